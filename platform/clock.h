@@ -1,0 +1,49 @@
+#pragma once
+// The clock every wait of the suite reads, and the one way a wait lets
+// queued events run. Waits sleep on the event loop between their polls;
+// tests drive a FakeClock so that long waits take no real time.
+
+#include <QDateTime>
+#include <functional>
+
+namespace platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // Seconds since local midnight, with fractions (the old runtime's Timer).
+    virtual double secondsSinceMidnight() const = 0;
+
+    // Local date and time now.
+    virtual QDateTime now() const = 0;
+
+    // Lets queued events run and sleeps on the event loop for about
+    // `milliseconds` (0: only run what is queued). Every wait loop calls this
+    // between its polls.
+    virtual void pump(int milliseconds) = 0;
+};
+
+// Real time; pump() runs a local event loop bounded by a timer, so the
+// process sleeps instead of spinning.
+class SystemClock final : public Clock {
+public:
+    double secondsSinceMidnight() const override;
+    QDateTime now() const override;
+    void pump(int milliseconds) override;
+};
+
+// Lets events run and sleeps until `done` answers true or `seconds` have
+// passed on the clock; true when `done` answered true. The poll interval is
+// how long each sleep lasts. Elapsed time is measured on now(), so a wait
+// across midnight is not cut short.
+bool waitUntil(Clock& clock, double seconds, const std::function<bool()>& done,
+               int pollMilliseconds = 20);
+
+// Lets events run for `seconds` on the clock.
+void pauseFor(Clock& clock, double seconds, int pollMilliseconds = 20);
+
+// The clock of the running program.
+Clock& systemClock();
+
+} // namespace platform

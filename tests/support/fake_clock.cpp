@@ -1,0 +1,33 @@
+#include "fake_clock.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace platform {
+
+FakeClock::FakeClock(QDateTime start) : now_(std::move(start)) {}
+
+double FakeClock::secondsSinceMidnight() const
+{
+    return now_.time().msecsSinceStartOfDay() / 1000.0;
+}
+
+QDateTime FakeClock::now() const { return now_; }
+
+void FakeClock::pump(int milliseconds)
+{
+    ++pumps_;
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (realSleepMs_ > 0) {
+        QThread::msleep(static_cast<unsigned long>(realSleepMs_));
+        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    now_ = now_.addMSecs(milliseconds > 0 ? milliseconds : 1);
+    if (hook_) hook_(now_);
+}
+
+void FakeClock::advance(double seconds) { now_ = now_.addMSecs(static_cast<qint64>(seconds * 1000.0)); }
+
+void FakeClock::setNow(const QDateTime& when) { now_ = when; }
+
+} // namespace platform
