@@ -1,0 +1,46 @@
+#pragma once
+// The program-wide state of ZeltWin: the flags and texts through which the
+// start-up, the window's events, the send procedure, the host script and
+// the telephony events coordinate. One object, owned by the application and
+// passed by reference, so every test starts from a fresh state.
+
+#include <QString>
+
+struct ProgramState {
+    // What the next send does: "SEND", "SENDSTATE" or "GET"; empty is "SEND".
+    QString SessionMode;
+    // The claim / statement file the last send prepared, names resolved.
+    QString ClaimUploadPath;
+    QString StatementUploadPath;
+    // Full path of the file to upload.
+    QString UploadFileSpec;
+    // Program folder + "/Reports" and + "/Backup".
+    QString ReportsFolder;
+    QString BackupFolder;
+
+    bool InSession = false;          // a call is being placed or is up
+    bool LineBusy = false;           // the last call ended on a busy line
+    bool UploadSucceeded = false;    // the host confirmed the upload
+    bool DownloadSucceeded = false;  // the host confirmed the download
+    bool Unloading = false;          // the main window is closing
+    bool CallFailHandled = false;    // the placement failure already hung up once
+    bool BatchFound = false;         // the last send found a non-empty batch
+    bool PrintReportsAllowed = false;
+    bool Unattended = false;         // run from the command line without a user
+    bool StatementsOnly = false;     // the unattended run sends statements
+    bool DebugMode = false;          // raw host dialogue shown in the terminal
+
+    // SessionMode with the empty text read as "SEND".
+    QString effectiveSessionMode() const
+    {
+        return SessionMode.isEmpty() ? QStringLiteral("SEND") : SessionMode;
+    }
+
+    // The values the start-up sets before anything else runs.
+    void setStartupValues()
+    {
+        *this = ProgramState{};
+        Unattended = true;
+        PrintReportsAllowed = true;
+    }
+};
