@@ -1,0 +1,192 @@
+// The serial line over a real pty pair: settings, input in chunks, output,
+// lines, carrier from result codes, hang-up, standing aside for a child.
+
+#include "zeltwin/send/serial_line.h"
+#include "support/pty_pair.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <termios.h>
+#include <unistd.h>
+
+using testing_support::PtyPair;
+using zeltwin::LineSettings;
+using zeltwin::SerialLine;
+
+namespace {
+
+// Runs the event loop until `done` or two seconds pass.
+template <typename F>
+bool pumpUntil(F done, int timeoutMs = 2000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+struct OpenLine : ::testing::Test {
+    PtyPair pty;
+    SerialLine line;
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok());
+        ASSERT_TRUE(line.open(pty.devicePath())) << line.errorString().toStdString();
+    }
+};
+
+} // namespace
+
+TEST(LineSettingsTest, ParsesTheControlsSettingText)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        int baud;
+        char parity;
+        int dataBits;
+        int stopBits;
+    };
+    const Case cases[] = {
+        {"9600,N,8,1", true, 9600, 'N', 8, 1},
+        {"2400,e,7,2", true, 2400, 'E', 7, 2},
+        {" 115200 , O , 8 , 1 ", true, 115200, 'O', 8, 1},
+        {"9601,N,8,1", false, 0, 0, 0, 0},
+        {"9600,X,8,1", false, 0, 0, 0, 0},
+        {"9600,N,9,1", false, 0, 0, 0, 0},
+        {"9600,N,8,3", false, 0, 0, 0, 0},
+        {"9600,N,8", false, 0, 0, 0, 0},
+        {"", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto s = LineSettings::parse(QString::fromLatin1(c.text));
+        ASSERT_EQ(s.has_value(), c.valid);
+        if (!c.valid) continue;
+        EXPECT_EQ(s->baud, c.baud);
+        EXPECT_EQ(s->parity, c.parity);
+        EXPECT_EQ(s->dataBits, c.dataBits);
+        EXPECT_EQ(s->stopBits, c.stopBits);
+    }
+}
+
+TEST(SerialLineOpen, RefusesMissingDevicesAndPlainFiles)
+{
+    SerialLine line;
+    EXPECT_FALSE(line.open(QStringLiteral("/nonexistent/ttyS99")));
+    EXPECT_FALSE(line.errorString().isEmpty());
+    EXPECT_FALSE(line.isOpen());
+    EXPECT_FALSE(line.open(QStringLiteral("/etc/hostname")));
+    EXPECT_FALSE(line.isOpen());
+    EXPECT_FALSE(line.write("x"));
+}
+
+TEST_F(OpenLine, OpensRawAtTheLineSettings)
+{
+    termios t {};
+    ASSERT_EQ(tcgetattr(line.descriptor(), &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & PARENB, 0u);
+}
+
+TEST_F(OpenLine, ReceivesChunksInOrderWithoutLosingBytes)
+{
+    QSignalSpy ready(&line, &SerialLine::readyRead);
+    QByteArray expected;
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray chunk = QByteArray::number(i) + QByteArray("\r\n\x00\xff", 4);
+        expected += chunk;
+        ASSERT_TRUE(pty.send(chunk));
+        QCoreApplication::processEvents();
+    }
+    QByteArray got;
+    ASSERT_TRUE(pumpUntil([&] {
+        got += line.read(7); // the reader takes less than arrives
+        return got.size() >= expected.size();
+    }));
+    EXPECT_EQ(got, expected);
+    EXPECT_GE(ready.count(), 1);
+    EXPECT_EQ(line.bytesAvailable(), 0);
+}
+
+TEST_F(OpenLine, ReadLineTakesOneLineAndLeavesTheRest)
+{
+    pty.send("OK\r\nCONNECT 9600\r\nLogon ID");
+    ASSERT_TRUE(pumpUntil([&] { return line.peek().endsWith("Logon ID"); }));
+    EXPECT_EQ(line.readLine(), "OK\r\n");
+    EXPECT_EQ(line.readLine(), "CONNECT 9600\r\n");
+    EXPECT_EQ(line.readLine(), QByteArray());
+    EXPECT_EQ(line.readAll(), "Logon ID");
+}
+
+TEST_F(OpenLine, SendsWhatIsWritten)
+{
+    QByteArray big(200000, 'z'); // more than the pty buffer takes at once
+    big.prepend("ATDT5551234\r");
+    ASSERT_TRUE(line.write(big));
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (got.size() < big.size() && t.elapsed() < 5000) got += pty.receiveFor(50);
+    EXPECT_EQ(got, big);
+    EXPECT_EQ(line.bytesToWrite(), 0);
+}
+
+TEST_F(OpenLine, CarrierFollowsTheModemsResultCodesOnADeviceWithoutStatusLines)
+{
+    EXPECT_FALSE(line.hasModemStatusLines());
+    EXPECT_FALSE(line.carrierDetect());
+    pty.send("\r\nCONNECT 9600\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return line.carrierDetect(); }));
+    pty.send("text mentioning CONNECT inside a line\r\n");
+    pty.send("\r\nNO CARRIER\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return !line.carrierDetect(); }));
+    pty.send("\r\nCONNECT\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return line.carrierDetect(); }));
+    line.setDtr(false); // the modem ends the call when DTR falls
+    EXPECT_FALSE(line.carrierDetect());
+}
+
+TEST_F(OpenLine, FarEndClosingIsAHangUp)
+{
+    QSignalSpy hangUp(&line, &SerialLine::hangUp);
+    pty.send("CONNECT\r\nbye");
+    ASSERT_TRUE(pumpUntil([&] { return line.carrierDetect(); }));
+    pty.closeMaster();
+    ASSERT_TRUE(pumpUntil([&] { return line.hungUp(); }));
+    EXPECT_EQ(hangUp.count(), 1);
+    EXPECT_FALSE(line.carrierDetect());
+    EXPECT_FALSE(line.write("more"));
+    EXPECT_EQ(line.readAll(), "CONNECT\r\nbye"); // what came before stays readable
+}
+
+TEST_F(OpenLine, StandingAsideLeavesTheBytesToAChildAndResumeRestoresRawMode)
+{
+    line.standAside();
+    pty.send("for the child");
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(line.bytesAvailable(), 0);
+    char buf[64] = {};
+    const ssize_t n = ::read(line.descriptor(), buf, sizeof buf); // blocking now, data waits
+    EXPECT_EQ(QByteArray(buf, static_cast<int>(n)), "for the child");
+
+    // A child may leave the line cooked; resume puts our settings back.
+    termios t {};
+    tcgetattr(line.descriptor(), &t);
+    t.c_lflag |= ICANON | ECHO;
+    tcsetattr(line.descriptor(), TCSANOW, &t);
+    line.resume();
+    tcgetattr(line.descriptor(), &t);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+    pty.send("ours again");
+    ASSERT_TRUE(pumpUntil([&] { return line.peek() == "ours again"; }));
+}

@@ -1,0 +1,326 @@
+#include "serial_line.h"
+
+#include <QSocketNotifier>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace zeltwin {
+
+namespace {
+
+constexpr int kResultLineLimit = 80;
+constexpr int kReadChunk = 4096;
+
+std::optional<speed_t> speedFor(int baud)
+{
+    switch (baud) {
+    case 300: return B300;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    default: return std::nullopt;
+    }
+}
+
+tcflag_t dataBitsFlag(int bits)
+{
+    switch (bits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+    }
+}
+
+QString systemError(const QString& what)
+{
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+std::optional<LineSettings> LineSettings::parse(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4) return std::nullopt;
+    LineSettings s;
+    bool ok = false;
+    s.baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || !speedFor(s.baud)) return std::nullopt;
+    const QString parity = parts[1].trimmed().toUpper();
+    if (parity != QLatin1String("N") && parity != QLatin1String("E") && parity != QLatin1String("O"))
+        return std::nullopt;
+    s.parity = parity[0].toLatin1();
+    s.dataBits = parts[2].trimmed().toInt(&ok);
+    if (!ok || s.dataBits < 5 || s.dataBits > 8) return std::nullopt;
+    s.stopBits = parts[3].trimmed().toInt(&ok);
+    if (!ok || (s.stopBits != 1 && s.stopBits != 2)) return std::nullopt;
+    return s;
+}
+
+QString LineSettings::toString() const
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(baud).arg(QLatin1Char(parity)).arg(dataBits).arg(stopBits);
+}
+
+SerialLine::SerialLine(QObject* parent) : QObject(parent) {}
+
+SerialLine::~SerialLine() { close(); }
+
+bool SerialLine::open(const QString& devicePath, const LineSettings& settings)
+{
+    close();
+    error_.clear();
+    if (!speedFor(settings.baud)) {
+        error_ = QStringLiteral("Unsupported line speed %1").arg(settings.baud);
+        return false;
+    }
+    const QByteArray path = devicePath.toLocal8Bit();
+    fd_ = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = systemError(devicePath);
+        return false;
+    }
+    if (!isatty(fd_)) {
+        error_ = devicePath + QStringLiteral(" is not a serial device");
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    path_ = devicePath;
+    settings_ = settings;
+    if (!applySettings()) {
+        const QString why = error_;
+        close();
+        error_ = why;
+        return false;
+    }
+    readNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(readNotifier_, &QSocketNotifier::activated, this, &SerialLine::onReadable);
+    writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &SerialLine::onWritable);
+    return true;
+}
+
+void SerialLine::close()
+{
+    delete readNotifier_;
+    readNotifier_ = nullptr;
+    delete writeNotifier_;
+    writeNotifier_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    input_.clear();
+    pendingOutput_.clear();
+    resultLine_.clear();
+    learntCarrier_ = false;
+    hungUp_ = false;
+    standingAside_ = false;
+}
+
+bool SerialLine::applySettings()
+{
+    termios t {};
+    if (tcgetattr(fd_, &t) != 0) {
+        error_ = systemError(path_);
+        return false;
+    }
+    cfmakeraw(&t);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    t.c_cflag |= CREAD | CLOCAL | dataBitsFlag(settings_.dataBits);
+    if (settings_.parity != 'N') t.c_cflag |= PARENB;
+    if (settings_.parity == 'O') t.c_cflag |= PARODD;
+    if (settings_.stopBits == 2) t.c_cflag |= CSTOPB;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    const speed_t speed = *speedFor(settings_.baud);
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) {
+        error_ = systemError(path_);
+        return false;
+    }
+    tcflow(fd_, TCOON);
+    return true;
+}
+
+bool SerialLine::setNonBlocking(bool on)
+{
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0) return false;
+    const int wanted = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return fcntl(fd_, F_SETFL, wanted) == 0;
+}
+
+void SerialLine::setReading(bool on)
+{
+    if (readNotifier_) readNotifier_->setEnabled(on && !hungUp_ && !standingAside_);
+}
+
+void SerialLine::onReadable()
+{
+    char chunk[kReadChunk];
+    bool grew = false;
+    while (input_.size() < kInputLimit) {
+        const qint64 room = std::min<qint64>(sizeof chunk, kInputLimit - input_.size());
+        const ssize_t n = ::read(fd_, chunk, static_cast<size_t>(room));
+        if (n > 0) {
+            const QByteArray bytes(chunk, static_cast<int>(n));
+            trackResultCodes(bytes);
+            input_.append(bytes);
+            grew = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        markHungUp(); // 0 or EIO: the far end is gone
+        break;
+    }
+    if (input_.size() >= kInputLimit) setReading(false);
+    if (grew) emit readyRead();
+    if (hungUp_) emit hangUp();
+}
+
+void SerialLine::markHungUp()
+{
+    if (hungUp_) return;
+    hungUp_ = true;
+    learntCarrier_ = false;
+    setReading(false);
+    if (writeNotifier_) writeNotifier_->setEnabled(false);
+    pendingOutput_.clear();
+}
+
+void SerialLine::trackResultCodes(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n') {
+            const QByteArray line = resultLine_.trimmed();
+            if (line.startsWith("CONNECT")) learntCarrier_ = true;
+            else if (line == "NO CARRIER") learntCarrier_ = false;
+            resultLine_.clear();
+        } else if (resultLine_.size() < kResultLineLimit) {
+            resultLine_.append(c);
+        }
+    }
+}
+
+QByteArray SerialLine::readAll()
+{
+    return read(input_.size());
+}
+
+QByteArray SerialLine::read(qint64 maxBytes)
+{
+    const qint64 n = std::clamp<qint64>(maxBytes, 0, input_.size());
+    QByteArray taken = input_.left(n);
+    input_.remove(0, n);
+    if (input_.size() < kInputLimit) setReading(true);
+    return taken;
+}
+
+QByteArray SerialLine::readLine()
+{
+    for (qint64 i = 0; i < input_.size(); ++i) {
+        const char c = input_.at(i);
+        if (c == '\n') return read(i + 1);
+        if (c == '\r') {
+            if (i + 1 >= input_.size()) return read(i + 1);
+            return read(input_.at(i + 1) == '\n' ? i + 2 : i + 1);
+        }
+    }
+    return {};
+}
+
+bool SerialLine::write(const QByteArray& bytes)
+{
+    if (!isOpen() || hungUp_) return false;
+    pendingOutput_.append(bytes);
+    if (!standingAside_) flushOutput();
+    return true;
+}
+
+void SerialLine::flushOutput()
+{
+    while (!pendingOutput_.isEmpty()) {
+        const ssize_t n = ::write(fd_, pendingOutput_.constData(), static_cast<size_t>(pendingOutput_.size()));
+        if (n > 0) {
+            pendingOutput_.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        markHungUp();
+        emit hangUp();
+        return;
+    }
+    if (writeNotifier_) writeNotifier_->setEnabled(!pendingOutput_.isEmpty() && !standingAside_);
+}
+
+void SerialLine::onWritable() { flushOutput(); }
+
+bool SerialLine::hasModemStatusLines() const
+{
+    int status = 0;
+    return isOpen() && ioctl(fd_, TIOCMGET, &status) == 0;
+}
+
+bool SerialLine::carrierDetect() const
+{
+    if (!isOpen() || hungUp_) return false;
+    int status = 0;
+    if (ioctl(fd_, TIOCMGET, &status) == 0) return (status & TIOCM_CD) != 0;
+    return learntCarrier_;
+}
+
+bool SerialLine::setDtr(bool on)
+{
+    if (!isOpen()) return false;
+    if (!on) learntCarrier_ = false;
+    int bit = TIOCM_DTR;
+    return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+
+void SerialLine::standAside()
+{
+    if (!isOpen() || standingAside_) return;
+    // What we queued goes out before the child speaks.
+    for (int tries = 0; !pendingOutput_.isEmpty() && !hungUp_ && tries < 50; ++tries) {
+        flushOutput();
+        if (pendingOutput_.isEmpty()) break;
+        pollfd p { fd_, POLLOUT, 0 };
+        ::poll(&p, 1, 100);
+    }
+    standingAside_ = true;
+    setReading(false);
+    if (writeNotifier_) writeNotifier_->setEnabled(false);
+    setNonBlocking(false);
+}
+
+void SerialLine::resume()
+{
+    if (!isOpen() || !standingAside_) return;
+    standingAside_ = false;
+    setNonBlocking(true);
+    applySettings();
+    resultLine_.clear();
+    setReading(input_.size() < kInputLimit);
+    flushOutput();
+}
+
+} // namespace zeltwin

@@ -1,0 +1,115 @@
+#pragma once
+// One serial line over termios: a real serial port or a pty. Reads never
+// block: a socket notifier on the event loop drains the device into a
+// bounded buffer and announces the new bytes. Outside programs (file
+// transfers) can be given the line while our reader stands aside.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class QSocketNotifier;
+
+namespace zeltwin {
+
+// Speed, parity, data bits and stop bits, as in "9600,N,8,1".
+struct LineSettings {
+    int baud = 9600;
+    char parity = 'N'; // N, E, O
+    int dataBits = 8;  // 5 to 8
+    int stopBits = 1;  // 1 or 2
+
+    static std::optional<LineSettings> parse(const QString& text);
+    QString toString() const;
+};
+
+class SerialLine : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialLine(QObject* parent = nullptr);
+    ~SerialLine() override;
+
+    // Opens `devicePath` in raw mode at `settings`; false with errorString()
+    // when the device cannot be opened or does not take the settings.
+    bool open(const QString& devicePath, const LineSettings& settings = {});
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    QString devicePath() const { return path_; }
+    const LineSettings& settings() const { return settings_; }
+    QString errorString() const { return error_; }
+
+    // Queues bytes for the line and writes what the device takes now; the
+    // rest goes out as the device drains. False when the line is closed or
+    // has hung up.
+    bool write(const QByteArray& bytes);
+    qint64 bytesToWrite() const { return pendingOutput_.size(); }
+
+    // Received bytes not yet taken.
+    qint64 bytesAvailable() const { return input_.size(); }
+    QByteArray readAll();
+    QByteArray read(qint64 maxBytes);
+    // One line up to and including its LF (or a lone CR); empty when no
+    // complete line waits.
+    QByteArray readLine();
+    QByteArray peek() const { return input_; }
+
+    // Whether the device reports modem status lines (a real port does, a pty
+    // does not).
+    bool hasModemStatusLines() const;
+    // Carrier detect: the DCD status line where the device has one, otherwise
+    // what the modem said last ("CONNECT ..." raises it, "NO CARRIER" or a
+    // hang-up of the device drops it).
+    bool carrierDetect() const;
+    // Raises or drops DTR; false where the device has no such line. Dropping
+    // it also forgets a carrier learnt from the modem's result codes, as the
+    // modem ends the call.
+    bool setDtr(bool on);
+
+    // True once the far side has gone away (a pty whose other end closed).
+    bool hungUp() const { return hungUp_; }
+
+    // The open descriptor, for handing the line to a child process.
+    int descriptor() const { return fd_; }
+    // Stops our reader and writer and makes the descriptor blocking, so a
+    // child process can own the line; pending output is flushed first.
+    void standAside();
+    // Takes the line back after a child: raw mode at our settings again,
+    // output resumed, the descriptor non-blocking, the reader running.
+    void resume();
+    bool isStandingAside() const { return standingAside_; }
+
+    // Upper bound of the receive buffer; the reader pauses while it is full
+    // and the device's own buffer holds the far side back.
+    static constexpr qint64 kInputLimit = 1 << 20;
+
+signals:
+    void readyRead();
+    // The device reported a hang-up (the far end closed).
+    void hangUp();
+
+private:
+    void onReadable();
+    void onWritable();
+    void flushOutput();
+    void trackResultCodes(const QByteArray& bytes);
+    bool applySettings();
+    void setReading(bool on);
+    void markHungUp();
+    bool setNonBlocking(bool on);
+
+    int fd_ = -1;
+    QString path_;
+    LineSettings settings_;
+    QString error_;
+    QByteArray input_;
+    QByteArray pendingOutput_;
+    QByteArray resultLine_;
+    bool learntCarrier_ = false;
+    bool hungUp_ = false;
+    bool standingAside_ = false;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+};
+
+} // namespace zeltwin
