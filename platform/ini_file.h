@@ -1,0 +1,121 @@
+#pragma once
+// Private-profile INI files with the rules the practice's programs expect
+// of them: sections and keys compare without regard to case, values are
+// trimmed (and one pair of enclosing quotes dropped), the file keeps its
+// order, comments and any line we do not understand, and is written back
+// whole with CR LF line ends through a temporary file and a rename.
+//
+// The bytes are Windows-1252; lines may end in CR LF, CR or LF.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// The parsed lines of one INI file. Every line is kept as it was read;
+// only the lines a change touches are written anew.
+class IniDocument {
+public:
+    static IniDocument parse(QByteArrayView bytes);
+
+    // The whole document as Windows-1252 bytes, every line ending in CR LF.
+    QByteArray serialize() const;
+
+    bool hasSection(QStringView section) const;
+
+    // The value of the first matching key of the first matching section,
+    // trimmed; nullopt when either is missing.
+    std::optional<QString> value(QStringView section, QStringView key) const;
+
+    // Key names of the first matching section, in file order, as spelled.
+    QStringList keys(QStringView section) const;
+
+    // Replaces the value in place (the key keeps its spelling), or adds the
+    // key after the last entry of the section, or adds the section at the
+    // end. The caller has checked the texts with isValidName/isValidValue.
+    void setValue(const QString& section, const QString& key, const QString& value);
+
+    // Adds an empty section at the end when it is missing; true when added.
+    bool addSection(const QString& section);
+
+    // Removes the first matching key line; false when there was none.
+    bool removeKey(QStringView section, QStringView key);
+
+    // Removes the first matching section with all its lines.
+    bool removeSection(QStringView section);
+
+    // Whether a text can be a section or key name / a value without
+    // breaking the file's structure (no line breaks, no '=' in a key, no
+    // ']' in a section, no empty key).
+    static bool isValidSectionName(QStringView section);
+    static bool isValidKeyName(QStringView key);
+    static bool isValidValue(QStringView value);
+
+private:
+    struct Line {
+        enum class Kind { Blank, Comment, Section, Entry, Other };
+        Kind kind = Kind::Other;
+        QString text; // the line as read (or written), without its line end
+        QString name; // section or key name, trimmed
+    };
+    struct Range {
+        qsizetype header; // index of the section line
+        qsizetype end;    // one past the section's last line
+    };
+
+    static Line classify(QString text);
+    std::optional<Range> findSection(QStringView section) const;
+    std::optional<qsizetype> findKey(const Range& range, QStringView key) const;
+
+    std::vector<Line> lines_;
+};
+
+// The private-profile calls over one file on disk.
+class IniFile {
+public:
+    explicit IniFile(QString path);
+    const QString& path() const { return path_; }
+
+    // GetPrivateProfileString: the trimmed value, or `defaultValue` with its
+    // trailing blanks removed when the file, the section or the key is
+    // missing or the file cannot be read.
+    QString readString(QStringView section, QStringView key,
+                       const QString& defaultValue = QString()) const;
+
+    // The value when the key exists.
+    std::optional<QString> find(QStringView section, QStringView key) const;
+
+    bool hasSection(QStringView section) const;
+    QStringList keys(QStringView section) const;
+
+    // WritePrivateProfileString: creates the file, the section or the key
+    // when missing, replaces the value in place otherwise. False (with
+    // lastError()) when the texts cannot be stored or the file cannot be
+    // read or written; the file on disk is then unchanged.
+    bool writeString(const QString& section, const QString& key, const QString& value);
+
+    // Creates the section when missing (and the file with it).
+    bool ensureSection(const QString& section);
+
+    // Removes one key / one whole section; false when it was not there or
+    // the file could not be rewritten.
+    bool removeKey(QStringView section, QStringView key);
+    bool removeSection(QStringView section);
+
+    const QString& lastError() const { return lastError_; }
+
+private:
+    // The document on disk: empty when the file is missing, nullopt when it
+    // exists but cannot be read (writing would lose its contents).
+    std::optional<IniDocument> load() const;
+    bool save(const IniDocument& document);
+    bool fail(const QString& why);
+
+    QString path_;
+    QString lastError_;
+};
+
+} // namespace platform

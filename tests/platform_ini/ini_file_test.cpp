@@ -1,0 +1,174 @@
+// The private-profile rules: what a read finds and what a write leaves in
+// the file, byte for byte.
+#include "platform/ini_file.h"
+#include "support/temp_folder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using platform::IniFile;
+using testing_support::TempFolder;
+
+namespace {
+
+struct ReadCase {
+    const char* what;
+    QByteArray file;
+    const char* section;
+    const char* key;
+    const char* expected; // nullptr: not found (the default is given)
+};
+
+class IniRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniRead, FindsValueByWindowsRules)
+{
+    const ReadCase& c = GetParam();
+    TempFolder dir;
+    IniFile ini(dir.write("qdecp.ini", c.file));
+    const QString got = ini.readString(QString::fromLatin1(c.section), QString::fromLatin1(c.key),
+                                       QStringLiteral("dflt  "));
+    EXPECT_EQ(got, c.expected ? QString::fromUtf8(c.expected) : QStringLiteral("dflt")) << c.what;
+    EXPECT_EQ(ini.find(QString::fromLatin1(c.section), QString::fromLatin1(c.key)).has_value(),
+              c.expected != nullptr)
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, IniRead,
+    testing::Values(
+        ReadCase{"plain", "[ECP App]\r\nPath=/srv/ecp\r\n", "ECP App", "Path", "/srv/ecp"},
+        ReadCase{"section and key ignore case", "[ECP App]\r\nPath=x\r\n", "ecp app", "PATH", "x"},
+        ReadCase{"value, key and section trimmed", "  [ ECP App ]  \r\n\t Path \t=  a b \t\r\n",
+                 "ECP App", "Path", "a b"},
+        ReadCase{"double quotes dropped", "[s]\r\nk=\"  x \"\r\n", "s", "k", "  x "},
+        ReadCase{"single quotes dropped", "[s]\r\nk='y'\r\n", "s", "k", "y"},
+        ReadCase{"unmatched quote kept", "[s]\r\nk=\"y\r\n", "s", "k", "\"y"},
+        ReadCase{"empty value is found", "[s]\r\nk=\r\n", "s", "k", ""},
+        ReadCase{"value may hold '='", "[s]\r\nk=a=b\r\n", "s", "k", "a=b"},
+        ReadCase{"LF line ends", "[s]\nk=1\n[t]\nk=2\n", "t", "k", "2"},
+        ReadCase{"CR line ends", "[s]\rk=1\r[t]\rk=2", "t", "k", "2"},
+        ReadCase{"first duplicate section wins", "[s]\r\nk=1\r\n[S]\r\nk=2\r\n", "s", "k", "1"},
+        ReadCase{"first duplicate key wins", "[s]\r\nk=1\r\nK=2\r\n", "s", "k", "1"},
+        ReadCase{"key in another section not found", "[s]\r\nk=1\r\n[t]\r\n", "t", "k", nullptr},
+        ReadCase{"key before any section not found", "k=1\r\n[s]\r\n", "s", "k", nullptr},
+        ReadCase{"missing section", "[s]\r\nk=1\r\n", "x", "k", nullptr},
+        ReadCase{"missing key", "[s]\r\nk=1\r\n", "s", "j", nullptr},
+        ReadCase{"comment is no key", "[s]\r\n;k=1\r\n", "s", ";k", nullptr},
+        ReadCase{"line without '=' is no key", "[s]\r\nk\r\n", "s", "k", nullptr},
+        ReadCase{"odd lines skipped", "[s]\r\n[broken\r\n=1\r\n\x01\xff\r\nk=2\r\n", "s", "k", "2"},
+        ReadCase{"Windows-1252 bytes", "[s]\r\nk=caf\xe9 \x80\r\n", "s", "k", "caf\xc3\xa9 \xe2\x82\xac"},
+        ReadCase{"empty file", "", "s", "k", nullptr}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(IniReadFile, MissingOrUnreadableFileGivesDefault)
+{
+    TempFolder dir;
+    IniFile missing(dir.file("none.ini"));
+    EXPECT_EQ(missing.readString(u"s", u"k", QStringLiteral("d")), QStringLiteral("d"));
+    IniFile folder(dir.path()); // a folder cannot be read as a file
+    EXPECT_EQ(folder.readString(u"s", u"k"), QString());
+}
+
+struct WriteCase {
+    const char* what;
+    QByteArray before; // nullptr data: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    QByteArray after;
+};
+
+class IniWrite : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWrite, LeavesFileAsWindowsWould)
+{
+    const WriteCase& c = GetParam();
+    TempFolder dir;
+    const QString path = c.before.isNull() ? dir.file("qdecp.ini") : dir.write("qdecp.ini", c.before);
+    IniFile ini(path);
+    ASSERT_TRUE(ini.writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key),
+                                QString::fromUtf8(c.value)))
+        << c.what << ": " << ini.lastError().toStdString();
+    EXPECT_EQ(dir.read("qdecp.ini"), c.after) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, IniWrite,
+    testing::Values(
+        WriteCase{"creates the file", QByteArray(), "ECP App", "Path", "/srv",
+                  "[ECP App]\r\nPath=/srv\r\n"},
+        WriteCase{"replaces in place, keeps key spelling and order",
+                  "; mine\r\n[a]\r\nONE=1\r\ntwo = 2\r\n[b]\r\nx=y\r\n", "A", "Two", "22",
+                  "; mine\r\n[a]\r\nONE=1\r\ntwo=22\r\n[b]\r\nx=y\r\n"},
+        WriteCase{"adds key after the section's last entry",
+                  "[a]\r\nk=1\r\n\r\n[b]\r\nx=y\r\n", "a", "n", "2",
+                  "[a]\r\nk=1\r\nn=2\r\n\r\n[b]\r\nx=y\r\n"},
+        WriteCase{"adds section at the end", "[a]\r\nk=1", "b", "n", "2",
+                  "[a]\r\nk=1\r\n\r\n[b]\r\nn=2\r\n"},
+        WriteCase{"normalises line ends to CR LF", "[a]\nk=1\rz=3\n", "a", "k", "9",
+                  "[a]\r\nk=9\r\nz=3\r\n"},
+        WriteCase{"keeps odd and corrupt lines", "junk\r\n[a\r\n[a]\r\n=x\r\n\x01\xfe\r\n", "a", "k",
+                  "v", "junk\r\n[a\r\n[a]\r\n=x\r\n\x01\xfe\r\nk=v\r\n"},
+        WriteCase{"writes empty value", "[a]\r\nk=1\r\n", "a", "k", "", "[a]\r\nk=\r\n"},
+        WriteCase{"writes Windows-1252", QByteArray(), "a", "k", "\xe2\x82\xac\xc3\xa9",
+                  "[a]\r\nk=\x80\xe9\r\n"},
+        WriteCase{"trims section and key names", QByteArray(), " a ", " k ", "v", "[a]\r\nk=v\r\n"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(IniWriteFile, RefusesTextsThatWouldBreakTheFile)
+{
+    TempFolder dir;
+    const QByteArray before = "[a]\r\nk=1\r\n";
+    IniFile ini(dir.write("qdecp.ini", before));
+    EXPECT_FALSE(ini.writeString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("1\r\n[b]")));
+    EXPECT_FALSE(ini.writeString(QStringLiteral("a"), QStringLiteral("k=j"), QStringLiteral("1")));
+    EXPECT_FALSE(ini.writeString(QStringLiteral("a]"), QStringLiteral("k"), QStringLiteral("1")));
+    EXPECT_FALSE(ini.writeString(QStringLiteral("a"), QString(), QStringLiteral("1")));
+    EXPECT_FALSE(ini.writeString(QStringLiteral("a"), QStringLiteral(";k"), QStringLiteral("1")));
+    EXPECT_FALSE(ini.lastError().isEmpty());
+    EXPECT_EQ(dir.read("qdecp.ini"), before);
+}
+
+TEST(IniWriteFile, FailedWriteLeavesFileAlone)
+{
+    TempFolder dir;
+    IniFile inMissingFolder(dir.file("no/such/folder/x.ini"));
+    EXPECT_FALSE(inMissingFolder.writeString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_FALSE(inMissingFolder.lastError().isEmpty());
+
+    // An unreadable file is not replaced by one holding only the new key
+    // (root reads everything, so the check needs an ordinary user).
+    if (geteuid() == 0) return;
+    const QString path = dir.write("locked.ini", "[a]\r\nk=1\r\n");
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    IniFile locked(path);
+    EXPECT_FALSE(locked.writeString(QStringLiteral("a"), QStringLiteral("n"), QStringLiteral("v")));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(dir.read("locked.ini"), QByteArray("[a]\r\nk=1\r\n"));
+}
+
+TEST(IniRemove, KeysAndSectionsGoWithTheirLinesOnly)
+{
+    TempFolder dir;
+    IniFile ini(dir.write("x.ini", "[a]\r\nk=1\r\nj=2\r\n[b]\r\nx=1\r\n; note\r\n[c]\r\nz=1\r\n"));
+    EXPECT_TRUE(ini.removeKey(u"A", u"J"));
+    EXPECT_FALSE(ini.removeKey(u"a", u"j"));
+    EXPECT_TRUE(ini.removeSection(u"b"));
+    EXPECT_FALSE(ini.removeSection(u"b"));
+    EXPECT_EQ(dir.read("x.ini"), QByteArray("[a]\r\nk=1\r\n[c]\r\nz=1\r\n"));
+    EXPECT_EQ(ini.keys(u"C"), QStringList{QStringLiteral("z")});
+    EXPECT_TRUE(ini.hasSection(u"c"));
+}
+
+TEST(IniEnsureSection, CreatesOnceAndKeepsContent)
+{
+    TempFolder dir;
+    IniFile ini(dir.file("x.ini"));
+    EXPECT_TRUE(ini.ensureSection(QStringLiteral("a")));
+    EXPECT_TRUE(ini.ensureSection(QStringLiteral("A")));
+    EXPECT_EQ(dir.read("x.ini"), QByteArray("[a]\r\n"));
+}
+
+} // namespace
