@@ -1,0 +1,114 @@
+#include "claim_scrambler.h"
+
+#include "common/extract_dates.h"
+
+#include <unistd.h>
+
+namespace common {
+
+int CRuntimeRandom::next()
+{
+    state_ = state_ * 214013u + 2531011u;
+    return int((state_ >> 16) & 0x7FFF);
+}
+
+LinePermutation drawLinePermutation(std::uint32_t seed)
+{
+    constexpr int rows = ClaimPage::kRows;
+    CRuntimeRandom random(seed);
+    LinePermutation drawn{};
+    std::array<bool, rows> drawnSomewhere{};
+    for (int i = 0; i < rows; ++i) {
+        drawn[i] = std::uint8_t(random.next() % (rows - 1));
+        drawnSomewhere[drawn[i]] = true;
+    }
+
+    std::array<std::uint8_t, rows> unused{};
+    int unusedCount = 0;
+    for (int value = 0; value < rows; ++value)
+        if (!drawnSomewhere[value]) unused[unusedCount++] = std::uint8_t(value);
+
+    std::array<bool, rows> taken{};
+    int nextUnused = 0;
+    for (int i = 0; i < rows; ++i) {
+        if (taken[drawn[i]]) drawn[i] = unused[nextUnused++];
+        taken[drawn[i]] = true;
+    }
+    return drawn;
+}
+
+QByteArray ClaimScrambler::start(std::uint32_t seed)
+{
+    permutation_ = drawLinePermutation(seed);
+    keyIndex_ = 0;
+    started_ = true;
+    QByteArray header(ClaimPage::kRows, '\0');
+    for (int i = 0; i < ClaimPage::kRows; ++i)
+        header[i] = char(style_ == HeaderStyle::Masked ? permutation_[i] ^ kScrambleMask
+                                                       : permutation_[i]);
+    return header;
+}
+
+void ClaimScrambler::encodeByte(std::uint8_t c, QByteArray& out)
+{
+    const std::uint8_t shifted = std::uint8_t(c + permutation_[keyIndex_] + 64);
+    out.append(char(shifted ^ kScrambleMask));
+    keyIndex_ = (keyIndex_ + 1) % ClaimPage::kRows;
+}
+
+QByteArray ClaimScrambler::encodeClaim(const ClaimPage& page)
+{
+    QByteArray out;
+    if (!started_) return out;
+    out.reserve(ClaimPage::kCells + 2 * ClaimPage::kRows);
+    for (int f = 0; f < ClaimPage::kRows; ++f) {
+        const QByteArrayView row = page.row(permutation_[f]);
+        const int length = trimmedLineLength(row);
+        for (int i = 0; i < length; ++i) encodeByte(std::uint8_t(row[i]), out);
+        encodeByte('\r', out);
+        encodeByte('\n', out);
+    }
+    return out;
+}
+
+bool ScrambledClaimFile::create(const QString& path)
+{
+    file_.close();
+    file_.setFileName(path);
+    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool ScrambledClaimFile::appendDurably(const QByteArray& bytes)
+{
+    const qint64 before = file_.size();
+    const bool written = file_.write(bytes) == bytes.size() && file_.flush()
+                         && ::fdatasync(file_.handle()) == 0;
+    if (!written) {
+        // Take the partial bytes back so the file ends after the last whole claim.
+        file_.resize(before);
+        file_.seek(before);
+    }
+    return written;
+}
+
+bool ScrambledClaimFile::start(std::uint32_t seed)
+{
+    if (!file_.isOpen()) return false;
+    return appendDurably(scrambler_.start(seed));
+}
+
+bool ScrambledClaimFile::writeClaim(const ClaimPage& page)
+{
+    if (!file_.isOpen() || !scrambler_.started()) return false;
+    const int keyBefore = scrambler_.keyIndex();
+    if (appendDurably(scrambler_.encodeClaim(page))) return true;
+    scrambler_.setKeyIndex(keyBefore);
+    return false;
+}
+
+void ScrambledClaimFile::close()
+{
+    file_.close();
+}
+
+} // namespace common
