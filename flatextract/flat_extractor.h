@@ -1,0 +1,26 @@
+#pragma once
+// One start of the flat-file extractor: answers the one command that the
+// claim picker left in `actfile.txt` of the working folder, reading the
+// practice data files from the folder named in the registry.
+
+#include "platform/registry_store.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace flat {
+
+inline constexpr const char* kVersionLine = "Version 1.0.2  A D9/EZ2\n";
+
+struct ExtractorRun {
+    QString workFolder;                     // the extractor working folder
+    const platform::RegistryStore* registry = nullptr;
+    QDateTime now;                          // today, and the seconds that seed the claim file
+};
+
+// Answers the command; returns what goes to standard output (the version
+// line when there is no command, else nothing).
+QByteArray runFlatExtract(const ExtractorRun& run);
+
+} // namespace flat

@@ -1,0 +1,72 @@
+#include "record_file.h"
+
+#include "platform/file_resolver.h"
+#include "platform/program_folder.h"
+
+#include <cstring>
+
+namespace flat {
+namespace {
+
+// Big enough that a scan costs few system calls, small enough to stay in
+// the cache.
+constexpr qsizetype kBufferBytes = 256 * 1024;
+
+} // namespace
+
+FixedRecordFile::FixedRecordFile(const RecordLayout& layout) : layout_(layout)
+{
+    const qsizetype records = qMax<qsizetype>(1, kBufferBytes / layout_.recordBytes);
+    buffer_.resize(static_cast<size_t>(records * layout_.recordBytes));
+}
+
+bool FixedRecordFile::open(const QString& folder)
+{
+    close();
+    const auto path = platform::findExisting(platform::joinPath(folder, QString::fromLatin1(layout_.fileName)));
+    if (!path) return false;
+    file_.setFileName(*path);
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    rewind();
+    return true;
+}
+
+void FixedRecordFile::close()
+{
+    if (file_.isOpen()) file_.close();
+    filled_ = position_ = 0;
+    atEnd_ = true;
+}
+
+void FixedRecordFile::rewind()
+{
+    filled_ = position_ = 0;
+    atEnd_ = !file_.isOpen() || !file_.seek(layout_.headerBytes);
+}
+
+bool FixedRecordFile::refill()
+{
+    const qsizetype leftover = filled_ - position_;
+    if (leftover > 0) std::memmove(buffer_.data(), buffer_.data() + position_, static_cast<size_t>(leftover));
+    filled_ = leftover;
+    position_ = 0;
+    while (!atEnd_ && filled_ < static_cast<qsizetype>(buffer_.size())) {
+        const qint64 got = file_.read(buffer_.data() + filled_, static_cast<qint64>(buffer_.size()) - filled_);
+        if (got <= 0) {
+            atEnd_ = true;
+            break;
+        }
+        filled_ += got;
+    }
+    return filled_ - position_ >= layout_.recordBytes;
+}
+
+std::optional<RecordView> FixedRecordFile::next()
+{
+    if (filled_ - position_ < layout_.recordBytes && !refill()) return std::nullopt;
+    RecordView record(buffer_.data() + position_, layout_.recordBytes);
+    position_ += layout_.recordBytes;
+    return record;
+}
+
+} // namespace flat

@@ -1,0 +1,16 @@
+#pragma once
+// Small rules on the 8-bit texts of the practice data files. Case is
+// ignored for the letters A to Z only, as the practice software does.
+
+#include <QByteArray>
+
+namespace flat {
+
+bool equalIgnoringCase(const QByteArray& a, const QByteArray& b);
+bool startsWithIgnoringCase(const QByteArray& text, const QByteArray& prefix);
+
+// The text with every TAB, CR and LF turned into a blank, so that a value
+// can never split a line or a field of the files we write.
+QByteArray withBlanksForBreaks(QByteArray text);
+
+} // namespace flat

@@ -1,0 +1,78 @@
+// The claim list: which report entries are listed, and the line each gives.
+
+#include "flatextract/claim_list.h"
+#include "record_builder.h"
+#include "support/temp_folder.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace flat;
+using namespace flat_testing;
+
+namespace {
+
+constexpr qint32 kToday = 113000;
+
+ReportEntry entry(const ReportSpec& s)
+{
+    const QByteArray bytes = reportRecord(s);
+    return ReportEntry::decode(RecordView(bytes.constData(), bytes.size()));
+}
+
+} // namespace
+
+TEST(ClaimListRules, WhichEntriesAreListed)
+{
+    struct Case { const char* name; ReportSpec spec; qint32 previousId; bool listed; };
+    const ReportSpec base{.id = 7, .date = 110500, .keyword = "ED2000", .text = "Prim Dent(ED) DOE, JANE-ACME"};
+    auto with = [&](auto change) { ReportSpec s = base; change(s); return s; };
+    const Case cases[] = {
+        {"plain entry", base, 0, true},
+        {"keyword DOWNLOAD", with([](auto& s) { s.keyword = "DOWNLOAD"; }), 0, true},
+        {"keyword dx2000 any case", with([](auto& s) { s.keyword = "dx2000"; }), 0, true},
+        {"keyword ed2000 lower", with([](auto& s) { s.keyword = "ed2000"; }), 0, true},
+        {"keyword with trailing blank", with([](auto& s) { s.keyword = "ED2000 "; }), 0, false},
+        {"other keyword", with([](auto& s) { s.keyword = "PRINT"; }), 0, false},
+        {"text Secondary", with([](auto& s) { s.text = "Secondary Dent DOE"; }), 0, false},
+        {"text sEc", with([](auto& s) { s.text = "sEc whatever"; }), 0, false},
+        {"text of two characters", with([](auto& s) { s.text = "se"; }), 0, true},
+        {"dated 05/13/2002", with([](auto& s) { s.date = 110377; }), 0, false},
+        {"dated 05/14/2002", with([](auto& s) { s.date = 110378; }), 0, true},
+        {"dated today", with([](auto& s) { s.date = kToday; }), 0, true},
+        {"dated tomorrow", with([](auto& s) { s.date = kToday + 1; }), 0, false},
+        {"deleted", with([](auto& s) { s.live = 1; }), 0, false},
+        {"same id as the line before", base, 7, false},
+        {"id 0", with([](auto& s) { s.id = 0; }), 0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isListed(entry(c.spec), c.previousId, kToday), c.listed) << c.name;
+}
+
+TEST(ClaimListRules, LineHoldsDateTextNumberAndId)
+{
+    EXPECT_EQ(claimListLine(entry({.id = -5, .number = -2, .date = 110378, .text = "Prim Dent(ED) DOE, JANE-ACME"})),
+              "05/14/2002\tPrim Dent(ED) DOE, JANE-ACME\t-2\t-5\r\n");
+    // A text read to its full width, with a TAB and a line break inside.
+    const QByteArray text = "A\tB\r\nC" + QByteArray(100, 'x');
+    const QByteArray line = claimListLine(entry({.id = 3, .number = 1, .date = 110378, .text = text}));
+    EXPECT_EQ(line, "05/14/2002\tA B  C" + QByteArray(75, 'x') + "\t1\t3\r\n");
+}
+
+TEST(ClaimListRules, PreviousIdIsTheLastListedOne)
+{
+    testing_support::TempFolder folder;
+    const auto e = [](qint64 id, int live = 0) {
+        return reportRecord({.live = live, .id = id, .date = 110500, .text = "Prim"});
+    };
+    // 7, 7, 9, 7 gives 7, 9, 7; a deleted 7 between does not count as the one before.
+    folder.write("report.dat", dataFile(kReportDat, {e(7), e(7), e(9), e(7), e(9, 1), e(9)}));
+    FixedRecordFile reports(files::kReport);
+    ASSERT_TRUE(reports.open(folder.path()));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(writeClaimList(reports, out, kToday));
+    QList<QByteArray> ids;
+    for (const QByteArray& line : out.data().split('\n'))
+        if (!line.isEmpty()) ids << line.split('\t').value(3).trimmed();
+    EXPECT_EQ(ids, (QList<QByteArray>{"7", "9", "7", "9"}));
+}
