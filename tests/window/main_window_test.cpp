@@ -1,0 +1,306 @@
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+
+using platform::Answer;
+using platform::Buttons;
+using platform::Icon;
+
+namespace {
+
+const QString kSaveQuestion = "The setup has changed.\rWould you like to save the changes?";
+const QString kCancelSession = "Are you sure you want to cancel this session?";
+
+QRect availableScreen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+} // namespace
+
+// ------------------------------------------------------------- first run
+
+TEST_F(WindowFixture, FirstRunCreatesFoldersStoresDefaultsAndShowsTheWindow)
+{
+    auto& w = start();
+    for (const char* name : {"Reports", "Spool", "Connex", "Backup"})
+        EXPECT_TRUE(QDir(folder.file(name)).exists()) << name;
+    EXPECT_EQ(state.ReportsFolder, folder.file("Reports"));
+    EXPECT_EQ(state.BackupFolder, folder.file("Backup"));
+    EXPECT_TRUE(QFileInfo::exists(settingsPath()));
+    EXPECT_EQ(w.service().Name(), "Zelt");
+    EXPECT_EQ(w.service().RepFormat(), "IMAGE");
+    EXPECT_EQ(w.service().Printer(), "Office Laser");
+    EXPECT_EQ(w.service().FileName(), settingsPath());
+    EXPECT_TRUE(w.service().Dirty());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), "ZeltWin");
+    EXPECT_EQ(w.panelText("Status"), "Ready");
+    EXPECT_FALSE(w.findChild<QToolButton*>("picPrep")->isVisibleTo(&w));
+    EXPECT_FALSE(w.findChild<QWidget*>("picLabel")->isVisibleTo(&w));
+}
+
+TEST_F(WindowFixture, FirstRunClosingWithoutSiteIdRefusesYesAndClosesOnNo)
+{
+    start();
+    prompter.answerMessages({Answer::Yes});
+    EXPECT_FALSE(closeWindow());
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[0].text, kSaveQuestion);
+    EXPECT_EQ(prompter.messages[0].buttons, Buttons::YesNoCancel);
+    EXPECT_EQ(prompter.messages[0].icon, Icon::Question);
+    EXPECT_EQ(prompter.messages[0].title, "Zelt");
+    EXPECT_EQ(prompter.messages[1].text, "The Zelt site ID has not been entered so the changes cannot be saved");
+    EXPECT_EQ(prompter.messages[1].icon, Icon::None);
+    EXPECT_EQ(QFileInfo(settingsPath()).size(), 0);
+
+    prompter.answerMessages({Answer::No});
+    EXPECT_TRUE(closeWindow());
+    EXPECT_EQ(QFileInfo(settingsPath()).size(), 0);
+    EXPECT_TRUE(state.Unloading);
+}
+
+// ------------------------------------------------------------ normal start
+
+TEST_F(WindowFixture, NormalStartLoadsTheSettingsAndClosesWithoutQuestions)
+{
+    writeSettings([](CService& s) { s.setRepFormat("QDIMAGE"); });
+    auto& w = start();
+    EXPECT_EQ(w.service().Account(), "ABC");
+    EXPECT_FALSE(w.service().Dirty());
+    EXPECT_EQ(w.panelText("Device"), "/dev/ttyUSB0");
+    EXPECT_TRUE(w.findChild<QToolButton*>("picPrep")->isVisible());
+    EXPECT_EQ(w.findChild<QToolButton*>("picPrep")->toolTip(), "Prepare Claims for Transmission");
+    EXPECT_EQ(w.findChild<QLabel*>("lblDXimage")->text(), "Prepare Claims (QDIMAGE)");
+    EXPECT_GE(clock.now().toSecsSinceEpoch() - QDateTime(QDate(2026, 3, 2), QTime(10, 0)).toSecsSinceEpoch(), 1)
+        << "Display pauses about a second";
+
+    EXPECT_TRUE(closeWindow());
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(WindowFixture, ThePositionIsStoredInTwipsAndRestoredAtTheNextStart)
+{
+    writeSettings();
+    start().move(availableScreen().topLeft() + QPoint(40, 30));
+    const QPoint before = window->frameGeometry().topLeft();
+    ASSERT_TRUE(closeWindow());
+    positions->sync();
+    EXPECT_EQ(positions->value("MainForm/Top").toString(), QString::number(before.y() * 15));
+    EXPECT_EQ(positions->value("MainForm/Left").toString(), QString::number(before.x() * 15));
+
+    start();
+    EXPECT_EQ(window->frameGeometry().topLeft(), before);
+}
+
+TEST_F(WindowFixture, NoStoredPositionCentresTheWindow)
+{
+    writeSettings();
+    auto& w = start();
+    // The window frame is only known once shown, so allow for its width.
+    const QPoint offset = w.frameGeometry().center() - QGuiApplication::primaryScreen()->geometry().center();
+    EXPECT_LE(offset.manhattanLength(), 6);
+}
+
+TEST_F(WindowFixture, AStoredPositionOffTheScreenIsBroughtBack)
+{
+    writeSettings();
+    positions->setValue("MainForm/Top", "900000");
+    positions->setValue("MainForm/Left", "-45000");
+    auto& w = start();
+    EXPECT_TRUE(availableScreen().contains(w.frameGeometry().topLeft()));
+    EXPECT_EQ(w.frameGeometry().left(), availableScreen().left());
+}
+
+TEST_F(WindowFixture, ADamagedSettingsFileGivesFirstRunValuesButKeepsItsName)
+{
+    folder.write("Zelt.cfg", QByteArray("\x01\x00\x07\x00\xff\xff\xff\x7f", 8));
+    auto& w = start();
+    EXPECT_EQ(w.service().Name(), "Zelt");
+    EXPECT_EQ(w.service().Number(), "TOLLFREE");
+    EXPECT_EQ(w.service().RepFormat(), "");
+    EXPECT_EQ(w.service().FileName(), settingsPath());
+    EXPECT_FALSE(w.service().Dirty());
+    EXPECT_TRUE(closeWindow());
+    EXPECT_EQ(folder.read("Zelt.cfg").size(), 8) << "the damaged file is left for the user";
+}
+
+TEST_F(WindowFixture, UnattendedWithAWebLoginStaysHiddenAndClosesWithoutQuestions)
+{
+    writeSettings();
+    state.Unattended = true;
+    auto& w = start();
+    EXPECT_FALSE(w.isVisible());
+    w.service().setDirty(true);
+    EXPECT_TRUE(closeWindow());
+    EXPECT_TRUE(prompter.messages.empty());
+    positions->sync();
+    EXPECT_TRUE(positions->contains("MainForm/Top"));
+}
+
+TEST_F(WindowFixture, UnattendedWithoutAWebPasswordShowsTheWindow)
+{
+    writeSettings([](CService& s) { s.setPassword(""); });
+    state.Unattended = true;
+    auto& w = start();
+    EXPECT_FALSE(state.Unattended);
+    EXPECT_TRUE(w.isVisible());
+}
+
+// ---------------------------------------------------------------- closing
+
+TEST_F(WindowFixture, ClosingWithChangedSettingsFollowsTheAnswerAndTheSiteId)
+{
+    struct Case {
+        const char* account;
+        Answer answer;
+        bool closes;
+        bool saved;
+        QString secondMessage;
+    } cases[] = {
+        {"ABC", Answer::Yes, true, true, ""},
+        {"ABC", Answer::No, true, false, ""},
+        {"ABC", Answer::Cancel, false, false, ""},
+        {"", Answer::Yes, false, false, "The Zelt site ID has not been entered so the changes cannot be saved"},
+        {"TMP", Answer::Yes, false, false, "The Office site ID needs to be set up.\rPlease set up in \"Setup--Office\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.account) + " answer " + std::to_string(int(c.answer)));
+        prompter.messages.clear();
+        writeSettings();
+        auto& w = start();
+        w.service().setAccount(c.account);
+        w.service().setPhone("5550123");
+        w.service().setDirty(true);
+        prompter.answerMessages({c.answer});
+        EXPECT_EQ(closeWindow(), c.closes);
+        EXPECT_EQ(prompter.messages.at(0).title, "Zelt Dental");
+        CService reread(folder.path());
+        ASSERT_TRUE(reread.Load(settingsPath()));
+        EXPECT_EQ(reread.Phone() == "5550123", c.saved);
+        if (c.secondMessage.isEmpty()) {
+            EXPECT_EQ(prompter.messages.size(), 1u);
+        } else {
+            ASSERT_EQ(prompter.messages.size(), 2u);
+            EXPECT_EQ(prompter.messages[1].text, c.secondMessage);
+        }
+        if (window) {
+            state.Unattended = true;
+            closeWindow();
+            state.Unattended = false;
+        }
+    }
+}
+
+TEST_F(WindowFixture, AFailedSaveAtClosingIsReportedAndKeepsTheWindowOpen)
+{
+    writeSettings();
+    auto& w = start();
+    w.service().setFileName(folder.file("missing/folder/Zelt.cfg"));
+    prompter.answerMessages({Answer::Yes});
+    EXPECT_FALSE(closeWindow());
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_TRUE(prompter.messages[1].text.startsWith("The setup changes could not be saved to "));
+    EXPECT_EQ(prompter.messages[1].icon, Icon::Exclamation);
+    EXPECT_TRUE(w.service().Dirty());
+    EXPECT_FALSE(state.Unloading);
+}
+
+TEST_F(WindowFixture, ClosingDuringACallAsksFirstAndNoKeepsTheCall)
+{
+    writeSettings();
+    auto& w = start();
+    state.InSession = true;
+    prompter.answerMessages({Answer::No});
+    EXPECT_FALSE(closeWindow());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, kCancelSession);
+    EXPECT_EQ(prompter.messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(prompter.messages[0].defaultButton, 2);
+    EXPECT_TRUE(state.InSession);
+
+    state.InSession = false;
+    state.LineBusy = true;
+    prompter.answerMessages({Answer::Yes});
+    EXPECT_TRUE(closeWindow());
+    EXPECT_EQ(prompter.messages.back().text, kCancelSession);
+    (void)w;
+}
+
+TEST_F(WindowFixture, YesToCancelTheSessionHangsUpBeforeTheSaveQuestion)
+{
+    writeSettings();
+    auto& w = start();
+    state.InSession = true;
+    w.service().setDirty(true);
+    prompter.answerMessages({Answer::Yes, Answer::Cancel});
+    EXPECT_FALSE(closeWindow());
+    EXPECT_FALSE(state.InSession);
+    EXPECT_EQ(w.panelText("Status"), "Session Complete");
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, kSaveQuestion);
+}
+
+// ------------------------------------------------------- menus and toolbar
+
+TEST_F(WindowFixture, EveryMenuItemAndToolbarKeyIsPresentWithItsCaption)
+{
+    start();
+    const std::pair<const char*, const char*> items[] = {
+        {"mnuSave", "&Save Settings"}, {"mnuFileExit", "E&xit"}, {"mnuTools_0", "Send &Claims"},
+        {"mnuTools_1", "&Send Statements"}, {"mnuTools_2", "&Print Reports"}, {"mnuTools_3", "&Get Reports"},
+        {"mnuReprint_0", "&Claim"}, {"mnuReprint_1", "&Statement"}, {"mnuTools_5", "&Contact Zelt"},
+        {"mnuTools_6", "&Hang up"}, {"mnuTools_8", "Run in Debug Mode"}, {"mnuUpdate", "Perform Update"},
+        {"mnuSetup_0", "&Office"}, {"mnuSetup_1", "&Modem"}, {"mnuSetup_2", "&Printer"},
+        {"mnuSetup_4", "&Claims"}, {"mnuSetup_7", "&Statements"}, {"mnuAbout", "&About"},
+        {"SendClaims", "Send Claims"}, {"SendStatements", "Send Statements"}, {"Hangup", "Hang Up"},
+        {"Done", "Done"},
+    };
+    for (const auto& [name, caption] : items) {
+        QAction* a = item(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text(), caption) << name;
+    }
+    EXPECT_EQ(window->findChild<QMenu*>("mnuTools_4")->title(), "&Re-print Today's Report");
+    EXPECT_TRUE(item("mnuTools_8")->isCheckable());
+    EXPECT_FALSE(item("mnuTools_8")->isChecked());
+    EXPECT_EQ(item("mnuTools_0")->shortcut(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(item("mnuTools_3")->shortcut(), QKeySequence("Ctrl+G"));
+}
+
+TEST_F(WindowFixture, ItemsWithoutACommandStayDisabledInEveryState)
+{
+    start();
+    for (auto state : {zelt::TapiComm::KeyState::Idle, zelt::TapiComm::KeyState::Calling,
+                       zelt::TapiComm::KeyState::Connected, zelt::TapiComm::KeyState::Idle}) {
+        window->setKeyState(state);
+        for (const char* name : {"mnuSave", "mnuTools_0", "mnuTools_1", "mnuTools_2", "mnuTools_3",
+                                 "mnuReprint_0", "mnuTools_8", "mnuUpdate", "mnuSetup_0", "mnuSetup_7",
+                                 "SendClaims", "SendStatements"})
+            EXPECT_FALSE(item(name)->isEnabled()) << name;
+    }
+    EXPECT_TRUE(item("mnuFileExit")->isEnabled());
+    EXPECT_TRUE(item("mnuAbout")->isEnabled());
+    EXPECT_TRUE(item("mnuTools_5")->isEnabled());
+    EXPECT_TRUE(item("Done")->isEnabled());
+    EXPECT_FALSE(item("Hangup")->isEnabled());
+    EXPECT_FALSE(item("mnuTools_6")->isEnabled());
+}
+
+TEST_F(WindowFixture, TheDoneKeyClosesThroughTheClosingQuestions)
+{
+    writeSettings();
+    auto& w = start();
+    w.service().setDirty(true);
+    prompter.answerMessages({Answer::Cancel});
+    item("Done")->trigger();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(prompter.messages.at(0).text, kSaveQuestion);
+    prompter.answerMessages({Answer::No});
+    item("mnuFileExit")->trigger();
+    EXPECT_FALSE(w.isVisible());
+}

@@ -1,0 +1,408 @@
+#include "tapi_comm.h"
+
+#include "artwork.h"
+#include "default_settings.h"
+#include "form_layout.h"
+#include "info_boxes.h"
+#include "platform/basic_runtime.h"
+#include "product_info.h"
+#include "ui_tapi_comm.h"
+#include "zeltwin/shell/program_state.h"
+#include "zeltwin/shell/service.h"
+#include "zeltwin/shell/shell_texts.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
+
+namespace zelt {
+namespace {
+
+using platform::Answer;
+using platform::Buttons;
+using platform::Icon;
+
+const char* const kPositionSection = "MainForm";
+const char* const kWiredProperty = "zeltHasCommand";
+
+// The terminal's character grid.
+constexpr int kTerminalColumns = 80;
+constexpr int kTerminalRows = 25;
+
+QString programTitle() { return QString::fromLatin1(kProgramTitle); }
+
+bool isClaimSelectionFormat(const QString& format)
+{
+    return format == QLatin1String("QDIMAGE") || format == QLatin1String("DXIMAGE");
+}
+
+QScreen* screenOf(const QWidget& w)
+{
+    return w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+std::unique_ptr<QSettings> openPositionStore()
+{
+    return std::make_unique<QSettings>(QStringLiteral("ZeltWin"), product::productName());
+}
+
+TapiComm::TapiComm(TapiCommContext context, QWidget* parent)
+    : QMainWindow(parent), ctx_(std::move(context)), ui_(std::make_unique<Ui::TapiComm>())
+{
+    ui_->setupUi(this);
+    ctx_.state.Unloading = false;
+
+    terminal_ = new QPlainTextEdit(ui_->centralwidget);
+    terminal_->setObjectName(QStringLiteral("terminalDisplay"));
+    terminal_->setReadOnly(true);
+    terminal_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ui_->centralLayout->addWidget(terminal_);
+
+    ui_->Image1->setPixmap(artwork::logo());
+    ui_->picPrep->setIcon(QIcon(artwork::preparePicture()));
+    for (const char* key : {"SendClaims", "SendStatements", "Hangup", "Done"})
+        item(key)->setIcon(artwork::toolbarIcon(QString::fromLatin1(key)));
+    buildStatusBar();
+
+    // Every item starts without a command, hence disabled; the commands that
+    // exist are given below, the others arrive with their features.
+    for (QAction* a : findChildren<QAction*>())
+        if (!a->isSeparator() && !a->menu()) a->setEnabled(false);
+    ui_->picPrep->setEnabled(false);
+    wireOwnCommands();
+    setKeyState(KeyState::Idle);
+}
+
+void TapiComm::setPrepareCommand(std::function<void()> command)
+{
+    connect(ui_->picPrep, &QToolButton::clicked, this, [command = std::move(command)] { command(); });
+    ui_->picPrep->setEnabled(true);
+}
+
+TapiComm::~TapiComm() = default;
+
+QWidget* TapiComm::terminal() const { return terminal_; }
+
+QAction* TapiComm::item(const char* name) const
+{
+    return findChild<QAction*>(QString::fromLatin1(name));
+}
+
+void TapiComm::setCommand(QAction* action, std::function<void()> command)
+{
+    action->setProperty(kWiredProperty, true);
+    connect(action, &QAction::triggered, this, [command = std::move(command)] { command(); });
+    action->setEnabled(true);
+}
+
+bool TapiComm::hasCommand(const QAction* action) const
+{
+    return action->property(kWiredProperty).toBool();
+}
+
+void TapiComm::turn(QAction* action, bool on) { action->setEnabled(on && hasCommand(action)); }
+
+void TapiComm::wireOwnCommands()
+{
+    setCommand(item("mnuFileExit"), [this] { close(); });
+    setCommand(item("Done"), [this] { close(); });
+    setCommand(item("mnuAbout"), [this] { showAbout(); });
+    setCommand(item("mnuTools_5"), [this] { showContact(); });
+}
+
+void TapiComm::showAbout()
+{
+    frmAbout box(this);
+    box.exec();
+}
+
+void TapiComm::showContact()
+{
+    frmContact box(this);
+    box.exec();
+}
+
+void TapiComm::buildStatusBar()
+{
+    // Widths of the old panels in twips: 2600, 3500, 2000 and 1000.
+    const struct {
+        const char* key;
+        int twips;
+    } panels[] = {{"Status", 2600}, {"Device", 3500}, {"Location", 2000}};
+    for (const auto& p : panels) {
+        auto* label = new QLabel(ui_->StatusBar1);
+        label->setObjectName(QString::fromLatin1(p.key));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        // Panels share the bar in the old proportions and never widen the
+        // window, whatever their text.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        ui_->StatusBar1->addWidget(label, p.twips / 100);
+    }
+    clockPanel_ = new QLabel(ui_->StatusBar1);
+    clockPanel_->setObjectName(QStringLiteral("Time"));
+    clockPanel_->setFrameShape(QFrame::Panel);
+    clockPanel_->setFrameShadow(QFrame::Sunken);
+    clockPanel_->setFixedWidth(1000 / layout::kTwipsPerPixel);
+    clockPanel_->setAlignment(Qt::AlignCenter);
+    ui_->StatusBar1->addPermanentWidget(clockPanel_);
+    const auto tick = [this] {
+        clockPanel_->setText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+    };
+    tick();
+    clockTimer_ = new QTimer(this);
+    connect(clockTimer_, &QTimer::timeout, this, tick);
+    clockTimer_->start(1000);
+}
+
+void TapiComm::setPanelText(const QString& key, const QString& text)
+{
+    if (auto* label = ui_->StatusBar1->findChild<QLabel*>(key)) label->setText(text);
+}
+
+QString TapiComm::panelText(const QString& key) const
+{
+    const auto* label = ui_->StatusBar1->findChild<QLabel*>(key);
+    return label ? label->text() : QString();
+}
+
+void TapiComm::setKeyState(KeyState state)
+{
+    const bool idle = state == KeyState::Idle;
+    turn(item("SendClaims"), idle);
+    turn(item("SendStatements"), idle);
+    turn(item("Done"), idle);
+    turn(item("Hangup"), !idle);
+    if (state != KeyState::Calling) {
+        ui_->mnuMSetup->menuAction()->setEnabled(idle);
+        turn(item("mnuAbout"), idle);
+    }
+    if (!idle) ui_->mnuMTools->menuAction()->setEnabled(true);
+    if (state != KeyState::Calling) {
+        for (const char* name : {"mnuTools_0", "mnuTools_1", "mnuTools_2", "mnuTools_3", "mnuTools_5"})
+            turn(item(name), idle);
+        ui_->mnuTools_4->menuAction()->setEnabled(idle);
+    }
+    turn(item("mnuTools_6"), !idle);
+}
+
+// ---------------------------------------------------------------- Display
+
+void TapiComm::Display()
+{
+    ctx_.state.DebugMode = false;
+    m_objService = std::make_unique<CService>(ctx_.programFolder.path());
+    settingsPath_ = ctx_.programFolder.file(QStringLiteral("Zelt.cfg"));
+    createFolders();
+    loadSettings();
+    setTerminalFont();
+    setPanelText(QStringLiteral("Status"), QStringLiteral("Ready"));
+    setPanelText(QStringLiteral("Device"), m_objService->Device());
+    setPanelText(QStringLiteral("Location"), QString());
+    setWindowTitle(programTitle());
+    SizeForm();
+    restorePosition();
+    platform::pauseFor(ctx_.clock, 1.0);
+    showPreparePicture();
+    if (!ctx_.state.Unattended) show();
+}
+
+void TapiComm::createFolders()
+{
+    for (const char* name : {"Reports", "Spool", "Connex", "Backup"}) {
+        const QString path = ctx_.programFolder.file(QString::fromLatin1(name));
+        if (!QDir(path).exists()) QDir().mkpath(path);
+    }
+    ctx_.state.ReportsFolder = ctx_.programFolder.file(QStringLiteral("Reports"));
+    ctx_.state.BackupFolder = ctx_.programFolder.file(QStringLiteral("Backup"));
+}
+
+void TapiComm::loadSettings()
+{
+    CService& s = *m_objService;
+    if (!s.Load(settingsPath_)) {
+        applyFirstRunValues(s, {ctx_.programFolder.path(), ctx_.state.ReportsFolder, QString()});
+        // Keep the object on Zelt.cfg, so that a later save goes where the
+        // next start reads; naming the file is not a change of the setup.
+        const bool dirty = s.Dirty();
+        s.setFileName(settingsPath_);
+        s.setDirty(dirty);
+    }
+    if (s.LoginName().isEmpty() || s.Password().isEmpty()) ctx_.state.Unattended = false;
+    if (QFileInfo(settingsPath_).size() == 0) {
+        DoDefault();
+        s.setDirty(true);
+    }
+}
+
+void TapiComm::DoDefault()
+{
+    zelt::DoDefault(*m_objService, ctx_.state.ReportsFolder,
+                    {ctx_.programFolder.path(), ctx_.appDataFolder, ctx_.printerName});
+}
+
+void TapiComm::setTerminalFont()
+{
+    QScreen* screen = screenOf(*this);
+    const int screenWidth = screen ? screen->geometry().width() : 0;
+    QFont font(QStringLiteral("Terminal"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    layout::chooseTerminalFontSize(layout::terminalFontRange(screenWidth), [&](int size) {
+        font.setPointSize(size);
+        terminal_->setFont(font);
+        return QFontInfo(terminal_->font()).pointSize();
+    });
+}
+
+void TapiComm::SizeForm()
+{
+    QScreen* screen = screenOf(*this);
+    if (!screen) return;
+    // Measure the widgets as they will be shown.
+    ensurePolished();
+    for (QWidget* child : findChildren<QWidget*>()) child->ensurePolished();
+    layout()->activate();
+    const QFontMetrics fm(terminal_->font());
+    const int frame = 2 * terminal_->frameWidth();
+    const QMargins docMargins = terminal_->contentsMargins();
+
+    layout::FormMetrics m;
+    m.screen = screen->geometry().size();
+    m.borderWidth = frameGeometry().width() - width();
+    m.borderHeight = frameGeometry().height() - height();
+    m.aboveTerminal = menuBar()->sizeHint().height() + ui_->Toolbar1->sizeHint().height()
+                      + ui_->Frame1->sizeHint().height();
+    m.statusBarHeight = ui_->StatusBar1->sizeHint().height();
+    m.terminalNatural = QSize(fm.horizontalAdvance(QLatin1Char('M')) * kTerminalColumns + frame
+                                  + docMargins.left() + docMargins.right() + 8,
+                              fm.lineSpacing() * kTerminalRows + frame + docMargins.top() + docMargins.bottom() + 8);
+    m.scrollBarHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+
+    const layout::FormLayout out = layout::sizeForm(m);
+    terminal_->setHorizontalScrollBarPolicy(out.terminalAutoSize ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
+    terminal_->setFixedSize(out.terminal);
+    resize(out.window.width() - m.borderWidth, out.window.height() - m.borderHeight);
+    // The menus and toolbar may need more room than a small terminal.
+    layout()->activate();
+    resize(size().expandedTo(minimumSizeHint()));
+}
+
+void TapiComm::restorePosition()
+{
+    ctx_.positions.beginGroup(QString::fromLatin1(kPositionSection));
+    const double top = platform::basic::Val(ctx_.positions.value(QStringLiteral("Top")).toString());
+    const double left = platform::basic::Val(ctx_.positions.value(QStringLiteral("Left")).toString());
+    ctx_.positions.endGroup();
+
+    QScreen* screen = screenOf(*this);
+    if (!screen) return;
+    const QSize frame = frameGeometry().size();
+    if (layout::twipsToPixels(top) != 0 || layout::twipsToPixels(left) != 0) {
+        const QPoint stored(layout::twipsToPixels(left), layout::twipsToPixels(top));
+        move(layout::keepOnScreen(stored, frame, screen->availableGeometry()));
+    } else {
+        move(layout::centredOn(screen->geometry(), frame));
+    }
+}
+
+void TapiComm::showPreparePicture()
+{
+    const QString format = m_objService->RepFormat();
+    const bool shown = isClaimSelectionFormat(format);
+    ui_->picLabel->setVisible(shown);
+    ui_->picPrep->setVisible(shown);
+    if (shown) ui_->lblDXimage->setText(QStringLiteral("Prepare Claims (") + format + QLatin1Char(')'));
+}
+
+// ---------------------------------------------------------------- hang-up
+
+void TapiComm::DoHangup()
+{
+    platform::pauseFor(ctx_.clock, 1.0);
+    setPanelText(QStringLiteral("Status"), QStringLiteral("Session Complete"));
+    setKeyState(KeyState::Idle);
+    ctx_.state.InSession = false;
+    if (m_objService && m_objService->RepFormat() == QLatin1String("DXIMAGE")) showPreparePicture();
+}
+
+// ---------------------------------------------------------------- closing
+
+void TapiComm::closeEvent(QCloseEvent* event)
+{
+    if (!queryUnload()) {
+        event->ignore();
+        return;
+    }
+    formUnload();
+    event->accept();
+}
+
+bool TapiComm::queryUnload()
+{
+    if (ctx_.state.Unattended) return true;
+    if (ctx_.state.InSession || ctx_.state.LineBusy) {
+        const Answer a = ctx_.prompter.message(QStringLiteral("Are you sure you want to cancel this session?"),
+                                               Buttons::YesNo, Icon::Question, programTitle(), 2);
+        if (a != Answer::Yes) return false;
+        DoHangup();
+    }
+    if (m_objService && m_objService->Dirty()) return saveOnClose();
+    return true;
+}
+
+bool TapiComm::saveOnClose()
+{
+    CService& s = *m_objService;
+    const Answer a = ctx_.prompter.message(
+        QStringLiteral("The setup has changed.\rWould you like to save the changes?"), Buttons::YesNoCancel,
+        Icon::Question, s.Name());
+    if (a == Answer::No) return true;
+    if (a != Answer::Yes) return false;
+    if (s.Account().isEmpty()) {
+        ctx_.prompter.message(QStringLiteral("The Zelt site ID has not been entered so the changes cannot be saved"),
+                              Buttons::Ok, Icon::None, programTitle());
+        return false;
+    }
+    if (s.Account() == QLatin1String("TMP")) {
+        ctx_.prompter.message(
+            QStringLiteral("The Office site ID needs to be set up.\rPlease set up in \"Setup--Office\""),
+            Buttons::Ok, Icon::Information, programTitle());
+        return false;
+    }
+    if (!s.Save()) {
+        // The changes would be lost: say so and keep the window open.
+        ctx_.prompter.message(QStringLiteral("The setup changes could not be saved to ") + s.FileName()
+                                  + QStringLiteral(".\rPlease make sure the file can be written, then close again."),
+                              Buttons::Ok, Icon::Exclamation, programTitle());
+        return false;
+    }
+    return true;
+}
+
+void TapiComm::formUnload()
+{
+    const QPoint at = frameGeometry().topLeft();
+    ctx_.positions.beginGroup(QString::fromLatin1(kPositionSection));
+    ctx_.positions.setValue(QStringLiteral("Top"), QString::number(layout::pixelsToTwips(at.y())));
+    ctx_.positions.setValue(QStringLiteral("Left"), QString::number(layout::pixelsToTwips(at.x())));
+    ctx_.positions.endGroup();
+    ctx_.positions.sync();
+    ctx_.state.Unloading = true;
+    if (clockTimer_) clockTimer_->stop();
+}
+
+} // namespace zelt
