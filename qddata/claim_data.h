@@ -1,0 +1,57 @@
+#pragma once
+// The records of one claim as the claims request reads them from the
+// practice database, each column by its name in the database.
+
+#include "qddata/text_record.h"
+
+#include <array>
+
+namespace qddata {
+
+namespace columns {
+QStringList insClaimInfo();
+QStringList insCoInfo();
+QStringList insPlanInfo();
+QStringList employeeInfo();
+QStringList practiceInfo();
+QStringList patientInfo();
+QStringList mainInsured();
+QStringList secondInsured(); // the first fourteen person columns
+QStringList ledgerLine();
+QStringList treatmentPlanLine();
+} // namespace columns
+
+// One procedure of a claim, from the ledger or from the treatment plan.
+struct TreatmentLine {
+    QString procedureCode;
+    QString serviceDate; // empty for a treatment-plan line
+    QString description;
+    QString tooth;
+    QString surfaces;
+    QString quadrant;
+    QString fee;
+};
+
+inline constexpr int kTreatmentLineSlots = 25;
+
+struct ClaimData {
+    ClaimData();
+
+    TextRecord claim;
+    TextRecord carrier;
+    TextRecord plan;
+    TextRecord dentist;
+    TextRecord practice;
+    TextRecord patient;
+    TextRecord insured;
+    TextRecord secondInsured;
+    TextRecord secondCarrier;
+    TextRecord secondPlan;
+    std::array<TreatmentLine, kTreatmentLineSlots> lines;
+
+    // Only "0" means there is no second insured.
+    bool hasSecondInsured() const;
+    bool isPreEstimate() const;
+};
+
+} // namespace qddata

@@ -1,0 +1,15 @@
+#pragma once
+// The claims request: every Submit ID of select.txt becomes a claim page in
+// the scrambled claim file esclaim.txt and a line of report.zlt, and is
+// marked sent in the practice database once its bytes are in the file. The
+// claim file is handed over as ecsfile.txt, report.zlt closed before.
+
+#include "qddata/extractor_context.h"
+
+#include <functional>
+
+namespace qddata {
+
+void runClaimsRequest(const ExtractorContext& context, const std::function<void()>& beforeHandOver);
+
+} // namespace qddata

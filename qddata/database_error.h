@@ -1,0 +1,31 @@
+#pragma once
+// A failed call on the practice database, with what the error box shows.
+
+#include <QString>
+#include <stdexcept>
+
+class QSqlError;
+
+namespace qddata {
+
+class DatabaseError : public std::runtime_error {
+public:
+    DatabaseError(qint32 code, QString message, QString description, QString source);
+    static DatabaseError from(const QSqlError& error);
+
+    qint32 code() const { return code_; }
+    const QString& message() const { return message_; }
+    const QString& description() const { return description_; }
+    const QString& source() const { return source_; }
+
+    // " Error: <code> Msg: <message> Description: <description>"
+    QString boxText() const;
+
+private:
+    qint32 code_;
+    QString message_;
+    QString description_;
+    QString source_;
+};
+
+} // namespace qddata

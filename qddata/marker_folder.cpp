@@ -1,0 +1,44 @@
+#include "marker_folder.h"
+
+#include "platform/file_resolver.h"
+#include "platform/program_folder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace qddata {
+
+QString MarkerFolder::pathFor(const QString& name) const
+{
+    return platform::joinPath(folder_, name);
+}
+
+QString MarkerFolder::existing(const QString& name) const
+{
+    const auto found = platform::findExisting(pathFor(name));
+    return found && QFileInfo(*found).isFile() ? *found : QString();
+}
+
+bool MarkerFolder::remove(const QString& name) const
+{
+    const QString found = existing(name);
+    return !found.isEmpty() && QFile::remove(found);
+}
+
+bool MarkerFolder::rename(const QString& from, const QString& to) const
+{
+    const QString source = existing(from);
+    return !source.isEmpty() && !exists(to) && QFile::rename(source, pathFor(to));
+}
+
+QString MarkerFolder::freeNameBeside(const QString& name, const QString& stamp) const
+{
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName() + QLatin1Char('-') + stamp;
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString candidate = base + suffix;
+    for (int n = 2; exists(candidate); ++n) candidate = base + QLatin1Char('-') + QString::number(n) + suffix;
+    return candidate;
+}
+
+} // namespace qddata

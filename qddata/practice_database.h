@@ -1,0 +1,45 @@
+#pragma once
+// The practice database behind the ODBC data source "MyData", reached
+// through Qt's ODBC driver. Every statement is prepared once per connection
+// and run with its keys bound, so no value read from a file or from the
+// database itself ever becomes part of a statement's text.
+
+#include "qddata/database_error.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+#include <map>
+
+namespace qddata {
+
+inline constexpr auto kConnectionString = "DSN=MyData;SERVER=(local);";
+
+class PracticeDatabase {
+public:
+    PracticeDatabase();
+    ~PracticeDatabase();
+    PracticeDatabase(const PracticeDatabase&) = delete;
+    PracticeDatabase& operator=(const PracticeDatabase&) = delete;
+
+    // Opens the data source; throws DatabaseError.
+    void open(const QString& connectionString = QString::fromLatin1(kConnectionString));
+    void close();
+
+    // Runs `sql` with `keys` bound to its "?" in order and answers the
+    // query positioned before its first row. The query stays owned by the
+    // database and is reused by the next run of the same text. Throws.
+    QSqlQuery& run(const QString& sql, const QVariantList& keys = {});
+
+    // One transaction; throws.
+    void begin();
+    void commit();
+    void rollback();
+
+private:
+    QString connectionName_;
+    std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+};
+
+} // namespace qddata

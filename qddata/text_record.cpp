@@ -1,0 +1,98 @@
+#include "text_record.h"
+
+#include "qddata/database_error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlRecord>
+
+namespace qddata {
+
+namespace {
+
+QString dateText(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+}
+
+QString numberText(const QVariant& value)
+{
+    return QString::number(value.toDouble(), 'g', 15);
+}
+
+} // namespace
+
+QString readTextColumn(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid()) return {};
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::QDate: text = dateText(value.toDate()); break;
+    case QMetaType::QDateTime: text = dateText(value.toDateTime().date()); break;
+    case QMetaType::Bool: text = value.toBool() ? QStringLiteral("1") : QStringLiteral("0"); break;
+    case QMetaType::Double:
+    case QMetaType::Float: text = numberText(value); break;
+    default: text = value.toString(); break;
+    }
+    return text.left(kValueCapacity);
+}
+
+TextRecord::TextRecord(const QStringList& columns) : columns_(columns), values_(columns.size()) {}
+
+void TextRecord::fillFrom(const QSqlQuery& query)
+{
+    const QSqlRecord row = query.record();
+    for (qsizetype i = 0; i < columns_.size(); ++i) {
+        const int index = row.indexOf(columns_[i]);
+        if (index < 0)
+            throw DatabaseError(-1, QStringLiteral("Item cannot be found in the collection"),
+                                QStringLiteral("The row has no column \"%1\"").arg(columns_[i]),
+                                QStringLiteral("ODBC"));
+        values_[i] = readTextColumn(query.value(index));
+    }
+}
+
+bool TextRecord::fillFromLastRow(QSqlQuery& query)
+{
+    bool found = false;
+    while (query.next()) {
+        fillFrom(query);
+        found = true;
+    }
+    query.finish();
+    if (!found) clear();
+    return found;
+}
+
+void TextRecord::clear()
+{
+    for (auto& value : values_) value.clear();
+}
+
+QString TextRecord::operator[](const QString& column) const
+{
+    const qsizetype index = columns_.indexOf(column);
+    return index < 0 ? QString() : values_[index];
+}
+
+void TextRecord::set(const QString& column, const QString& value)
+{
+    const qsizetype index = columns_.indexOf(column);
+    if (index >= 0) values_[index] = value.left(kValueCapacity);
+}
+
+qint64 wholeNumberKey(const QString& text, const QString& what)
+{
+    bool ok = false;
+    const qint64 key = text.toLongLong(&ok);
+    const bool digitsOnly = !text.isEmpty()
+                            && std::all_of(text.begin() + (text.startsWith(QLatin1Char('-')) ? 1 : 0), text.end(),
+                                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (!ok || !digitsOnly)
+        throw DatabaseError(-1, QStringLiteral("Invalid key"),
+                            QStringLiteral("%1 \"%2\" is not a whole number").arg(what, text.left(40)),
+                            QStringLiteral("qddata"));
+    return key;
+}
+
+} // namespace qddata

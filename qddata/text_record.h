@@ -1,0 +1,50 @@
+#pragma once
+// Database values as the extractor holds them: every column a text, the
+// empty text for NULL or empty values; dates as MM/DD/YYYY and flags as
+// "1" / "0", whatever type the driver gives them.
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace qddata {
+
+// Longest text a column keeps.
+inline constexpr qsizetype kValueCapacity = 255;
+
+// The text of one column value.
+QString readTextColumn(const QVariant& value);
+
+// A record of named columns, filled from a row by column name.
+class TextRecord {
+public:
+    explicit TextRecord(const QStringList& columns = {});
+
+    // Takes every named column of the query's current row. A named column
+    // the row does not have is a database error.
+    void fillFrom(const QSqlQuery& query);
+
+    // Runs through all rows: the last row's values stand; no row leaves
+    // every value empty. Answers whether a row came.
+    bool fillFromLastRow(QSqlQuery& query);
+
+    void clear();
+
+    // The value of a column (empty for a column the record does not hold).
+    QString operator[](const QString& column) const;
+    void set(const QString& column, const QString& value);
+
+    const QStringList& columns() const { return columns_; }
+
+private:
+    QStringList columns_;
+    std::vector<QString> values_;
+};
+
+// A key read from a file or from the database, accepted only when it is a
+// whole number; anything else is a database error naming the column.
+qint64 wholeNumberKey(const QString& text, const QString& what);
+
+} // namespace qddata

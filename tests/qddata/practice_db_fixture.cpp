@@ -1,0 +1,193 @@
+#include "practice_db_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace {
+
+const char* const kConnection = "practice-fixture";
+
+// The tables and columns the extractor's statements use, names with their
+// blanks as the practice database spells them.
+const char* const kSchema[] = {
+    R"(create table "Ins Claim Info" ("Submit ID" INTEGER, "Claim status" INTEGER, "Submission type" INTEGER,
+        "Total submitted" CURRENCY, "Submitted date" DATE, "Patient person ID" INTEGER, "RespPersonID" INTEGER,
+        "Main ins person ID" INTEGER, "Main Ins Co ID" INTEGER, "Main Ins Plan ID" INTEGER, "Billing Dr Emp ID" INTEGER,
+        "Second Ins person ID" INTEGER, "Related submit ID" INTEGER, "Main Rel to patient" INTEGER,
+        "Main Ins Pat ID" VARCHAR(20), "Second rel to patien" INTEGER, "Second desc of rel" VARCHAR(20),
+        "Second Ins co ID" INTEGER, "Second Ins Plan ID" INTEGER, "Second Ins Pat ID" VARCHAR(20),
+        "First visit date" DATE, "Place of service" INTEGER, "Num of X-rays submit" INTEGER,
+        "Work related injury" BIT, "Descript of work inj" VARCHAR(60), "Date of work injury" DATE,
+        "Automobile injury" BIT, "Descript of auto inj" VARCHAR(60), "Date of auto injury" DATE,
+        "Other accident" BIT, "Descript of other" VARCHAR(60), "Date of other injury" DATE,
+        "Initial proth plcmnt" BIT, "Reason for proth rpl" VARCHAR(60), "Date of prior placmn" DATE,
+        "Ortho treatment" BIT, "Date ortho placed" DATE, "Ortho months remain" INTEGER, "Narrative" VARCHAR(255),
+        "Adtnl narrative ID" INTEGER, "Pre Authorization no" VARCHAR(20), "Tracking number" VARCHAR(20),
+        "Dont print sig" BIT, "PatientLName" VARCHAR(40), "PatientFName" VARCHAR(40), "AutoInjuryState" VARCHAR(2),
+        "NumOfOralImages" INTEGER, "NumOfModels" INTEGER, "SubmittedClaim" BIT, "InpatientAdminDate" DATE,
+        "InpatientDischargeDa" DATE))",
+    R"(create table "Ins Co Info" ("Insurance Co ID" INTEGER, "Company Name" VARCHAR(60),
+        "Company Address 1" VARCHAR(60), "Company Address 2" VARCHAR(60), "Company City" VARCHAR(40),
+        "Company State" VARCHAR(2), "Company ZIP" VARCHAR(10), "Elect Claims ID" VARCHAR(10),
+        "EC filing name" VARCHAR(40), "Group num required" BIT, "Track EC as paper" BIT, "Form file name" VARCHAR(40),
+        "User type ID" INTEGER, "Inactive" BIT, "PrecedeADACode" BIT, "xADACodeChar" VARCHAR(1),
+        "PrintDocSigOnFile" BIT, "LastUpdated" DATE, "FeeSched" INTEGER))",
+    R"(create table "Ins Plan Info" ("Ins Plan ID" INTEGER, "Employer Name" VARCHAR(60),
+        "Employer Address" VARCHAR(60), "Employer Address 2" VARCHAR(60), "Employer City" VARCHAR(40),
+        "Employer State" VARCHAR(2), "Employer ZIP" VARCHAR(10), "Ins Co Name" VARCHAR(60), "Ins Co ID" INTEGER,
+        "Group Name" VARCHAR(40), "Accept assignment" BIT, "Print sig on file" BIT, "FeeSched" INTEGER,
+        "Inactive" BIT, "IsMedicalInsurance" BIT))",
+    R"(create table "Employee List" ("Employee ID" INTEGER, "SSN" VARCHAR(11), "Ins form name" VARCHAR(60),
+        "Fed Tax ID#" VARCHAR(15), "State tax ID#" VARCHAR(15), "License #" VARCHAR(15),
+        "Elect claims DOS nam" VARCHAR(40), "Medicaid #" VARCHAR(15), "NatlProvID" VARCHAR(14)))",
+    R"(create table "Practice Info" ("Name" VARCHAR(60), "Address 1" VARCHAR(60), "Address 2" VARCHAR(60),
+        "City" VARCHAR(40), "State" VARCHAR(2), "ZIP" VARCHAR(10), "Phone" VARCHAR(13)))",
+    R"(create table "Patient File" ("Person ID" INTEGER, "Full time Student" BIT, "School name" VARCHAR(40),
+        "School City/State" VARCHAR(60), "Primary Ins Pat ID" VARCHAR(20), "Prim relship to ins" INTEGER,
+        "Prim Desc of other" VARCHAR(20), "Second Ins Pat ID" VARCHAR(20), "Secnd relship to ins" INTEGER,
+        "Secnd Desc of other" VARCHAR(20)))",
+    R"(create table "Person File" ("Person ID" INTEGER, "Last name" VARCHAR(40), "First name" VARCHAR(40),
+        "Mid init" VARCHAR(1), "LegalName" VARCHAR(40), "JrSr" VARCHAR(4), "Address" VARCHAR(60),
+        "Address 2" VARCHAR(60), "City" VARCHAR(40), "State" VARCHAR(2), "ZIP" VARCHAR(10), "Birthdate" DATE,
+        "SSN" VARCHAR(11), "Sex" INTEGER, "Home phone" VARCHAR(13), "Work phone 1" VARCHAR(13),
+        "Work phone 2" VARCHAR(13), "Daytime phone" VARCHAR(13)))",
+    R"(create table "Ledger History" ("Ledger ID" INTEGER PRIMARY KEY, "Prim Submit ID" INTEGER,
+        "Patient Persion ID" INTEGER, "Tx Code ID" INTEGER, "Service date" DATE, "Tooth number" VARCHAR(4),
+        "Tooth surfaces" VARCHAR(8), "Quadrant" VARCHAR(4), "Total amount" CURRENCY, "Respons Person ID" INTEGER,
+        "Secd Submit ID" INTEGER, "Prim Est ins pay" CURRENCY, "Prim Actual ins pay" CURRENCY,
+        "Secd Est ins pay" CURRENCY, "Secd Actual ins pay" CURRENCY, "Insurance status" INTEGER, "Entry date" DATE,
+        "Producer Employee ID" INTEGER, "Provider Employee ID" INTEGER, "AR Owner Employee ID" INTEGER,
+        "Trans type" INTEGER))",
+    R"(create table "Tx Plan Details" ("Prim Submit ID" INTEGER, "Tx Code ID" INTEGER, "Tooth number" VARCHAR(4),
+        "Tooth surfaces" VARCHAR(8), "Quadrant" VARCHAR(4), "Amount" CURRENCY, "Secd Submit ID" INTEGER,
+        "Prim Est ins pay" CURRENCY, "Prim Actual ins pay" CURRENCY, "Secd Est ins pay" CURRENCY,
+        "Secd Actual ins pay" CURRENCY))",
+    R"(create table "Tx Code Defs" ("Tx Code ID" INTEGER, "Medical Code" VARCHAR(20), "Description" VARCHAR(80)))",
+};
+
+const char* const kTables[] = {"Ins Claim Info", "Ins Co Info",     "Ins Plan Info",   "Employee List",
+                               "Practice Info",  "Patient File",    "Person File",     "Ledger History",
+                               "Tx Plan Details", "Tx Code Defs"};
+
+void check(bool ok, const QSqlQuery& query, const QString& what)
+{
+    if (!ok) throw std::runtime_error((what + QStringLiteral(": ") + query.lastError().text()).toStdString());
+}
+
+} // namespace
+
+PracticeDb& PracticeDb::instance()
+{
+    static PracticeDb db;
+    return db;
+}
+
+PracticeDb::PracticeDb()
+{
+    static QTemporaryDir dir;
+    folder_ = dir.path();
+    databasePath_ = folder_ + QStringLiteral("/practice.db");
+    const QString ini = folder_ + QStringLiteral("/odbc.ini");
+    QFile file(ini);
+    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write odbc.ini");
+    file.write("[MyData]\nDriver=SQLite3\nDatabase=" + databasePath_.toLocal8Bit() + "\nTimeout=5000\n");
+    file.close();
+    qputenv("ODBCINI", ini.toLocal8Bit());
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QString::fromLatin1(kConnection));
+    db.setDatabaseName(QStringLiteral("DSN=MyData;"));
+    if (!db.open()) throw std::runtime_error(("cannot open the test database: " + db.lastError().text()).toStdString());
+    for (const char* statement : kSchema) exec(QString::fromLatin1(statement));
+}
+
+QSqlDatabase PracticeDb::db() const
+{
+    return QSqlDatabase::database(QString::fromLatin1(kConnection));
+}
+
+void PracticeDb::exec(const QString& sql)
+{
+    QSqlQuery query(db());
+    check(query.exec(sql), query, sql);
+}
+
+void PracticeDb::reset()
+{
+    for (const char* table : kTables) exec(QStringLiteral("delete from \"%1\"").arg(QLatin1String(table)));
+}
+
+void PracticeDb::insert(const QString& table, const QVariantMap& values)
+{
+    QStringList names;
+    QStringList marks;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        names << QLatin1Char('"') + it.key() + QLatin1Char('"');
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery query(db());
+    const QString sql = QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, names.join(", "), marks.join(", "));
+    check(query.prepare(sql), query, sql);
+    for (const QVariant& value : values) query.addBindValue(value);
+    check(query.exec(), query, sql);
+}
+
+QStringList PracticeDb::column(const QString& sql)
+{
+    QSqlQuery query(db());
+    check(query.exec(sql), query, sql);
+    QStringList values;
+    while (query.next()) values << query.value(0).toString();
+    return values;
+}
+
+int PracticeDb::count(const QString& sql)
+{
+    return int(column(sql).size());
+}
+
+void PracticeDb::addStandardClaim()
+{
+    insert("Ins Claim Info", {{"Submit ID", 123}, {"Claim status", 1}, {"Submission type", 1},
+                              {"Total submitted", "145.5"}, {"Submitted date", "2009-03-01"},
+                              {"Patient person ID", 456}, {"RespPersonID", 789}, {"Main ins person ID", 456},
+                              {"Main Ins Co ID", 10}, {"Main Ins Plan ID", 20}, {"Billing Dr Emp ID", 12},
+                              {"Second Ins person ID", 0}, {"Main Ins Pat ID", "XJ-1001"},
+                              {"First visit date", "2009-02-20"}, {"Place of service", 0},
+                              {"Num of X-rays submit", 2}, {"Work related injury", 0}, {"Automobile injury", 0},
+                              {"Other accident", 0}, {"Initial proth plcmnt", 1}, {"Ortho treatment", 0},
+                              {"Narrative", "Tooth fractured"}, {"Pre Authorization no", "PA77"},
+                              {"PatientLName", "Doe"}, {"PatientFName", "Jane"}});
+    insert("Ins Co Info", {{"Insurance Co ID", 10}, {"Company Name", "Delta Mutual"},
+                           {"Company Address 1", "PO Box 5"}, {"Company Address 2", "Suite 9"},
+                           {"Company City", "Springfield"}, {"Company State", "IL"}, {"Company ZIP", "62701"},
+                           {"PrecedeADACode", 1}});
+    insert("Ins Plan Info", {{"Ins Plan ID", 20}, {"Ins Co ID", 10}, {"Employer Name", "Acme Tools"},
+                             {"Employer City", "Peoria"}, {"Employer State", "IL"}, {"Employer ZIP", "61602"},
+                             {"Group Name", "GRP-5"}, {"Accept assignment", 1}, {"Print sig on file", 1}});
+    insert("Employee List", {{"Employee ID", 12}, {"SSN", "111-22-3333"}, {"Ins form name", "Dr. Ada Smile DDS"},
+                             {"Fed Tax ID#", "12-3456789"}, {"License #", "LIC-42"}, {"NatlProvID", "1234567890"}});
+    insert("Practice Info", {{"Name", "Smile Dental"}, {"Address 1", "1 Main St"}, {"Address 2", "Floor 2"},
+                             {"City", "Springfield"}, {"State", "IL"}, {"ZIP", "62702"}, {"Phone", "217-555-0100"}});
+    insert("Patient File", {{"Person ID", 456}, {"Full time Student", 0}, {"Prim relship to ins", 1}});
+    insert("Person File", {{"Person ID", 456}, {"Last name", "Doe"}, {"First name", "Jane"}, {"Mid init", "Q"},
+                           {"Address", "5 Elm St"}, {"City", "Springfield"}, {"State", "IL"}, {"ZIP", "62703"},
+                           {"Birthdate", "1970-05-04"}, {"SSN", "999-88-7777"}, {"Sex", 1},
+                           {"Home phone", "217-555-0199"}});
+    insert("Tx Code Defs", {{"Tx Code ID", 140}, {"Medical Code", "02140"}, {"Description", "Amalgam one surface"}});
+    insert("Tx Code Defs", {{"Tx Code ID", 150}, {"Medical Code", "D0150"}, {"Description", "Comprehensive exam"}});
+    insert("Ledger History", {{"Prim Submit ID", 123}, {"Patient Persion ID", 456}, {"Tx Code ID", 140},
+                              {"Service date", "2009-02-20"}, {"Tooth number", "3"}, {"Tooth surfaces", "MO"},
+                              {"Total amount", "95.5"}, {"Insurance status", 1}});
+    insert("Ledger History", {{"Prim Submit ID", 123}, {"Patient Persion ID", 456}, {"Tx Code ID", 150},
+                              {"Service date", "2009-02-21"}, {"Quadrant", "UR"}, {"Total amount", "50"},
+                              {"Insurance status", 1}});
+}
+
+} // namespace testing_support
