@@ -1,0 +1,380 @@
+#include "claim_list_controller.h"
+
+#include "platform/clock.h"
+#include "qdecp/file_steps.h"
+#include "qdecp/system_formats.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace qdecp {
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QChar kTab = QLatin1Char('\t');
+
+QString ecsfileName() { return QStringLiteral("ecsfile.txt"); }
+QString reportName() { return QStringLiteral("report.zlt"); }
+
+void tellStandardError(const QString& what, const Failure& failure)
+{
+    std::fprintf(stderr, "qdecp: %s: %s (%d)\n", qPrintable(what), qPrintable(failure.description), failure.number);
+}
+
+} // namespace
+
+// Marks a handler as running; the outermost one tells the window to redraw
+// when it ends. A timer tick that arrives while a handler waits in a
+// message box is dropped.
+class ClaimListController::HandlerScope {
+public:
+    explicit HandlerScope(ClaimListController& owner) : owner_(owner) { ++owner_.depth_; }
+    ~HandlerScope()
+    {
+        if (--owner_.depth_ == 0) emit owner_.changed();
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    ClaimListController& owner_;
+};
+
+ClaimListController::ClaimListController(FrontEndState& state, QdecpSettings& settings, ErrorReporter& reporter,
+                                         platform::Clock& clock)
+    : state_(state), settings_(settings), reporter_(reporter), clock_(clock)
+{
+    // As created: only Done, the list and Configuration are usable.
+    setEnabled({Control::cmdQuit, Control::lbClaimList, Control::cmdConfig}, true);
+}
+
+// ------------------------------------------------------------ helpers
+
+void ClaimListController::setEnabled(std::initializer_list<Control> controls, bool enabled)
+{
+    for (Control c : controls) enabled_[index(c)] = enabled;
+}
+
+void ClaimListController::clearList() { rows_.clear(); }
+
+QString ClaimListController::withTime(const QString& text) const { return text + systemTime(clock_.now().time()); }
+
+// An empty claim file is what the communication program leaves after it
+// sent and emptied one: it is no batch.
+bool ClaimListController::previousBatchWaiting() const
+{
+    return files::sizeOf(state_.programFolder.file(ecsfileName())) > 0;
+}
+
+bool ClaimListController::extractorPresent() const
+{
+    return state_.workDirConfigured() && files::isFile(state_.workFile(kExtractorProgram));
+}
+
+QString ClaimListController::context(Handler handler) const
+{
+    const QString fso = QStringLiteral("sFSOFile=") + state_.sFSOFile;
+    switch (handler) {
+    case Handler::FormLoad: return QStringLiteral("Sub: Form_Load") + kCrLf + state_.sFSOFile;
+    case Handler::GetClaims: return QStringLiteral("Sub: GetClaims") + kCrLf + QStringLiteral("sDst=") + sDst_;
+    case Handler::TmrGetClaims: return QStringLiteral("Sub: tmrGetClaims_Timer") + kCrLf + fso;
+    case Handler::ClaimListImport: return QStringLiteral("Sub: ClaimListImport") + kCrLf + fso;
+    case Handler::CmdProcess: return QStringLiteral("Sub: cmdProcess_Click") + kCrLf + fso;
+    case Handler::TmrWaitEcsfile: return QStringLiteral("Sub: tmrWaitEcsfile_Timer") + kCrLf + fso;
+    case Handler::CmdCancel: return QStringLiteral("Sub: cmdCancel_Click") + kCrLf + fso;
+    case Handler::TmrCancel: return QStringLiteral("Sub: tmrCancel_Timer") + kCrLf + fso;
+    case Handler::CmdSelect: return QStringLiteral("Sub: cmdSelect_Click");
+    case Handler::CmdDeselect: return QStringLiteral("Sub: cmdDeselect_Click");
+    case Handler::LbClaimList: return QStringLiteral("Sub: lbClaimList_Click");
+    case Handler::CmdConfig: return QStringLiteral("Sub: cmdConfig_Click");
+    }
+    return QString();
+}
+
+ClaimListController::Outcome ClaimListController::check(const StepResult& result, Handler handler)
+{
+    if (!result) return Outcome::Done;
+    if (!reporter_.report(*result, context(handler))) return Outcome::Failed;
+    closeWindow();
+    return Outcome::Fatal;
+}
+
+void ClaimListController::closeWindow()
+{
+    formUnload();
+    emit closeRequested();
+}
+
+bool ClaimListController::writeCommand(const QString& letter, Handler handler)
+{
+    const QString actfile = state_.workFile(QStringLiteral("actfile.txt"));
+    const QString acttemp = state_.workFile(QStringLiteral("acttemp.txt"));
+    state_.sFSOFile = actfile;
+    if (check(files::remove(actfile, true), handler) == Outcome::Fatal) return false;
+    state_.sFSOFile = acttemp;
+    if (check(files::writeLine(acttemp, letter), handler) == Outcome::Fatal) return false;
+    return check(files::rename(acttemp, actfile), handler) != Outcome::Fatal;
+}
+
+// ------------------------------------------------------------ load
+
+void ClaimListController::formLoad()
+{
+    HandlerScope scope(*this);
+    state_.sWorkDir = settings_.GetIniVal(keys::kAppSection, keys::kPathKey);
+    if (state_.workDirConfigured()) {
+        state_.sFSOFile = state_.workFile(QStringLiteral("cancel.txt"));
+        if (check(files::remove(state_.sFSOFile, true), Handler::FormLoad) == Outcome::Fatal) return;
+    }
+    if (previousBatchWaiting()) {
+        status_ = status::kPreviousBatch;
+        return;
+    }
+    if (!extractorPresent()) {
+        status_ = status::kNoExtractor;
+        return;
+    }
+    getClaims();
+}
+
+// ------------------------------------------------------------ claim list
+
+void ClaimListController::cmdGetClaimsClick()
+{
+    HandlerScope scope(*this);
+    getClaims();
+}
+
+void ClaimListController::getClaims()
+{
+    setEnabled({Control::cmdConfig, Control::cmdGetClaims, Control::cmdSelect, Control::cmdDeselect,
+                Control::cmdProcess, Control::cmdQuit, Control::lbClaimList},
+               false);
+    clearList();
+    if (!state_.workDirConfigured()) {
+        // The folder was emptied in the settings dialog: nothing to ask.
+        setEnabled({Control::cmdConfig, Control::cmdQuit}, true);
+        status_ = status::kNoExtractor;
+        return;
+    }
+    status_ = status::kGettingList;
+    const QString retrieve = settings_.GetIniVal(keys::kPteSection, keys::kRetrieveKey);
+    sDst_ = state_.workFile(QStringLiteral("actfile.txt"));
+    // A list left from an earlier request would be shown as this one's.
+    state_.sFSOFile = state_.workFile(QStringLiteral("batch.txt"));
+    if (check(files::remove(state_.sFSOFile, true), Handler::GetClaims) == Outcome::Fatal) return;
+    if (!writeCommand(retrieve == QLatin1String("1") ? QStringLiteral("p") : QStringLiteral("r"), Handler::GetClaims))
+        return;
+    setEnabled({Control::cmdCancel}, true);
+    setRunning(Timer::tmrGetClaims, true);
+}
+
+void ClaimListController::tmrGetClaimsTimer()
+{
+    status_ = withTime(status::kWaitingList);
+    state_.sFSOFile = state_.workFile(QStringLiteral("batch.txt"));
+    if (!files::exists(state_.sFSOFile)) return;
+    setRunning(Timer::tmrGetClaims, false);
+    claimListImport();
+}
+
+void ClaimListController::claimListImport()
+{
+    const QString batch = state_.workFile(QStringLiteral("batch.txt"));
+    state_.sFSOFile = batch;
+    bool fatal = false;
+    const StepResult read = files::readLines(batch, [&](const QString& line) {
+        if (fatal || closed_) return;
+        const QStringList fields = line.split(kTab);
+        if (fields.size() < 4) {
+            fatal = check(failures::subscriptOutOfRange(), Handler::ClaimListImport) == Outcome::Fatal;
+            return;
+        }
+        rows_.push_back({fields[0] + kTab + fields[1] + kTab + QStringLiteral("Unprocessed") + kTab + fields[3]});
+    });
+    if (fatal) return;
+    const Outcome opened = check(read, Handler::ClaimListImport);
+    if (opened == Outcome::Fatal) return;
+    // A list that cannot be read is left where it is; asking again
+    // (Refresh) retries, instead of failing on every line for ever.
+    if (opened == Outcome::Done) {
+        state_.sFSOFile = batch;
+        if (check(files::remove(batch, false), Handler::ClaimListImport) == Outcome::Fatal) return;
+    }
+    showChoosing();
+}
+
+void ClaimListController::showChoosing()
+{
+    setEnabled({Control::lbClaimList, Control::cmdConfig, Control::cmdQuit, Control::cmdGetClaims,
+                Control::cmdSelect, Control::cmdDeselect},
+               true);
+    setEnabled({Control::cmdCancel, Control::cmdProcess}, false);
+    status_ = rows_.empty() ? status::kNoClaims : status::kChoose;
+}
+
+// ------------------------------------------------------------ selection
+
+void ClaimListController::cmdSelectClick()
+{
+    HandlerScope scope(*this);
+    for (ClaimRow& row : rows_) row.selected = true;
+    setEnabled({Control::cmdProcess}, true);
+}
+
+void ClaimListController::cmdDeselectClick()
+{
+    HandlerScope scope(*this);
+    for (ClaimRow& row : rows_) row.selected = false;
+    setEnabled({Control::cmdProcess}, false);
+}
+
+void ClaimListController::lbClaimListClick(const std::vector<bool>& selected)
+{
+    HandlerScope scope(*this);
+    bool any = false;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i].selected = i < selected.size() && selected[i];
+        any = any || rows_[i].selected;
+    }
+    setEnabled({Control::cmdProcess}, any);
+}
+
+// ------------------------------------------------------------ processing
+
+void ClaimListController::cmdProcessClick()
+{
+    HandlerScope scope(*this);
+    if (previousBatchWaiting()) {
+        status_ = status::kPreviousBatch;
+        return;
+    }
+    if (!state_.workDirConfigured()) {
+        status_ = status::kNoExtractor;
+        return;
+    }
+    status_ = status::kProcessing;
+    setEnabled({Control::cmdConfig, Control::cmdGetClaims, Control::cmdCancel, Control::cmdSelect,
+                Control::cmdDeselect, Control::cmdProcess, Control::cmdQuit, Control::lbClaimList},
+               false);
+    QStringList ids;
+    for (const ClaimRow& row : rows_)
+        if (row.selected) ids.append(row.text.section(kTab, 3, 3));
+    state_.sFSOFile = state_.workFile(QStringLiteral("select.txt"));
+    if (check(files::writeLines(state_.sFSOFile, ids), Handler::CmdProcess) == Outcome::Fatal) return;
+    if (!writeCommand(QStringLiteral("c"), Handler::CmdProcess)) return;
+    setEnabled({Control::cmdCancel}, true);
+    setRunning(Timer::tmrWaitEcsfile, true);
+}
+
+void ClaimListController::tmrWaitEcsfileTimer()
+{
+    status_ = withTime(status::kWaitingBatch);
+    state_.sFSOFile = state_.workFile(ecsfileName());
+    if (!files::exists(state_.sFSOFile)) return;
+    setRunning(Timer::tmrWaitEcsfile, false);
+    setEnabled({Control::cmdCancel}, false);
+    if (!handOverBatch() && closed_) return;
+    getClaims();
+}
+
+// The report goes first and the claim file last, since the claim file's
+// arrival is what tells the communication program a batch is there. The
+// working copies are removed only once both copies stand; a failed copy
+// keeps them and is reported. False when the batch was not handed over.
+bool ClaimListController::handOverBatch()
+{
+    const QString workClaims = state_.workFile(ecsfileName());
+    const QString workReport = state_.workFile(reportName());
+    state_.sFSOFile = workClaims;
+    if (check(files::copyReplacing(workReport, state_.programFolder.file(reportName())),
+              Handler::TmrWaitEcsfile) != Outcome::Done)
+        return false;
+    if (check(files::copyReplacing(workClaims, state_.programFolder.file(ecsfileName())),
+              Handler::TmrWaitEcsfile) != Outcome::Done)
+        return false;
+    if (check(files::remove(workClaims, true), Handler::TmrWaitEcsfile) == Outcome::Fatal) return false;
+    return check(files::remove(workReport, true), Handler::TmrWaitEcsfile) != Outcome::Fatal;
+}
+
+// ------------------------------------------------------------ cancel
+
+void ClaimListController::cmdCancelClick()
+{
+    HandlerScope scope(*this);
+    setRunning(Timer::tmrGetClaims, false);
+    setRunning(Timer::tmrWaitEcsfile, false);
+    if (state_.workDirConfigured()) {
+        state_.sFSOFile = state_.workFile(QStringLiteral("cancel.txt"));
+        if (check(files::writeLine(state_.sFSOFile, QStringLiteral("x")), Handler::CmdCancel) == Outcome::Fatal)
+            return;
+    }
+    setRunning(Timer::tmrCancel, true);
+}
+
+void ClaimListController::tmrCancelTimer()
+{
+    status_ = withTime(status::kWaitingCancel);
+    state_.sFSOFile = state_.workFile(QStringLiteral("cancel.txt"));
+    if (state_.workDirConfigured() && files::exists(state_.sFSOFile)) return;
+    setRunning(Timer::tmrCancel, false);
+    for (const QString& name : {QStringLiteral("select.txt"), QStringLiteral("actfile.txt")}) {
+        if (!state_.workDirConfigured()) break;
+        state_.sFSOFile = state_.workFile(name);
+        if (check(files::remove(state_.sFSOFile, false), Handler::TmrCancel) == Outcome::Fatal) return;
+    }
+    setEnabled({Control::cmdConfig, Control::cmdQuit}, true);
+    setEnabled({Control::cmdGetClaims, Control::cmdCancel, Control::cmdSelect, Control::cmdDeselect,
+                Control::cmdProcess, Control::lbClaimList},
+               false);
+    clearList();
+    status_ = status::kCancelled;
+}
+
+// ------------------------------------------------------------ timers
+
+void ClaimListController::timerTick(Timer timer)
+{
+    if (closed_ || depth_ > 0 || !isRunning(timer)) return;
+    HandlerScope scope(*this);
+    switch (timer) {
+    case Timer::tmrGetClaims: tmrGetClaimsTimer(); break;
+    case Timer::tmrWaitEcsfile: tmrWaitEcsfileTimer(); break;
+    case Timer::tmrCancel: tmrCancelTimer(); break;
+    }
+}
+
+// ------------------------------------------------------------ configuration and closing
+
+void ClaimListController::cmdConfigClick()
+{
+    HandlerScope scope(*this);
+    if (openConfigDialog_) openConfigDialog_();
+}
+
+void ClaimListController::cmdQuitClick()
+{
+    HandlerScope scope(*this);
+    closeWindow();
+}
+
+// Tells the extractor to stop whatever it does; this runs on every close,
+// and the program ends whether or not the markers could be written.
+void ClaimListController::formUnload()
+{
+    if (closed_) return;
+    HandlerScope scope(*this);
+    closed_ = true;
+    setRunning(Timer::tmrGetClaims, false);
+    setRunning(Timer::tmrWaitEcsfile, false);
+    enabled_.fill(false);
+    clearList();
+    if (!state_.workDirConfigured()) return;
+    for (const QString& name : {QStringLiteral("select.txt"), QStringLiteral("actfile.txt")})
+        if (const auto failed = files::remove(state_.workFile(name), false))
+            tellStandardError(state_.workFile(name), *failed);
+    const QString cancel = state_.workFile(QStringLiteral("cancel.txt"));
+    if (const auto failed = files::writeLine(cancel, QStringLiteral("x"))) tellStandardError(cancel, *failed);
+}
+
+} // namespace qdecp

@@ -1,0 +1,140 @@
+#pragma once
+// What the claim list window does, apart from drawing itself: its buttons,
+// the list of claims, the status line and the three one-second waits, and
+// the marker files by which it asks the extractor for a claim list or a
+// batch and takes the finished batch into the program folder. The window
+// forwards its events here and shows the state it reads back; tests drive
+// the same calls tick by tick.
+
+#include "qdecp/error_reporter.h"
+#include "qdecp/front_end_state.h"
+#include "qdecp/qdecp_settings.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace platform {
+class Clock;
+}
+
+namespace qdecp {
+
+enum class Control { cmdGetClaims, cmdSelect, cmdDeselect, cmdProcess, cmdQuit, lbClaimList, cmdCancel, cmdConfig };
+inline constexpr int kControlCount = 8;
+
+enum class Timer { tmrGetClaims, tmrWaitEcsfile, tmrCancel };
+inline constexpr int kTimerCount = 3;
+
+struct ClaimRow {
+    QString text; // date TAB claim text TAB "Unprocessed" TAB claim id
+    bool selected = false;
+};
+
+namespace status {
+inline const QString kPreviousBatch = QStringLiteral(
+    "Previous claim batch has not been transmitted - please do so before running another batch.");
+inline const QString kNoExtractor =
+    QStringLiteral("Claim processing application not found at configured path, cannot process claims.");
+inline const QString kGettingList = QStringLiteral("Getting claims list...");
+inline const QString kWaitingList = QStringLiteral("Waiting for claim list to be processed...  ");
+inline const QString kChoose = QStringLiteral(
+    "Select the claims you want to have processed, then click on the Process Selected button");
+inline const QString kNoClaims = QStringLiteral("There are no claims currently available for selection");
+inline const QString kProcessing = QStringLiteral("Processing selected claims...");
+inline const QString kWaitingBatch = QStringLiteral("Waiting for claim output file to be processed...  ");
+inline const QString kWaitingCancel =
+    QStringLiteral("Waiting for claim processing to terminate, please stand by...  ");
+inline const QString kCancelled = QStringLiteral("Processing cancelled by user");
+} // namespace status
+
+// The extractor program the working folder must hold.
+inline const QString kExtractorProgram = QStringLiteral("qddata");
+
+class ClaimListController : public QObject {
+    Q_OBJECT
+public:
+    ClaimListController(FrontEndState& state, QdecpSettings& settings, ErrorReporter& reporter,
+                        platform::Clock& clock);
+
+    // Opens the settings dialog modally; set by the window.
+    void setConfigDialogOpener(std::function<void()> opener) { openConfigDialog_ = std::move(opener); }
+
+    // Events.
+    void formLoad();
+    void cmdGetClaimsClick();
+    void cmdSelectClick();
+    void cmdDeselectClick();
+    // The user changed the selection to `selected` (one flag per row).
+    void lbClaimListClick(const std::vector<bool>& selected);
+    void cmdProcessClick();
+    void cmdCancelClick();
+    void cmdConfigClick();
+    void cmdQuitClick();
+    void formUnload();
+    void timerTick(Timer timer);
+
+    // What the window shows.
+    bool isEnabled(Control control) const { return enabled_[index(control)]; }
+    bool isRunning(Timer timer) const { return running_[index(timer)]; }
+    const QString& statusText() const { return status_; }
+    const std::vector<ClaimRow>& rows() const { return rows_; }
+    bool isClosed() const { return closed_; }
+
+signals:
+    // The state above changed.
+    void changed();
+    // A fatal failure or Done: the window is to close (unload has run).
+    void closeRequested();
+
+private:
+    enum class Handler {
+        FormLoad, GetClaims, TmrGetClaims, ClaimListImport, CmdProcess, TmrWaitEcsfile,
+        CmdCancel, TmrCancel, CmdSelect, CmdDeselect, LbClaimList, CmdConfig
+    };
+    enum class Outcome { Done, Failed, Fatal };
+    class HandlerScope;
+
+    template <typename E> static constexpr int index(E e) { return static_cast<int>(e); }
+
+    void getClaims();
+    void claimListImport();
+    void tmrGetClaimsTimer();
+    void tmrWaitEcsfileTimer();
+    void tmrCancelTimer();
+    bool handOverBatch();
+    void showChoosing();
+    void closeWindow();
+
+    // Reports a failed step with the handler's context; a fatal one closes
+    // the window.
+    Outcome check(const StepResult& result, Handler handler);
+    QString context(Handler handler) const;
+
+    void setEnabled(std::initializer_list<Control> controls, bool enabled);
+    void setRunning(Timer timer, bool running) { running_[index(timer)] = running; }
+    void clearList();
+    QString withTime(const QString& text) const;
+    bool previousBatchWaiting() const;
+    bool extractorPresent() const;
+    // False when a fatal failure closed the window.
+    bool writeCommand(const QString& letter, Handler handler);
+
+    FrontEndState& state_;
+    QdecpSettings& settings_;
+    ErrorReporter& reporter_;
+    platform::Clock& clock_;
+    std::function<void()> openConfigDialog_;
+
+    std::array<bool, kControlCount> enabled_{};
+    std::array<bool, kTimerCount> running_{};
+    std::vector<ClaimRow> rows_;
+    QString status_;
+    QString sDst_;
+    bool closed_ = false;
+    int depth_ = 0; // handlers running (a message box may nest events)
+};
+
+} // namespace qdecp

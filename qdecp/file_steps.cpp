@@ -1,0 +1,151 @@
+#include "file_steps.h"
+
+#include "platform/ansi_text.h"
+#include "platform/file_resolver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace qdecp::files {
+namespace {
+
+// Longest line kept from a file the extractor wrote; the rest is cut.
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
+constexpr qint64 kChunkBytes = 64 * 1024;
+
+QString resolved(const QString& path) { return platform::findExisting(path).value_or(path); }
+
+bool folderExists(const QString& path) { return QFileInfo(QFileInfo(path).absolutePath()).isDir(); }
+
+// Why a file could not be created or opened for writing.
+Failure writeFailure(const QString& path)
+{
+    return folderExists(path) ? failures::pathFileAccessError() : failures::pathNotFound();
+}
+
+// Why an existing file could not be opened for reading.
+Failure readFailure(const QFileDevice& file)
+{
+    return file.error() == QFileDevice::PermissionsError ? failures::permissionDenied()
+                                                         : failures::pathFileAccessError();
+}
+
+StepResult writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(platform::pathForWriting(path));
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) return writeFailure(path);
+    if (file.write(bytes) != bytes.size() || !file.commit()) return failures::pathFileAccessError();
+    return std::nullopt;
+}
+
+} // namespace
+
+bool exists(const QString& path) { return platform::findExisting(path).has_value(); }
+
+bool isFile(const QString& path)
+{
+    const auto found = platform::findExisting(path);
+    return found && QFileInfo(*found).isFile();
+}
+
+qint64 sizeOf(const QString& path)
+{
+    const auto found = platform::findExisting(path);
+    return found && QFileInfo(*found).isFile() ? QFileInfo(*found).size() : 0;
+}
+
+StepResult remove(const QString& path, bool forced)
+{
+    const auto found = platform::findExisting(path);
+    if (!found) return std::nullopt;
+    const QFileInfo info(*found);
+    if (!info.isFile()) return failures::pathFileAccessError();
+    if (!info.isWritable()) {
+        if (!forced) return failures::permissionDenied();
+        QFile::setPermissions(*found, info.permissions() | QFileDevice::WriteOwner);
+    }
+    if (!QFile::remove(*found)) return failures::permissionDenied();
+    return std::nullopt;
+}
+
+StepResult writeLine(const QString& path, const QString& line) { return writeLines(path, {line}); }
+
+StepResult writeLines(const QString& path, const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += platform::toAnsi(line) + "\r\n";
+    return writeBytes(path, bytes);
+}
+
+StepResult rename(const QString& from, const QString& to)
+{
+    const auto source = platform::findExisting(from);
+    if (!source) return failures::fileNotFound();
+    if (platform::findExisting(to)) return failures::fileAlreadyExists();
+    if (!QFile::rename(*source, to)) return writeFailure(to);
+    return std::nullopt;
+}
+
+StepResult copyReplacing(const QString& from, const QString& to)
+{
+    const auto source = platform::findExisting(from);
+    if (!source) return failures::fileNotFound();
+    if (!QFileInfo(*source).isFile()) return failures::pathFileAccessError();
+    QFile in(*source);
+    if (!in.open(QIODevice::ReadOnly)) return readFailure(in);
+    QSaveFile out(platform::pathForWriting(to));
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) return writeFailure(to);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunkBytes);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) return failures::pathFileAccessError();
+        if (out.write(chunk) != chunk.size()) return failures::pathFileAccessError();
+    }
+    if (!out.commit()) return failures::pathFileAccessError();
+    return std::nullopt;
+}
+
+StepResult readLines(const QString& path, const std::function<void(const QString&)>& onLine)
+{
+    const auto found = platform::findExisting(path);
+    if (!found) return failures::fileNotFound();
+    QFile file(*found);
+    if (!QFileInfo(*found).isFile()) return failures::pathFileAccessError();
+    if (!file.open(QIODevice::ReadOnly)) return readFailure(file);
+
+    QByteArray line;
+    bool pending = false;     // bytes of an unfinished line were seen
+    bool afterCr = false;     // the last byte ended a line with CR
+    const auto finishLine = [&] {
+        onLine(platform::fromAnsi(line));
+        line.clear();
+        pending = false;
+    };
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(kChunkBytes);
+        if (chunk.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) return failures::pathFileAccessError();
+            break;
+        }
+        for (const char c : chunk) {
+            if (c == '\n' && afterCr) {
+                afterCr = false;
+                continue;
+            }
+            afterCr = c == '\r';
+            if (c == '\r' || c == '\n') {
+                finishLine();
+                continue;
+            }
+            pending = true;
+            if (line.size() < kMaxLineBytes) line.append(c);
+        }
+    }
+    if (pending) finishLine();
+    return std::nullopt;
+}
+
+} // namespace qdecp::files
