@@ -127,12 +127,16 @@ TEST(DataRecords, DecodeFieldsAtTheirOffsets)
     EXPECT_EQ(e.keyword, "DX2000");
     EXPECT_EQ(e.text, "Prim Dent(DX) DOE, JANE-ACME");
 
-    const QByteArray address = addressRecord({.id = 9, .line1 = "1 MAIN ST", .city = QByteArray(32, 'C'),
-                                              .state = "TX", .postalCode = "750011234", .phone = "2145551212x99",
-                                              .line2 = "SUITE 5"});
+    // Unused bytes after the city and the state hold leftovers, as real files do.
+    const QByteArray address = RecordBuilder(kAddressDat.recordBytes)
+                                   .text(0, addressRecord({.id = 9, .line1 = "1 MAIN ST", .city = QByteArray(32, 'C'),
+                                                           .state = "TX", .postalCode = "750011234",
+                                                           .phone = "2145551212x99", .line2 = "SUITE 5"}))
+                                   .text(69, "LEFTOVER").text(96, "GARBAGE")
+                                   .bytes();
     const Address a = Address::decode(RecordView(address.constData(), address.size()));
     EXPECT_EQ(a.city, QByteArray(32, 'C')) << "a full city stops at its width";
-    EXPECT_EQ(a.state, "TX");
+    EXPECT_EQ(a.state, "TX") << "the state takes its two characters only";
     EXPECT_EQ(a.postalCode, "75001");
     EXPECT_EQ(a.phone, "2145551212");
     EXPECT_EQ(a.line2, "SUITE 5");

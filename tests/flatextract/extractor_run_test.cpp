@@ -1,0 +1,270 @@
+// One start of the extractor in a working folder: the marker files, the
+// data folder from the registry, the list and claims commands with their
+// hand-over, cancel, and damaged data files.
+
+#include "flatextract/data_folder.h"
+#include "flatextract/flat_extractor.h"
+#include "practice_fixture.h"
+#include "common/claim_file_decoder.h"
+#include "support/temp_folder.h"
+
+#include "common/claim_scrambler.h"
+#include "platform/registry_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace flat;
+using namespace flat_testing;
+
+namespace {
+
+const QDateTime kNow(QDate(2009, 3, 7), QTime(14, 5, 9));
+
+class ExtractorRunTest : public ::testing::Test {
+protected:
+    ExtractorRunTest() : registry(folder.file("config/ZeltWin/registry.ini"))
+    {
+        QDir().mkpath(folder.file("work"));
+        QDir().mkpath(folder.file("config/ZeltWin"));
+    }
+
+    QString work(const QString& name = {}) const { return name.isEmpty() ? folder.file("work") : folder.file("work/" + name); }
+    QString data() const { return folder.file("data"); }
+    void writeWork(const QString& name, const QByteArray& bytes) const { folder.write("work/" + name, bytes); }
+    QByteArray readWork(const QString& name) const { return folder.read("work/" + name); }
+    bool inWork(const QString& name) const { return QFile::exists(work(name)); }
+    QStringList workFiles() const { return QDir(work()).entryList(QDir::Files, QDir::Name); }
+
+    void setPath(const QString& key, const QString& path) { ASSERT_TRUE(registry.writeValue(key, "PATH", path)); }
+
+    QByteArray run()
+    {
+        ExtractorRun r;
+        r.workFolder = work();
+        r.registry = &registry;
+        r.now = kNow;
+        return runFlatExtract(r);
+    }
+
+    // The fixture's practice in the data folder, the Dentrix key naming it.
+    void standardPractice()
+    {
+        practice.files().writeTo(data());
+        setPath(kDentrixKey, data() + "/");
+    }
+
+    testing_support::DecodedClaimFile decodedClaims() const
+    {
+        return testing_support::decodeClaimFile(readWork("ecsfile.txt"), common::HeaderStyle::Plain);
+    }
+
+    testing_support::TempFolder folder;
+    platform::RegistryStore registry;
+    PracticeFixture practice;
+};
+
+} // namespace
+
+TEST_F(ExtractorRunTest, WithoutCommandFilePrintsVersionAndTouchesNothing)
+{
+    writeWork("select.txt", "50\r\n");
+    writeWork("cancel.txt", "");
+    standardPractice();
+    EXPECT_EQ(run(), "Version 1.0.2  A D9/EZ2\n");
+    EXPECT_EQ(workFiles(), (QStringList{"cancel.txt", "select.txt"}));
+}
+
+TEST_F(ExtractorRunTest, DataFolderFromTheRegistryKeys)
+{
+    // Two practices that list different entries, one per key.
+    for (const char* name : {"dx", "ez"}) {
+        PracticeFixture p;
+        p.entry.text = QByteArray("Prim ") + name;
+        p.files().writeTo(folder.file(name));
+    }
+    struct Case { const char* name; bool nodx; bool dentrix; bool easy; const char* listed; };
+    const Case cases[] = {
+        {"Dentrix wins", false, true, true, "Prim dx"},
+        {"Easy Dental when Dentrix has none", false, false, true, "Prim ez"},
+        {"nodx.txt takes Easy Dental only", true, true, true, "Prim ez"},
+        {"nodx.txt without Easy Dental finds none", true, true, false, nullptr},
+        {"no key at all", false, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        registry.deleteValue(kDentrixKey, "PATH");
+        registry.deleteValue(kEasyDentalKey, "PATH");
+        if (c.dentrix) setPath(kDentrixKey, folder.file("dx") + "/");
+        if (c.easy) setPath(kEasyDentalKey, folder.file("ez") + "/");
+        QFile::remove(work("nodx.txt"));
+        QFile::remove(work("batch.txt"));
+        if (c.nodx) writeWork("nodx.txt", "");
+        writeWork("actfile.txt", "r");
+        EXPECT_EQ(run(), "") << c.name;
+        EXPECT_FALSE(inWork("actfile.txt")) << c.name;
+        if (c.listed) {
+            EXPECT_TRUE(readWork("batch.txt").contains(c.listed)) << c.name;
+        } else {
+            EXPECT_FALSE(inWork("batch.txt")) << c.name;
+        }
+    }
+}
+
+TEST_F(ExtractorRunTest, PathWithoutFinalSeparatorStillFindsTheFiles)
+{
+    practice.files().writeTo(data());
+    setPath(kEasyDentalKey, data());
+    writeWork("actfile.txt", "R");
+    run();
+    EXPECT_EQ(readWork("batch.txt"), "09/13/2002\t" + kEntryText + "\t1\t50\r\n");
+    EXPECT_FALSE(inWork("actfile.txt"));
+}
+
+TEST_F(ExtractorRunTest, CommandsThatAreNoneOnlyDeleteTheCommandFile)
+{
+    standardPractice();
+    for (const QByteArray& command : {QByteArray("p"), QByteArray("P"), QByteArray(), QByteArray("x")}) {
+        writeWork("actfile.txt", command);
+        EXPECT_EQ(run(), "");
+        EXPECT_TRUE(workFiles().isEmpty()) << command.constData();
+    }
+}
+
+TEST_F(ExtractorRunTest, ListCommandHandsOverBatchAndClearsOldClaimFile)
+{
+    standardPractice();
+    writeWork("actfile.txt", "r");
+    writeWork("ECSFILE.TXT", "old claims");
+    writeWork("batch.txt", "old list");
+    run();
+    EXPECT_EQ(workFiles(), QStringList{"batch.txt"});
+    EXPECT_EQ(readWork("batch.txt"), "09/13/2002\t" + kEntryText + "\t1\t50\r\n");
+}
+
+TEST_F(ExtractorRunTest, ListWithoutReportFileGivesEmptyListAndKeepsCommand)
+{
+    standardPractice();
+    QFile::remove(data() + "/report.dat");
+    writeWork("actfile.txt", "r");
+    run();
+    EXPECT_EQ(workFiles(), (QStringList{"actfile.txt", "batch.txt"}));
+    EXPECT_EQ(readWork("batch.txt"), "");
+}
+
+TEST_F(ExtractorRunTest, ClaimsCommandWritesPagesReportAndHandsOver)
+{
+    standardPractice();
+    practice.extraReports = {reportRecord({.live = 1, .id = 5, .date = kClaimDate, .text = kEntryText})};
+    practice.files().writeTo(data());
+    writeWork("actfile.txt", "c");
+    writeWork("select.txt", "5\r\n5x0\r\n\r\n99999999999\r\n");
+    run();
+    EXPECT_EQ(workFiles(), (QStringList{"ecsfile.txt", "report.zlt"}));
+    EXPECT_EQ(readWork("report.zlt"), "DOE, JANE M|ACME DENTAL|09 13 2002|123.45\r\n");
+
+    const QByteArray bytes = readWork("ecsfile.txt");
+    const common::LinePermutation order = common::drawLinePermutation(9);
+    EXPECT_EQ(bytes.left(63), QByteArray(reinterpret_cast<const char*>(order.data()), 63)) << "header stored as it is";
+    const auto decoded = decodedClaims();
+    ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
+    ASSERT_EQ(decoded.pages.size(), 1u);
+    const common::ClaimPage& page = decoded.pages[0];
+    EXPECT_EQ(page.text(6, 0, 11), "DOE, JANE M");
+    EXPECT_EQ(page.text(10, 0, 11), "DOE, JOHN Q");
+    EXPECT_EQ(page.text(1, 50, 11), "ACME DENTAL");
+    EXPECT_EQ(page.text(17, 0, 16), "ALAN B SMITH DDS");
+    EXPECT_EQ(page.text(31, 0, 21), "09/03/2002  3-5   MOD");
+    EXPECT_EQ(page.text(31, 89, 6), "123.45");
+    EXPECT_EQ(page.text(52, 89, 6), "123.45");
+}
+
+TEST_F(ExtractorRunTest, ClaimsWithoutIdsLeaveTheHeaderOnly)
+{
+    standardPractice();
+    writeWork("actfile.txt", "C");
+    writeWork("select.txt", "");
+    run();
+    EXPECT_EQ(readWork("ecsfile.txt").size(), 63);
+    EXPECT_EQ(readWork("report.zlt"), "");
+}
+
+TEST_F(ExtractorRunTest, CancelEndsAfterTheFirstId)
+{
+    standardPractice();
+    writeWork("actfile.txt", "c");
+    writeWork("select.txt", "50\r\n50\r\n50\r\n");
+    writeWork("cancel.txt", "");
+    run();
+    EXPECT_EQ(workFiles(), (QStringList{"ecsfile.txt", "report.zlt"}));
+    EXPECT_EQ(decodedClaims().pages.size(), 1u);
+    EXPECT_EQ(readWork("report.zlt").count('\n'), 1);
+}
+
+TEST_F(ExtractorRunTest, MissingDataFileKeepsCommandAndSelection)
+{
+    standardPractice();
+    QFile::remove(data() + "/notes.dat");
+    writeWork("actfile.txt", "c");
+    writeWork("select.txt", "50\r\n");
+    run();
+    EXPECT_EQ(workFiles(), (QStringList{"actfile.txt", "esclaim.txt", "report.zlt", "select.txt"}));
+    EXPECT_EQ(readWork("esclaim.txt"), "");
+    EXPECT_EQ(readWork("report.zlt"), "");
+}
+
+TEST_F(ExtractorRunTest, DamagedDataFilesGiveACleanRun)
+{
+    // Upper-case names, records cut short and a note whose lengths are
+    // wrong: the run reads what it can and skips the rest.
+    practice.notes = {noteRecord({.ownerId = 1, .text = "x", .totalLength = 3}),
+                      noteRecord({.type = 11, .ownerId = kClaimId, .text = "never reached"})};
+    practice.files().writeTo(data());
+    for (const char* name : {"claim.dat", "pat_dat.dat", "proc_log.dat"})
+        QFile::rename(data() + "/" + name, data() + "/" + QString::fromLatin1(name).toUpper());
+    QFile person(data() + "/PAT_DAT.DAT");
+    ASSERT_TRUE(person.resize(kPatDat.headerBytes + kPatDat.recordBytes + 100)); // the subscriber is cut off
+    QFile procedures(data() + "/PROC_LOG.DAT");
+    ASSERT_TRUE(procedures.resize(kProcLogDat.headerBytes + 2 * kProcLogDat.recordBytes + 50));
+    QFile insured(data() + "/insured.dat");
+    ASSERT_TRUE(insured.resize(100)); // shorter than its header
+    setPath(kDentrixKey, data());
+    writeWork("actfile.txt", "c");
+    writeWork("select.txt", "50\r\n");
+    run();
+    EXPECT_EQ(workFiles(), (QStringList{"ecsfile.txt", "report.zlt"}));
+    const auto decoded = decodedClaims();
+    ASSERT_EQ(decoded.pages.size(), 1u);
+    const common::ClaimPage& page = decoded.pages[0];
+    EXPECT_EQ(page.text(6, 0, 11), "DOE, JANE M");
+    EXPECT_EQ(page.text(10, 0, 4), ",   ") << "the subscriber's record is cut off";
+    EXPECT_EQ(page.text(31, 34, 5), "D2140");
+    EXPECT_EQ(page.text(32, 0, 20), QByteArray(20, ' ')) << "the second line is cut off";
+    EXPECT_EQ(page.text(54, 0, 20), QByteArray(20, ' ')) << "no note after a damaged note record";
+    EXPECT_EQ(page.text(16, 0, 20), QByteArray(20, ' ')) << "no insured record, no signature";
+}
+
+TEST_F(ExtractorRunTest, TheProgramAnswersInItsCurrentFolder)
+{
+    const QString program = QStringLiteral(ZELT_PROGRAM_DIR "/flatextract");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", folder.file("config"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work());
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput(), "Version 1.0.2  A D9/EZ2\n");
+
+    standardPractice();
+    writeWork("actfile.txt", "c");
+    writeWork("select.txt", "50\r\n");
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput(), "");
+    EXPECT_EQ(workFiles(), (QStringList{"ecsfile.txt", "report.zlt"}));
+    EXPECT_EQ(decodedClaims().pages.size(), 1u);
+}
