@@ -1,0 +1,133 @@
+#pragma once
+// Fakes of the main window, the telephony control and the launcher for the
+// send procedure's tests, and a harness that wires them to a temporary
+// program folder on the fake clock.
+
+#include "support/fake_clock.h"
+#include "support/fake_prompter.h"
+#include "support/temp_folder.h"
+#include "zeltwin/send/send_procedure.h"
+
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace send_test {
+
+class FakeSendWindow final : public zeltwin::SendWindow {
+public:
+    void lockForSend() override { ++locks; locked = true; }
+    void releaseAfterSend(const QString& format) override
+    {
+        ++releases;
+        locked = false;
+        releasedFormat = format;
+    }
+    void setStatus(const QString& text) override
+    {
+        statuses << text;
+        if (onStatus) onStatus(text);
+    }
+    void showMainWindow() override { ++shows; }
+
+    QString lastStatus() const { return statuses.isEmpty() ? QString() : statuses.last(); }
+
+    int locks = 0, releases = 0, shows = 0;
+    bool locked = false;
+    QString releasedFormat;
+    std::function<void(const QString&)> onStatus;
+    QStringList statuses;
+};
+
+// A telephony control that plays a script: for each dial, what the call
+// does after how many seconds on the fake clock.
+class ScriptedCalls final : public zeltwin::CallControl {
+public:
+    enum class Outcome { Busy, SessionEnds, NeverEnds, Rejected };
+    struct Dial {
+        Outcome outcome;
+        double afterSeconds = 5;
+        bool uploadSucceeds = true;
+    };
+
+    ScriptedCalls(platform::FakeClock& clock, ProgramState& state);
+
+    void script(std::vector<Dial> dials) { script_ = std::move(dials); }
+
+    zeltwin::PlaceCallResult placeCall(const QString& number) override;
+    bool holdsCall() const override { return holding; }
+    void hangUp() override
+    {
+        ++hangUps;
+        holding = false;
+        state_.InSession = false;
+    }
+
+    QStringList dialled;
+    std::vector<QDateTime> dialTimes;
+    int hangUps = 0;
+    bool holding = false;
+    // A call that stays held after a busy signal (the modem not ready).
+    bool holdAfterBusy = false;
+
+private:
+    void onTime(const QDateTime& now);
+
+    platform::FakeClock& clock_;
+    ProgramState& state_;
+    std::vector<Dial> script_;
+    std::optional<Dial> current_;
+    QDateTime eventAt_;
+};
+
+class FakeLauncher final : public platform::Launcher {
+public:
+    std::optional<qint64> start(const QString& program, const QStringList& arguments,
+                                const QString& workingFolder = QString()) override
+    {
+        started.push_back({program, arguments});
+        if (onStart) onStart();
+        return 4242;
+    }
+    bool isRunning(qint64) override { return false; }
+    void stop(qint64) override {}
+
+    struct Start {
+        QString program;
+        QStringList arguments;
+    };
+    std::vector<Start> started;
+    std::function<void()> onStart;
+};
+
+// Everything a send needs, in a temporary program folder. The site ID is
+// "ABC", claims are sent uncompressed in production by default; the claim
+// file setting names ECSFILE.TXT in the program folder.
+struct SendHarness {
+    SendHarness();
+
+    zeltwin::SendProcedure procedure();
+    void send(const QString& mode = QStringLiteral("SEND"))
+    {
+        state.SessionMode = mode;
+        procedure().DoScript();
+    }
+    QString program(const QString& name) const { return folder.file(name); }
+    // Writes a file and dates it well in the past (spool files must have
+    // settled before they are taken).
+    QString writeOld(const QString& name, const QByteArray& bytes) const;
+    // The files in a folder of the program folder ("" the folder itself).
+    QStringList files(const QString& sub = QString()) const;
+
+    testing_support::TempFolder folder;
+    platform::FakeClock clock{QDateTime(QDate(2026, 12, 8), QTime(14, 27))};
+    CService settings;
+    ProgramState state;
+    FakeSendWindow window;
+    ScriptedCalls calls{clock, state};
+    testing_support::FakePrompter prompter;
+    FakeLauncher launcher;
+    QString commandLine;
+};
+
+} // namespace send_test

@@ -1,0 +1,97 @@
+#include "batch_file.h"
+
+#include "platform/basic_runtime.h"
+#include "platform/file_resolver.h"
+#include "platform/program_folder.h"
+#include "upload_file.h"
+#include "zeltwin/shell/string_functions.h"
+
+#include <QFileInfo>
+
+namespace zeltwin {
+
+using platform::basic::FormatDate;
+using platform::basic::UCase;
+
+QString folderPart(const QString& path)
+{
+    return StringFunctions::TrimAfterLast(path, QString(QLatin1Char(platform::kSeparator)));
+}
+
+namespace {
+
+QString fileNamePart(const QString& path)
+{
+    return path.mid(folderPart(path).size());
+}
+
+// ".EXT" when the name has a dot and at most three characters follow the
+// first one, else empty.
+QString shortExtension(const QString& name)
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot < 0) return {};
+    const QString extension = name.mid(dot);
+    return extension.size() > 4 ? QString() : extension;
+}
+
+bool isHiddenName(const QString& name) { return name.startsWith(QLatin1Char('.')); }
+
+} // namespace
+
+QString applyDateTokens(const QString& path, const QDate& today)
+{
+    const QString upper = UCase(path);
+    const bool longDate = upper.contains(QLatin1String("<LDATE>"));
+    if (!longDate && !upper.contains(QLatin1String("SDATE>"))) return path;
+    const QDateTime when(today, QTime(0, 0));
+    const QString date = FormatDate(when, longDate ? QStringLiteral("mmddyyyy") : QStringLiteral("mmddyy"));
+    return folderPart(path) + date + shortExtension(fileNamePart(path));
+}
+
+std::optional<QString> findBatchFile(const QString& path)
+{
+    if (path.isEmpty()) return std::nullopt;
+    const QString folder = folderPart(path);
+    const QString pattern = fileNamePart(path);
+    if (pattern.isEmpty() || holdsTokenOrWildcard(folder)) return std::nullopt;
+    const QString searchFolder = folder.isEmpty() ? QStringLiteral(".") : folder;
+    if (!platform::hasWildcard(pattern)) {
+        const auto found = platform::findExisting(folder + pattern);
+        if (!found || !QFileInfo(*found).isFile() || isHiddenName(QFileInfo(*found).fileName())) return std::nullopt;
+        return found;
+    }
+    for (const QString& candidate : platform::findMatching(searchFolder, pattern))
+        if (!isHiddenName(QFileInfo(candidate).fileName())) return candidate;
+    return std::nullopt;
+}
+
+StepEnd resolveBatchFile(SendRun& run, const BatchSettings& batch, bool showWhenUnattended)
+{
+    auto& state = run.s.state;
+    run.workingPath = applyDateTokens(run.workingPath, run.s.clock.now().date());
+    const auto found = findBatchFile(run.workingPath);
+    QString& resolved = batch.statements ? state.StatementUploadPath : state.ClaimUploadPath;
+    resolved = found ? *found : folderPart(run.workingPath);
+    if (found && QFileInfo(*found).size() > 0) return StepEnd::Next;
+
+    if (!state.Unattended || showWhenUnattended)
+        run.message(batch.noFileMessage, platform::Icon::Information);
+    run.status(QString());
+    run.letEventsRun();
+    return StepEnd::Finish;
+}
+
+void recordAndBackup(SendRun& run, const BatchSettings& batch)
+{
+    auto& state = run.s.state;
+    const QString& resolved = batch.statements ? state.StatementUploadPath : state.ClaimUploadPath;
+    state.BatchFound = true;
+    if (batch.repFormat != QLatin1String("CONNEX"))
+        run.uploadFileName = defaultUploadFileName(batch, run.s.clock.now(), run.monthCode, run.s.settings.Account());
+    run.fileToSend = resolved;
+    const QString backup = platform::joinPath(state.BackupFolder, batch.backupName);
+    if (const auto error = copyReplacing(resolved, backup)) run.passOverOrRaise(*error);
+}
+
+} // namespace zeltwin

@@ -1,0 +1,51 @@
+#include "connex_archive.h"
+
+#include "batch_file.h"
+#include "platform/file_resolver.h"
+#include "zeltwin/setup/registry_helpers.h"
+#include "zip_archive.h"
+
+#include <QDir>
+
+namespace zeltwin {
+
+QString connexPdfFolder(const platform::ProgramFolder& programFolder)
+{
+    const QString registered = RegRead(QStringLiteral("Software\\Connex"), QStringLiteral("PDF_Path"));
+    return registered.isEmpty() ? programFolder.file(QStringLiteral("Connex")) : registered;
+}
+
+StepEnd prepareConnexArchive(SendRun& run, const BatchSettings& batch)
+{
+    auto& state = run.s.state;
+    const QString pdfFolder = connexPdfFolder(run.s.programFolder);
+    const QString claimFolder = folderPart(run.workingPath);
+    if (!claimFolder.isEmpty() && !holdsTokenOrWildcard(claimFolder) && !platform::findExisting(claimFolder))
+        QDir().mkpath(claimFolder);
+
+    run.status(batch.preparingStatus);
+    run.letEventsRun();
+
+    run.uploadFileName = batch.connexPrefix + QStringLiteral("Connex.") + run.s.settings.Account();
+    state.UploadFileSpec = platform::pathForWriting(claimFolder + run.uploadFileName);
+    run.workingPath = state.UploadFileSpec;
+
+    const QStringList pdfs = platform::findMatching(pdfFolder, batch.connexPrefix + QStringLiteral("*.PDF"));
+    if (pdfs.isEmpty()) return StepEnd::Next;
+
+    const ZipResult zipped = addAndMove(state.UploadFileSpec, pdfs);
+    if (!zipped.ok) {
+        // The PDF files stay where they are; an older archive must not be
+        // sent as this batch.
+        qWarning("Connex archive failed: %s", qPrintable(zipped.error));
+        QFile::remove(state.UploadFileSpec);
+        state.UploadFileSpec.clear();
+        run.message(QStringLiteral("Unable to prepare file for transmission"), platform::Icon::Exclamation);
+        run.status(QString());
+        return StepEnd::Finish;
+    }
+    platform::pauseFor(run.s.clock, 1);
+    return StepEnd::Next;
+}
+
+} // namespace zeltwin

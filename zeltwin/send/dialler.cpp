@@ -1,0 +1,98 @@
+#include "dialler.h"
+
+#include "platform/basic_runtime.h"
+
+namespace zeltwin {
+
+namespace {
+
+bool allDigits(const QString& text)
+{
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return !text.isEmpty();
+}
+
+// The digits laid out as text, so a leading zero stays.
+QString layOut(const QString& digits)
+{
+    if (digits.size() == 7) return digits.left(3) + QLatin1Char('-') + digits.mid(3);
+    return digits.left(1) + QLatin1Char('-') + digits.mid(1, 3) + QLatin1Char('-') + digits.mid(4, 3) +
+           QLatin1Char('-') + digits.mid(7);
+}
+
+enum class WaitEnd { SessionOver, TimedOut, Closing };
+
+WaitEnd waitForSession(SendRun& run)
+{
+    const auto& state = run.s.state;
+    const bool over = platform::waitUntil(run.s.clock, kCallWaitSeconds,
+                                          [&] { return !state.InSession || state.Unloading; }, 50);
+    if (state.Unloading) return WaitEnd::Closing;
+    return over ? WaitEnd::SessionOver : WaitEnd::TimedOut;
+}
+
+void placeCall(SendRun& run, const QString& number)
+{
+    run.s.state.CallFailHandled = false;
+    const PlaceCallResult result = run.s.calls.placeCall(number);
+    if (!result.placed) throw SendFault{RuntimeError{result.errorNumber, result.description}, QString()};
+}
+
+} // namespace
+
+QString numberToDial(const QString& numberSetting, const QString& phone)
+{
+    if ((phone.size() == 7 || phone.size() == 11) && allDigits(phone)) return layOut(phone);
+    const bool local = platform::basic::UCase(numberSetting).contains(QLatin1String("LOCAL"));
+    return layOut(QString::fromLatin1(local ? kHostLocalNumber : kHostTollFreeNumber));
+}
+
+int redialsAllowed(const QString& dialAttempts)
+{
+    const auto value = platform::basic::CInt(platform::basic::Val(dialAttempts));
+    if (!value || *value <= 0) return 1;
+    return *value;
+}
+
+StepEnd dialHost(SendRun& run)
+{
+    auto& state = run.s.state;
+    run.status(QStringLiteral("Configuring modem..."));
+    const QString number = numberToDial(run.s.settings.Number(), run.s.settings.Phone());
+    int redialsLeft = redialsAllowed(run.s.settings.DialAttempts());
+
+    state.LineBusy = false;
+    state.InSession = true;
+    state.UploadSucceeded = false;
+    state.DownloadSucceeded = false;
+    if (state.Unattended) return StepEnd::Next;
+
+    for (;;) {
+        placeCall(run, number);
+        const WaitEnd waited = waitForSession(run);
+        if (waited == WaitEnd::Closing) return StepEnd::Leave;
+        if (waited == WaitEnd::TimedOut) {
+            // The call is still up after the whole wait: do not leave the
+            // line off-hook.
+            run.s.calls.hangUp();
+            return StepEnd::Next;
+        }
+        if (!state.LineBusy || redialsLeft == 0) return StepEnd::Next;
+
+        state.InSession = true;
+        run.status(QStringLiteral("Busy. Re-dial pending..."));
+        bool closing = false;
+        platform::waitUntil(run.s.clock, kRedialPauseSeconds, [&] { return closing = state.Unloading; }, 50);
+        if (closing) return StepEnd::Leave;
+        if (run.s.calls.holdsCall()) {
+            run.status(QStringLiteral("Unable to re-dial. Modem not ready."));
+            return StepEnd::Next;
+        }
+        run.status(QStringLiteral("Configuring modem..."));
+        state.LineBusy = false;
+        --redialsLeft;
+    }
+}
+
+} // namespace zeltwin

@@ -1,0 +1,92 @@
+#include "runtime_error.h"
+
+#include "platform/basic_runtime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zeltwin {
+
+using namespace runtime_errors;
+
+RuntimeError makeError(int number)
+{
+    switch (number) {
+    case kBadFileName: return {number, QStringLiteral("Bad file name or number")};
+    case kFileNotFound: return {number, QStringLiteral("File not found")};
+    case kFileAlreadyOpen: return {number, QStringLiteral("File already open")};
+    case kDeviceIo: return {number, QStringLiteral("Device I/O error")};
+    case kPermissionDenied: return {number, QStringLiteral("Permission denied")};
+    case kPathFileAccess: return {number, QStringLiteral("Path/File access error")};
+    case kPathNotFound: return {number, QStringLiteral("Path not found")};
+    default: return {number, QStringLiteral("Application-defined or object-defined error")};
+    }
+}
+
+bool isPassedOver(const RuntimeError& error)
+{
+    switch (error.number) {
+    case kFileNotFound:
+    case kFileAlreadyOpen:
+    case kPermissionDenied:
+    case kPathFileAccess:
+    case kPathNotFound:
+        return true;
+    default:
+        return false;
+    }
+}
+
+RuntimeError openError(const QString& path, bool forWriting)
+{
+    if (holdsTokenOrWildcard(path)) return makeError(kBadFileName);
+    const QFileInfo info(path);
+    if (!QFileInfo(info.path()).isDir()) return makeError(kPathNotFound);
+    if (info.isDir()) return makeError(kPathFileAccess);
+    if (info.exists() || forWriting) return makeError(kPermissionDenied);
+    return makeError(kFileNotFound);
+}
+
+bool holdsTokenOrWildcard(const QString& path)
+{
+    const QString upper = platform::basic::UCase(path);
+    return upper.contains(QLatin1String("<LDATE>")) || upper.contains(QLatin1String("SDATE>")) ||
+           path.contains(QLatin1Char('*')) || path.contains(QLatin1Char('?'));
+}
+
+std::optional<RuntimeError> removeFile(const QString& path)
+{
+    if (holdsTokenOrWildcard(path)) return makeError(kBadFileName);
+    const QFileInfo info(path);
+    if (!QFileInfo(info.path()).isDir()) return makeError(kPathNotFound);
+    if (!info.exists() && !info.isSymLink()) return makeError(kFileNotFound);
+    if (info.isDir()) return makeError(kPathFileAccess);
+    if (!QFile::remove(path)) return makeError(kPermissionDenied);
+    return std::nullopt;
+}
+
+std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to)
+{
+    if (holdsTokenOrWildcard(from) || holdsTokenOrWildcard(to)) return makeError(kBadFileName);
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) return openError(from, false);
+    if (QFileInfo::exists(to) && !QFile::remove(to)) return makeError(kPermissionDenied);
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) return openError(to, true);
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = source.read(buffer, sizeof buffer);
+        if (n < 0) break;
+        if (n == 0) {
+            if (target.flush()) return std::nullopt;
+            break;
+        }
+        if (target.write(buffer, n) != n) break;
+    }
+    target.close();
+    QFile::remove(to);
+    return makeError(kDeviceIo);
+}
+
+} // namespace zeltwin

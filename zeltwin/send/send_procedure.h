@@ -1,0 +1,31 @@
+#pragma once
+// The send procedure of the main window: it prepares the claim or statement
+// batch by its format, names, backs up, copies and compresses it, dials the
+// clearinghouse host and waits while the host session runs.
+
+#include "send_run.h"
+
+namespace zeltwin {
+
+class SendProcedure {
+public:
+    explicit SendProcedure(SendServices services);
+
+    // Runs one send as SessionMode says. Refused (does nothing) while a
+    // send runs already: a key queued during the lock must not start a
+    // second send inside the first.
+    void DoScript();
+
+    bool isRunning() const { return running_; }
+
+private:
+    StepEnd runSteps(SendRun& run);
+    StepEnd checkSiteIdAgain(SendRun& run);
+    void finish(SendRun& run);
+    void handleFault(const SendFault& fault);
+
+    SendServices s_;
+    bool running_ = false;
+};
+
+} // namespace zeltwin

@@ -1,0 +1,187 @@
+#include "spool_capture.h"
+
+#include "batch_file.h"
+#include "platform/ansi_text.h"
+#include "platform/basic_runtime.h"
+#include "platform/file_resolver.h"
+#include "platform/program_folder.h"
+#include "zeltwin/shell/string_functions.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zeltwin {
+
+using platform::basic::Trim;
+using platform::basic::UCase;
+namespace sf = StringFunctions;
+
+namespace {
+
+QString field(const QString& packed, int n) { return sf::GetDelimitedField(packed, n, QLatin1Char('|')); }
+
+QString keyOrDefault(const QString& text)
+{
+    const QString key = UCase(text);
+    return Trim(key).isEmpty() ? QStringLiteral(" M ") : key;
+}
+
+int offsetOf(const QString& text)
+{
+    const auto value = platform::basic::CInt(platform::basic::Val(Trim(text)));
+    return value ? *value : 0;
+}
+
+const QString kWorkingSuffix = QStringLiteral(".capturing");
+
+// The claim file and the report file, open for appending for the whole
+// capture; each spool file's lines are added to both or to neither.
+class CaptureOutputs {
+public:
+    QFile claims;
+    QFile report;
+
+    bool append(const SpoolFileOutput& out)
+    {
+        const qint64 claimSize = claims.size();
+        const qint64 reportSize = report.size();
+        if (writeAll(claims, out.claimLines) && writeAll(report, out.reportLines)) return true;
+        claims.resize(claimSize);
+        report.resize(reportSize);
+        return false;
+    }
+
+private:
+    static bool writeAll(QFile& file, const QByteArray& bytes)
+    {
+        return file.write(bytes) == bytes.size() && file.flush();
+    }
+};
+
+bool stillBeingWritten(const QFileInfo& spool)
+{
+    return spool.lastModified().secsTo(QDateTime::currentDateTime()) < kSpoolSettleSeconds;
+}
+
+// Opens `file` at `path` for appending, or empties it first.
+void openOutput(SendRun& run, QFile& file, const QString& path, bool empty, const QString& context)
+{
+    run.errorContext = context;
+    if (holdsTokenOrWildcard(path)) throw SendFault{makeError(runtime_errors::kBadFileName), context};
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | (empty ? QIODevice::Truncate : QIODevice::Append)))
+        run.passOverOrRaise(openError(path, true));
+}
+
+enum class Taken { Done, Skipped };
+
+// One spool file: renamed to its working name, read, appended, deleted.
+Taken captureOne(SendRun& run, const BatchSettings& batch, const SpoolCaptureConfig& config,
+                 CaptureOutputs& outputs, const QString& spoolPath)
+{
+    const QFileInfo info(spoolPath);
+    if (stillBeingWritten(info)) return Taken::Skipped;
+    const QString working = spoolPath + kWorkingSuffix;
+    if (QFileInfo::exists(working) || !QFile::rename(spoolPath, working)) return Taken::Skipped;
+
+    run.errorContext = QStringLiteral("Line 288: Open cSpoolFile");
+    QFile spool(working);
+    if (!spool.open(QIODevice::ReadOnly)) {
+        QFile::rename(working, spoolPath);
+        run.passOverOrRaise(openError(working, false));
+        return Taken::Skipped;
+    }
+    const SpoolFileOutput out = captureSpoolFile(spool, config);
+    spool.close();
+    if (!outputs.append(out)) {
+        QFile::rename(working, spoolPath);
+        throw SendFault{makeError(runtime_errors::kDeviceIo), QStringLiteral("Line 265: Open cClaimFile")};
+    }
+    run.letEventsRun();
+    run.errorContext = batch.killContext;
+    if (const auto error = removeFile(working)) run.passOverOrRaise(*error);
+    return Taken::Done;
+}
+
+} // namespace
+
+QString spoolEndOfLine(const QString& codes)
+{
+    QString text;
+    for (int n = 1;; ++n) {
+        const QString code = sf::GetDelimitedField(codes, n, QLatin1Char(' '));
+        if (code.isEmpty()) break;
+        const double value = platform::basic::Val(code);
+        if (value < 0 || value > 255) continue;
+        const auto byte = platform::basic::CInt(value);
+        const char c = char(byte.value_or(0));
+        text += platform::fromAnsi(QByteArrayView(&c, 1));
+    }
+    return Trim(text).isEmpty() ? QStringLiteral("\r\n") : text;
+}
+
+SpoolCaptureConfig spoolCaptureConfig(const BatchSettings& batch, bool listing)
+{
+    SpoolCaptureConfig c;
+    const QString& packed = batch.spoolFolder;
+    c.folder = field(packed, 1);
+    if (c.folder.size() > 1 && c.folder.endsWith(QLatin1Char(platform::kSeparator))) c.folder.chop(1);
+    c.indexKey = keyOrDefault(field(packed, 2));
+    c.indexOffset = offsetOf(field(packed, 3));
+    c.dataKey = keyOrDefault(field(packed, 4));
+    c.dataOffset = offsetOf(field(packed, 5));
+    c.claimMarker = UCase(Trim(field(packed, 6)));
+    c.severalPerFile = batch.spoolQty == QLatin1String("0");
+    c.markerOpens = UCase(Trim(field(packed, 7))) == QLatin1String("BEG") || c.severalPerFile;
+    c.endOfLine = spoolEndOfLine(UCase(Trim(field(packed, 8))));
+    c.payer = parsePositionTriple(batch.payer);
+    c.patient = parsePositionTriple(batch.patient);
+    c.date = parsePositionTriple(batch.date);
+    c.total = parsePositionTriple(batch.total);
+    c.listing = listing;
+    c.statements = batch.statements;
+    return c;
+}
+
+StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch)
+{
+    run.status(batch.preparingStatus);
+    run.letEventsRun();
+
+    const QString claimPath = platform::pathForWriting(batch.uploadPath);
+    CaptureOutputs outputs;
+    openOutput(run, outputs.claims, claimPath, false, QStringLiteral("Line 149: Open cClaimFile"));
+    if (!outputs.claims.isOpen()) return StepEnd::Next; // passed over: nothing is taken
+    const bool claimFileWasEmpty = outputs.claims.size() == 0;
+
+    const SpoolCaptureConfig config = spoolCaptureConfig(batch, run.listing);
+    const auto spoolFolder = platform::findExisting(config.folder);
+    if (config.folder.isEmpty() || !spoolFolder || !QFileInfo(*spoolFolder).isDir()) {
+        outputs.claims.close();
+        if (claimFileWasEmpty) QFile::remove(claimPath);
+        run.message(batch.spoolMissingMessage);
+        return StepEnd::Finish;
+    }
+
+    const QString reportPath = platform::pathForWriting(folderPart(claimPath) + batch.reportName);
+    openOutput(run, outputs.report, reportPath, claimFileWasEmpty,
+               claimFileWasEmpty ? QStringLiteral("Line 256: Open cRptFile") : QStringLiteral("Line 259: Open cRptFile"));
+    run.errorContext.clear();
+
+    if (outputs.report.isOpen()) {
+        for (const QString& spool : platform::findMatching(*spoolFolder, QStringLiteral("*.SPL"))) {
+            run.errorContext.clear();
+            if (run.s.state.Unloading) return StepEnd::Leave;
+            run.letEventsRun();
+            captureOne(run, batch, config, outputs, spool);
+        }
+    }
+    run.errorContext.clear();
+    outputs.report.close();
+    outputs.claims.close();
+    if (QFileInfo(claimPath).size() == 0) QFile::remove(claimPath);
+    return StepEnd::Next;
+}
+
+} // namespace zeltwin

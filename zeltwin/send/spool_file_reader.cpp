@@ -1,0 +1,240 @@
+// The reading of one spool file: the line loop, the text collection and
+// the per-claim summaries.
+
+#include "spool_capture.h"
+
+#include "common/report_line.h"
+#include "line_reader.h"
+#include "platform/ansi_text.h"
+#include "platform/basic_runtime.h"
+#include "zeltwin/shell/string_functions.h"
+
+namespace zeltwin {
+
+using platform::basic::Trim;
+using platform::basic::UCase;
+namespace sf = StringFunctions;
+
+namespace {
+
+const QString kSeparator = QStringLiteral("~~NEW CLAIM~~");
+const QString kDigits = QStringLiteral("0123456789");
+
+class SpoolFileReader {
+public:
+    SpoolFileReader(QIODevice& device, const SpoolCaptureConfig& config)
+        : device_(device), lines_(device), c_(config)
+    {
+    }
+
+    SpoolFileOutput run()
+    {
+        writeClaimLine(kSeparator);
+        lineLoop();
+        writeReportLine();
+        return std::move(out_);
+    }
+
+private:
+    bool atEnd() const { return device_.atEnd(); }
+
+    QString readLine()
+    {
+        if (c_.endOfLine == QLatin1String("\r\n")) return lines_.readLine();
+        return sf::ReadUntilDelimiter(device_, c_.endOfLine);
+    }
+
+    void writeClaimLine(const QString& text) { out_.claimLines += platform::toAnsi(text) + "\r\n"; }
+
+    void writeReportLine()
+    {
+        out_.reportLines += common::formatReportLine({Trim(patient_), Trim(payer_), Trim(date_), Trim(total_)});
+    }
+
+    bool holdsMarker(const QString& text) const
+    {
+        return !c_.claimMarker.isEmpty() && UCase(text).contains(c_.claimMarker);
+    }
+
+    // The claim-end test: the marker closes a claim and this line holds it.
+    bool claimEnds(const QString& text) const
+    {
+        return !c_.claimMarker.isEmpty() && !markerFound_ && !c_.markerOpens && holdsMarker(text);
+    }
+
+    void writeItemIfAny(const QString& removed)
+    {
+        if (!Trim(sf::RemoveChars(collected_, removed)).isEmpty() && !Trim(positionText_).isEmpty()) {
+            writeClaimLine(Trim(positionText_));
+            writeClaimLine(collected_);
+        }
+    }
+
+    // With several claims per file, a marker line ends the claim before it.
+    void writeClaimSummary(const QString& text)
+    {
+        if (!c_.severalPerFile || !holdsMarker(text)) return;
+        if (!Trim(sf::RemoveChars(collected_, QStringLiteral("()<>"))).isEmpty() && !Trim(positionText_).isEmpty()) {
+            writeClaimLine(Trim(positionText_));
+            writeClaimLine(collected_);
+            collected_.clear();
+            positionText_.clear();
+        }
+        writeClaimLine(kSeparator);
+        if (!Trim(patient_ + payer_ + date_ + total_).isEmpty()) writeReportLine();
+        patient_.clear();
+        payer_.clear();
+        date_.clear();
+        total_.clear();
+    }
+
+    // Reads the next line and passes it on; true when it ends the claim.
+    bool readAndCheck()
+    {
+        line_ = readLine();
+        writeClaimSummary(line_);
+        return claimEnds(line_);
+    }
+
+    // Reads `count` lines (as far as the file goes); true when one ended
+    // the claim.
+    bool skipLines(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (atEnd()) continue;
+            if (readAndCheck()) return true;
+        }
+        return false;
+    }
+
+    bool skipToFirstMarker()
+    {
+        while (!atEnd()) {
+            line_ = readLine();
+            if (holdsMarker(line_)) return markerFound_ = true;
+        }
+        return false;
+    }
+
+    void readPosition()
+    {
+        const qsizetype key = line_.indexOf(QLatin1String(" M "));
+        const QString reversed = sf::ReverseString(line_.left(key));
+        const QString d1 = sf::ExtractFirstRun(reversed, kDigits);
+        const QString rest = d1.isEmpty() ? reversed : reversed.mid(reversed.indexOf(d1) + d1.size());
+        const QString d2 = sf::ExtractFirstRun(rest, kDigits);
+        const QString yText = sf::ReverseString(d1);
+        const QString xText = sf::ReverseString(d2);
+        y_ = platform::basic::CLng(platform::basic::Val(yText)).value_or(0);
+        x_ = platform::basic::CLng(platform::basic::Val(xText)).value_or(0);
+        positionText_ = xText + QLatin1Char(' ') + yText;
+    }
+
+    // Moves from the index line to the data line; true when the claim ended.
+    bool findDataLine()
+    {
+        if (c_.dataKey != c_.indexKey) {
+            while (!line_.contains(c_.dataKey) && !atEnd())
+                if (readAndCheck()) break;
+            return skipLines(c_.dataOffset);
+        }
+        return skipLines(c_.dataOffset - c_.indexOffset);
+    }
+
+    void collectOnce()
+    {
+        qsizetype p = line_.indexOf(QLatin1Char('('));
+        bool angle = false;
+        if (p < 0 && !c_.statements) {
+            p = line_.indexOf(QLatin1Char('<'));
+            angle = p >= 0 && collected_.isEmpty();
+        }
+        if (p >= 0) {
+            if (collected_.isEmpty())
+                collected_ = line_.mid(p);
+            else if (c_.statements || line_.contains(QLatin1Char(')')))
+                collected_ = collected_.left(collected_.size() - 1) + line_.mid(p + 1);
+        }
+        const QChar closer = angle ? QLatin1Char('>') : QLatin1Char(')');
+        const qsizetype last = collected_.lastIndexOf(closer);
+        if (last >= 0)
+            collected_.truncate(last + 1);
+        else if (c_.statements)
+            collected_.clear();
+    }
+
+    void collectText()
+    {
+        collected_.clear();
+        do {
+            collectOnce();
+            line_ = UCase(readLine());
+            writeClaimSummary(line_);
+            if (claimEnds(line_)) return;
+            if (line_.contains(c_.indexKey)) {
+                pending_ = true;
+                return;
+            }
+        } while (collected_.size() < 150 && !line_.startsWith(QLatin1Char(';')) && !atEnd());
+    }
+
+    void addToField(QString& field, const PositionTriple& at, const QString& text) const
+    {
+        if (y_ == at.line && x_ >= at.fromX && x_ <= at.toX) field += QLatin1Char(' ') + text;
+    }
+
+    void collectFields()
+    {
+        if (!c_.listing) return;
+        if (collected_.size() < 2) collected_ = collected_.leftJustified(2, QLatin1Char(' '));
+        const QString text = collected_.mid(1, collected_.size() - 2);
+        addToField(payer_, c_.payer, text);
+        addToField(patient_, c_.patient, text);
+        addToField(date_, c_.date, text);
+        addToField(total_, c_.total, text);
+    }
+
+    void lineLoop()
+    {
+        while (!atEnd()) {
+            if (!c_.claimMarker.isEmpty() && !markerFound_ && c_.markerOpens && !skipToFirstMarker()) return;
+            if (pending_)
+                pending_ = false;
+            else
+                line_ = readLine();
+            writeClaimSummary(line_);
+            if (claimEnds(line_)) return;
+            line_ = UCase(line_);
+            if (!line_.contains(c_.indexKey)) continue;
+            if (skipLines(c_.indexOffset)) return;
+            if (line_.isEmpty() || !line_.contains(QLatin1String(" M "))) continue;
+            readPosition();
+            if (findDataLine()) return;
+            line_ = UCase(line_);
+            collectText();
+            writeItemIfAny(c_.statements ? QStringLiteral("()") : QStringLiteral("()<>"));
+            collectFields();
+        }
+    }
+
+    QIODevice& device_;
+    LineReader lines_;
+    const SpoolCaptureConfig& c_;
+    SpoolFileOutput out_;
+
+    QString line_;
+    bool pending_ = false;
+    bool markerFound_ = false;
+    QString patient_, payer_, date_, total_;
+    QString collected_, positionText_;
+    int x_ = 0, y_ = 0;
+};
+
+} // namespace
+
+SpoolFileOutput captureSpoolFile(QIODevice& device, const SpoolCaptureConfig& config)
+{
+    return SpoolFileReader(device, config).run();
+}
+
+} // namespace zeltwin
