@@ -1,0 +1,89 @@
+#include "extractor_harness.h"
+
+using testing_support::ExtractorTest;
+
+namespace {
+
+class ClaimList : public ExtractorTest {
+protected:
+    void addCarrier(int id, const QString& name)
+    {
+        db().insert("Ins Co Info", {{"Insurance Co ID", id}, {"Company Name", name}});
+    }
+    void addClaim(int id, const QString& date, int status, int kind, const QString& last, const QString& first,
+                  const QVariant& carrier = 10)
+    {
+        db().insert("Ins Claim Info", {{"Submit ID", id}, {"Submitted date", date}, {"Claim status", status},
+                                       {"Submission type", kind}, {"Patient person ID", 400 + id},
+                                       {"PatientLname", last}, {"PatientFname", first}, {"Main Ins Co ID", carrier}});
+    }
+};
+
+} // namespace
+
+TEST_F(ClaimList, ListsUnsentClaimsAfterTheCutOffInDateAndNameOrder)
+{
+    addCarrier(10, "Delta Mutual");
+    addClaim(1, "2004-01-01", 1, 1, "Early", "Edna");   // on the cut-off: never listed
+    addClaim(2, "2004-01-02", 1, 1, "Zeta", "Zoe");
+    addClaim(3, "2009-03-01", 1, 1, "Doe", "Jane");
+    addClaim(4, "2004-01-02", 1, 1, "Able", "Al");
+    addClaim(5, "2009-03-01", 2, 1, "Sent", "Sam");     // already sent
+    addClaim(6, "2009-03-02", 1, 2, "Estimate", "Eve"); // only for "p"
+    addClaim(7, "2009-03-03", 1, 0, "Kind", "Zero");    // neither kind 1 nor 2
+
+    run("r");
+    EXPECT_EQ(folder.read("batch.txt"),
+              "01/02/2004\tPrim Dent Ins. Able, Al ( Delta Mutual )\t1\t4\r\n"
+              "01/02/2004\tPrim Dent Ins. Zeta, Zoe ( Delta Mutual )\t1\t2\r\n"
+              "03/01/2009\tPrim Dent Ins. Doe, Jane ( Delta Mutual )\t1\t3\r\n");
+    EXPECT_EQ(consoleLines(), QStringList({"Get list of claims", "List of Claims retrieved"}));
+    EXPECT_FALSE(folder.exists("batchtmp.txt"));
+    EXPECT_FALSE(folder.exists("actfile.txt"));
+    EXPECT_TRUE(folder.exists("complete.txt"));
+
+    run("P");
+    EXPECT_EQ(folder.read("batch.txt").split('\n').size(), 5);
+    EXPECT_TRUE(folder.read("batch.txt").contains("03/02/2009\tPre-estimate   Estimate, Eve ( Delta Mutual )\t1\t6\r\n"));
+}
+
+TEST_F(ClaimList, MissingCarrierRowAndSeparatorsInValues)
+{
+    addClaim(3, "2009-03-01", 1, 1, "Doe\tX", "", 99);
+    run("R");
+    EXPECT_EQ(folder.read("batch.txt"), "03/01/2009\tPrim Dent Ins. Doe X,  (  )\t1\t3\r\n");
+}
+
+TEST_F(ClaimList, NoClaimsGiveAnEmptyList)
+{
+    folder.write("batch.txt", "old list");
+    run("r");
+    EXPECT_TRUE(folder.exists("batch.txt"));
+    EXPECT_EQ(folder.read("batch.txt"), "");
+}
+
+TEST_F(ClaimList, EmptyCarrierKeyEndsTheListWithTheErrorBox)
+{
+    addCarrier(10, "Delta Mutual");
+    addClaim(3, "2009-03-01", 1, 1, "Doe", "Jane");
+    addClaim(4, "2009-03-02", 1, 1, "Roe", "Rick", QVariant());
+    run("r");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(" Error: "));
+    EXPECT_TRUE(prompter.messages[0].text.contains(" Msg: "));
+    EXPECT_EQ(prompter.messages[0].buttons, platform::Buttons::Ok);
+    EXPECT_FALSE(folder.exists("batch.txt"));
+    EXPECT_EQ(folder.read("batchtmp.txt"), "03/01/2009\tPrim Dent Ins. Doe, Jane ( Delta Mutual )\t1\t3\r\n03/02/2009\t");
+    EXPECT_EQ(consoleLines(), QStringList({"Get list of claims"}));
+}
+
+TEST_F(ClaimList, UnreachableDataSourceShowsTheErrorBox)
+{
+    auto ctx = context();
+    ctx.connectionString = "DSN=NoSuchSource;";
+    folder.write("actfile.txt", "r");
+    qddata::Extractor(ctx).run();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_FALSE(folder.exists("batch.txt"));
+    EXPECT_TRUE(folder.exists("complete.txt"));
+}

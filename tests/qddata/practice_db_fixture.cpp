@@ -1,5 +1,7 @@
 #include "practice_db_fixture.h"
 
+#include "qddata/practice_database.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -102,7 +104,7 @@ PracticeDb::PracticeDb()
     qputenv("ODBCINI", ini.toLocal8Bit());
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QString::fromLatin1(kConnection));
-    db.setDatabaseName(QStringLiteral("DSN=MyData;"));
+    db.setDatabaseName(QString::fromLatin1(qddata::kConnectionString));
     if (!db.open()) throw std::runtime_error(("cannot open the test database: " + db.lastError().text()).toStdString());
     for (const char* statement : kSchema) exec(QString::fromLatin1(statement));
 }

@@ -1,0 +1,69 @@
+#include "extractor_harness.h"
+
+using testing_support::ExtractorTest;
+
+using RunLoop = ExtractorTest;
+
+TEST_F(RunLoop, NothingToDoPrintsTheBannerAndTouchesNothing)
+{
+    folder.write("cancel.txt", "");
+    qddata::Extractor(context()).run();
+    EXPECT_EQ(consoleLines(), QStringList({"QDDATA Beta Version 1.0 Build 8"}));
+    EXPECT_TRUE(folder.exists("cancel.txt"));
+    EXPECT_FALSE(folder.exists("complete.txt"));
+}
+
+TEST_F(RunLoop, UnknownOrEmptyCommandIsDeleted)
+{
+    for (const QByteArray command : {"x", ""}) {
+        run(command);
+        EXPECT_FALSE(folder.exists("actfile.txt"));
+        EXPECT_TRUE(folder.exists("complete.txt"));
+        EXPECT_EQ(folder.read("complete.txt"), "Completed Action Successfully\r\n");
+        EXPECT_TRUE(consoleLines().isEmpty());
+    }
+}
+
+TEST_F(RunLoop, ContinueKeepsPollingAndSleepsBetweenPasses)
+{
+    folder.write("continue.txt", "");
+    folder.write("cancel.txt", "");
+    int pumps = 0;
+    clock.onPump([&](const QDateTime&) {
+        ++pumps;
+        EXPECT_FALSE(folder.exists("cancel.txt")); // a stale cancel never survives a pass
+        if (pumps == 8) {
+            // The last command: with continue.txt gone, its pass ends the loop.
+            folder.write("actfile.txt", "x");
+            QFile::remove(folder.file("continue.txt"));
+        }
+    });
+    const QDateTime start = clock.now();
+    qddata::Extractor(context()).run();
+    EXPECT_FALSE(folder.exists("actfile.txt"));
+    EXPECT_TRUE(folder.exists("complete.txt"));
+    EXPECT_GE(start.secsTo(clock.now()), 2); // the waits passed on the clock, not in a busy loop
+    EXPECT_TRUE(consoleLines().isEmpty());
+}
+
+TEST_F(RunLoop, CancelAfterAListEndsTheLoopEvenWithContinue)
+{
+    folder.write("continue.txt", "");
+    folder.write("cancel.txt", "");
+    run("r");
+    EXPECT_TRUE(folder.exists("batch.txt"));
+    EXPECT_FALSE(folder.exists("cancel.txt"));
+    EXPECT_TRUE(folder.exists("complete.txt"));
+    EXPECT_EQ(clock.pumps(), 0);
+}
+
+TEST_F(RunLoop, MarkerNamesIgnoreCase)
+{
+    db().addStandardClaim();
+    folder.write("SELECT.TXT", "123\r\n");
+    folder.write("ACTFILE.TXT", "c");
+    qddata::Extractor(context()).run();
+    EXPECT_FALSE(folder.exists("ACTFILE.TXT"));
+    EXPECT_FALSE(folder.exists("SELECT.TXT"));
+    EXPECT_TRUE(folder.exists("ecsfile.txt"));
+}
