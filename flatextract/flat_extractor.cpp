@@ -49,14 +49,19 @@ public:
         if (!file_.getChar(&c)) return std::nullopt;
         return c;
     }
+    // Only once: after the hand-over the picker may already have written
+    // its next command under the same name.
     void consume()
     {
+        if (consumed_) return;
+        consumed_ = true;
         file_.close();
         file_.remove();
     }
 
 private:
     QFile file_;
+    bool consumed_ = false;
 };
 
 enum class Answer { Given, NotGiven };

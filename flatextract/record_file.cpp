@@ -10,7 +10,7 @@ namespace {
 
 // Big enough that a scan costs few system calls, small enough to stay in
 // the cache.
-constexpr qsizetype kBufferBytes = 256 * 1024;
+constexpr qsizetype kBufferBytes = 64 * 1024;
 
 } // namespace
 
