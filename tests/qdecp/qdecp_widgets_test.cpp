@@ -1,0 +1,161 @@
+// The real windows, headless: the widgets carry the control names, show
+// the controller's state and pass the user's clicks on; the settings dialog
+// reads and writes qdecp.ini.
+#include "front_end_fixture.h"
+#include "qdecp/config_dialog.h"
+#include "qdecp/list_claims_window.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using qdecp::ConfigDialog;
+
+namespace {
+
+template <typename W> W* child(QWidget& parent, const char* name)
+{
+    W* found = parent.findChild<W*>(QString::fromLatin1(name));
+    if (!found) ADD_FAILURE() << "no control " << name;
+    return found;
+}
+
+class SettingsDialog : public testing::Test {
+protected:
+    std::unique_ptr<ConfigDialog> open()
+    {
+        return std::make_unique<ConfigDialog>(fe.state, fe.settings, fe.reporter, fe.prompter);
+    }
+    qdecp_test::FrontEnd fe;
+};
+
+TEST_F(SettingsDialog, WithoutIniReportsTheSettingAndSavesDefaults)
+{
+    auto dialog = open();
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("frmConfig"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Configure Settings"));
+    ASSERT_EQ(fe.prompter.messages.size(), 1u);
+    EXPECT_EQ(fe.prompter.messages[0].title, QStringLiteral("Error 13"));
+    EXPECT_TRUE(fe.prompter.messages[0].text.endsWith(QStringLiteral("\r\nSub: Form_Load")));
+    EXPECT_EQ(child<QLineEdit>(*dialog, "tbPath")->text(), QString());
+    child<QPushButton>(*dialog, "cmdSave")->click();
+    EXPECT_EQ(fe.prog(QStringLiteral("qdecp.ini")), QByteArray("[ECP App]\r\nPath=\r\n\r\n[PTE Claims]\r\nRetrieve=0\r\n"));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialog, CheckBoxStatesRoundTripAsTheStoredNumbers)
+{
+    struct Case {
+        const char* stored;
+        Qt::CheckState shown;
+        bool userClicks;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"1", Qt::Checked, false, "1"},
+        {"2", Qt::PartiallyChecked, false, "2"},
+        {"0", Qt::Unchecked, false, "0"},
+        {"0", Qt::Unchecked, true, "1"}, // a tick is saved as 1
+        {"1", Qt::Checked, true, "0"},
+    };
+    for (const Case& c : cases) {
+        qdecp_test::FrontEnd env;
+        env.configure(QStringLiteral("/srv/ecp/"), QString::fromLatin1(c.stored));
+        ConfigDialog dialog(env.state, env.settings, env.reporter, env.prompter);
+        auto* box = child<QCheckBox>(dialog, "cbPTEClaims");
+        EXPECT_EQ(box->checkState(), c.shown) << c.stored;
+        if (c.userClicks) box->click();
+        child<QPushButton>(dialog, "cmdSave")->click();
+        EXPECT_EQ(env.settings.GetIniVal(QStringLiteral("PTE Claims"), QStringLiteral("Retrieve")),
+                  QString::fromLatin1(c.saved))
+            << c.stored;
+        EXPECT_EQ(env.settings.GetIniVal(QStringLiteral("ECP App"), QStringLiteral("Path")),
+                  QStringLiteral("/srv/ecp/"))
+            << "the path is saved as typed";
+        EXPECT_TRUE(env.prompter.messages.empty());
+    }
+}
+
+TEST_F(SettingsDialog, PickerGivesTheFolderAndCancellingKeepsTheSetting)
+{
+    fe.configure(QStringLiteral("/srv/old"), QStringLiteral("0"));
+    fe.state.sWorkDir = QStringLiteral("/in/use");
+    auto dialog = open();
+    EXPECT_EQ(fe.state.sWorkDir, QStringLiteral("/srv/old")) << "opening the dialog re-reads the folder";
+    auto* path = child<QLineEdit>(*dialog, "tbPath");
+    auto* picker = child<QPushButton>(*dialog, "cmdFileDialog");
+    fe.prompter.answerFiles({std::nullopt, QStringLiteral("/srv/new/qddata")});
+    picker->click();
+    EXPECT_EQ(path->text(), QStringLiteral("/srv/old"));
+    picker->click();
+    EXPECT_EQ(path->text(), QStringLiteral("/srv/new"));
+    ASSERT_EQ(fe.prompter.fileRequests.size(), 2u);
+    EXPECT_EQ(fe.prompter.fileRequests[0].title, QStringLiteral("Select QD ECP App"));
+    child<QPushButton>(*dialog, "cmdCancel")->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(fe.settings.GetIniVal(QStringLiteral("ECP App"), QStringLiteral("Path")), QStringLiteral("/srv/old"));
+}
+
+TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)
+{
+    qdecp_test::FrontEnd fe;
+    fe.configure(fe.workFolder);
+    fe.installExtractor();
+    qdecp::ClaimListController controller(fe.state, fe.settings, fe.reporter, fe.clock);
+    qdecp::ListClaimsWindow window(controller);
+    EXPECT_EQ(window.objectName(), QStringLiteral("frmListClaims"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("QD Electronic Claims Processing"));
+    window.show();
+    controller.formLoad();
+
+    auto* list = child<QTreeWidget>(window, "lbClaimList");
+    auto* process = child<QPushButton>(window, "cmdProcess");
+    auto* status = child<QLabel>(window, "lblMessage");
+    auto* waitForList = child<QTimer>(window, "tmrGetClaims");
+    EXPECT_TRUE(child<QPushButton>(window, "cmdCancel")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(window, "cmdQuit")->isEnabled());
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(status->text(), qdecp::status::kGettingList);
+    ASSERT_TRUE(waitForList->isActive());
+    EXPECT_EQ(waitForList->interval(), 1000);
+    EXPECT_FALSE(child<QTimer>(window, "tmrWaitEcsfile")->isActive());
+
+    // The extractor answers; the real timer picks the list up.
+    waitForList->setInterval(5);
+    fe.putWork(QStringLiteral("batch.txt"), "03/01/2026\tPrim Dent Ins. Doe, Jane ( Delta )\t1\t101\r\n"
+                                            "03/02/2026\tPre-estimate   Roe, Rex ( Aetna )\t1\t102\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 2; }, 3000));
+    EXPECT_FALSE(waitForList->isActive());
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Pre-estimate   Roe, Rex ( Aetna )"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Unprocessed"));
+    EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("102"));
+    const auto widths = qdecp::ListClaimsWindow::columnWidths(list->fontMetrics());
+    EXPECT_EQ(list->columnWidth(0), widths[0]);
+    EXPECT_EQ(list->columnWidth(1), widths[1]);
+    EXPECT_EQ(status->text(), qdecp::status::kChoose);
+    EXPECT_FALSE(process->isEnabled());
+
+    // A click on the second row offers processing; Process sends its id.
+    const QRect row = list->visualItemRect(list->topLevelItem(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_TRUE(process->isEnabled());
+    QTest::mouseClick(process, Qt::LeftButton);
+    EXPECT_EQ(fe.work(QStringLiteral("select.txt")), QByteArray("102\r\n"));
+    EXPECT_TRUE(child<QTimer>(window, "tmrWaitEcsfile")->isActive());
+    EXPECT_EQ(status->text(), qdecp::status::kProcessing);
+
+    // Cancel, then closing the window: the marker stays for the extractor.
+    QTest::mouseClick(child<QPushButton>(window, "cmdCancel"), Qt::LeftButton);
+    EXPECT_TRUE(child<QTimer>(window, "tmrCancel")->isActive());
+    window.close();
+    EXPECT_TRUE(controller.isClosed());
+    EXPECT_EQ(fe.work(QStringLiteral("cancel.txt")), QByteArray("x\r\n"));
+    EXPECT_FALSE(fe.workHas(QStringLiteral("select.txt")));
+}
+
+} // namespace
