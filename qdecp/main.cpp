@@ -10,6 +10,7 @@
 #include "qdecp/qdecp_settings.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
         qdecp::ConfigDialog dialog(state, settings, reporter, prompter, &window);
         dialog.exec();
     });
+    if (const QScreen* screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     controller.formLoad();
     if (controller.isClosed()) return 0;

@@ -39,8 +39,7 @@ protected:
         startRequesting();
         fe.putWork(QStringLiteral("batch.txt"), kBatch);
         controller.timerTick(Timer::tmrGetClaims);
-        fe.putWork(QStringLiteral("actfile.txt"), ""); // taken by the extractor
-        QFile::remove(fe.workFolder + QStringLiteral("/actfile.txt"));
+        QFile::remove(fe.workFolder + QStringLiteral("/actfile.txt")); // the extractor is done with it
     }
 
     // The enabled controls, in a fixed order, for compact comparisons.
