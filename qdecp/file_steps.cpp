@@ -85,7 +85,7 @@ StepResult rename(const QString& from, const QString& to)
     const auto source = platform::findExisting(from);
     if (!source) return failures::fileNotFound();
     if (platform::findExisting(to)) return failures::fileAlreadyExists();
-    if (!QFile::rename(*source, to)) return writeFailure(to);
+    if (!QFile::rename(*source, platform::pathForWriting(to))) return writeFailure(to);
     return std::nullopt;
 }
 

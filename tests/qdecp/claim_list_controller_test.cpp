@@ -132,6 +132,14 @@ TEST_F(ClaimList, EmptyWorkingFolderWritesNoMarkerAnywhere)
 
 // ---------------------------------------------------------------- claim list
 
+TEST_F(ClaimList, WorkingFolderIsFoundWhateverTheCaseItIsTypedIn)
+{
+    fe.configure(fe.workFolder.toUpper());
+    fe.installExtractor();
+    controller.formLoad();
+    EXPECT_EQ(fe.work(QStringLiteral("actfile.txt")), QByteArray("r\r\n"));
+}
+
 TEST_F(ClaimList, RetrieveOneAloneAsksForEstimates)
 {
     const std::pair<QString, QByteArray> cases[] = {
