@@ -47,6 +47,8 @@ void ScriptedCalls::onTime(const QDateTime& now)
 
 SendHarness::SendHarness() : settings(folder.path())
 {
+    // The registry store of this test's own user.
+    qputenv("XDG_CONFIG_HOME", folder.file(QStringLiteral("config")).toUtf8());
     settings.setAccount(QStringLiteral("ABC"));
     settings.setProduction(QStringLiteral("1"));
     settings.setUploadPath(folder.file(QStringLiteral("ECSFILE.TXT")));

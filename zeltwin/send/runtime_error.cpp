@@ -69,22 +69,25 @@ std::optional<RuntimeError> removeFile(const QString& path)
 std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to)
 {
     if (holdsTokenOrWildcard(from) || holdsTokenOrWildcard(to)) return makeError(kBadFileName);
+    const QFileInfo target(to);
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(from).canonicalFilePath())
+        return std::nullopt; // the file is in place already
+    if (target.exists() && !QFile::remove(to)) return makeError(kPermissionDenied);
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) return openError(from, false);
-    if (QFileInfo::exists(to) && !QFile::remove(to)) return makeError(kPermissionDenied);
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) return openError(to, true);
+    QFile copy(to);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) return openError(to, true);
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = source.read(buffer, sizeof buffer);
         if (n < 0) break;
         if (n == 0) {
-            if (target.flush()) return std::nullopt;
+            if (copy.flush()) return std::nullopt;
             break;
         }
-        if (target.write(buffer, n) != n) break;
+        if (copy.write(buffer, n) != n) break;
     }
-    target.close();
+    copy.close();
     QFile::remove(to);
     return makeError(kDeviceIo);
 }

@@ -1,0 +1,159 @@
+// The upload file: its name for each kind of batch, the archive's name, the
+// clearing of older uploads, the copy into the program folder and the
+// compression.
+
+#include "send_fakes.h"
+#include "zip_reader.h"
+#include "zeltwin/send/upload_file.h"
+#include "zeltwin/send/zip_archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace send_test;
+
+namespace {
+
+// A send at 14:27 on 8 December, site ID ABC (month code c).
+TEST(UploadFile, NamingTable)
+{
+    struct Case {
+        const char* mode;
+        const char* claimFormat;
+        const char* production;
+        int minute;
+        const char* uploadName;
+        const char* archiveName;
+    };
+    const Case cases[] = {
+        {"SEND", "IMAGE", "1", 27, "12081427.ABC", "Zc081427.ABC"},
+        {"SENDSTATE", "IMAGE", "1", 27, "Sc081427.ABC", "Sc081428.ABC"},
+        {"SENDSTATE", "IMAGE", "1", 29, "Sc081429.ABC", "Sc081420.ABC"},
+        {"SEND", "IMAGE", "0", 27, "TESTING0.ABC", "ZcSTING0.ABC"},
+        {"SENDSTATE", "IMAGE", "0", 27, "TESTING0.ABC", "ScSTING1.ABC"},
+        {"SEND", "CONNEX", "1", 27, "C_Connex.ABC", "ZcConne0.ABC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uploadName);
+        SendHarness h;
+        h.clock.setNow(QDateTime(QDate(2026, 12, 8), QTime(14, c.minute)));
+        h.settings.setRepFormat(c.claimFormat);
+        h.settings.setProduction(c.production);
+        h.settings.setCompress("1");
+        h.settings.setStateCompress("1");
+        h.folder.write("ECSFILE.TXT", "claims");
+        h.folder.write("STATE.TXT", "statements");
+        h.folder.write("Connex/C_1.PDF", "pdf");
+        h.send(c.mode);
+        EXPECT_TRUE(h.prompter.messages.empty()) << qPrintable(h.prompter.messageTexts().join("|"));
+        EXPECT_EQ(h.state.UploadFileSpec, h.program(c.archiveName));
+        const auto entries = readZip(h.state.UploadFileSpec);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries.begin()->first, c.uploadName);
+        EXPECT_FALSE(h.folder.exists(c.uploadName)) << "the plain copy is moved into the archive";
+    }
+}
+
+TEST(UploadFile, CompressionUnpacksToTheOriginal)
+{
+    SendHarness h;
+    h.settings.setCompress("1");
+    QByteArray batch;
+    for (int i = 0; i < 5000; ++i) batch += "1CLAIM " + QByteArray::number(i) + " \x80\xff\r\n";
+    h.folder.write("ECSFILE.TXT", batch);
+    h.send();
+    const auto entries = readZip(h.program("Zc081427.ABC"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.at("12081427.ABC"), batch);
+    EXPECT_LT(QFileInfo(h.program("Zc081427.ABC")).size(), batch.size());
+    EXPECT_EQ(h.folder.read("ECSFILE.TXT"), batch) << "the claim file itself stays";
+}
+
+TEST(UploadFile, AddAndMoveReplacesAnEntryAndKeepsTheOthers)
+{
+    testing_support::TempFolder t;
+    const QString a = t.write("A.PDF", "first"), b = t.write("B.PDF", "second");
+    ASSERT_TRUE(zeltwin::addAndMove(t.file("ARCHIVE.ABC"), {a, b}).ok);
+    EXPECT_FALSE(t.exists("A.PDF"));
+    EXPECT_FALSE(t.exists("ARCHIVE.ABC.zip"));
+    t.write("A.PDF", "third");
+    ASSERT_TRUE(zeltwin::addAndMove(t.file("ARCHIVE.ABC"), {t.file("A.PDF")}).ok);
+    const auto entries = readZip(t.file("ARCHIVE.ABC"));
+    EXPECT_EQ(entries, (std::map<QString, QByteArray>{{"A.PDF", "third"}, {"B.PDF", "second"}}));
+
+    t.write("EMPTY.ABC", "");
+    t.write("C.PDF", "c");
+    ASSERT_TRUE(zeltwin::addAndMove(t.file("EMPTY.ABC"), {t.file("C.PDF")}).ok);
+    EXPECT_EQ(readZip(t.file("EMPTY.ABC")).size(), 1u);
+
+    t.write("NOTZIP.ABC", "plain text");
+    t.write("D.PDF", "d");
+    EXPECT_FALSE(zeltwin::addAndMove(t.file("NOTZIP.ABC"), {t.file("D.PDF")}).ok);
+    EXPECT_TRUE(t.exists("D.PDF")) << "a source stays when the archive was not written";
+}
+
+TEST(UploadFile, AFailedCompressionSendsNothing)
+{
+    SendHarness h;
+    h.settings.setCompress("1");
+    h.folder.write("ECSFILE.TXT", "claims");
+    QDir().mkpath(h.program("Zc081427.ABC"));
+    h.send();
+    EXPECT_EQ(h.prompter.messageTexts(), QStringList{"Unable to prepare file for transmission"});
+    EXPECT_EQ(h.prompter.messages[0].icon, platform::Icon::Exclamation);
+    EXPECT_TRUE(h.state.UploadFileSpec.isEmpty());
+    EXPECT_TRUE(h.calls.dialled.isEmpty());
+}
+
+TEST(UploadFile, OlderUploadsAreCleared)
+{
+    SendHarness h;
+    h.folder.write("ECSFILE.TXT", "claims");
+    const QStringList old = {"S1234567.ABC", "01234567.abc", "11234567.ABC", "Zc081400.ABC"};
+    const QStringList kept = {"TESTING0.ABC", "C_Connex.ABC", "21234567.ABC", "S1234567.XYZ", "S123456.ABC"};
+    for (const QString& name : old + kept) h.folder.write(name, "old");
+    h.state.Unattended = true;
+    h.send();
+    for (const QString& name : old) EXPECT_FALSE(h.folder.exists(name)) << qPrintable(name);
+    for (const QString& name : kept) EXPECT_TRUE(h.folder.exists(name)) << qPrintable(name);
+    EXPECT_FALSE(h.folder.exists("12081427.ABC")) << "unattended: nothing is copied";
+    EXPECT_EQ(h.state.UploadFileSpec, h.program("12081427.ABC"));
+    EXPECT_TRUE(h.calls.dialled.isEmpty());
+
+    SendHarness connex;
+    connex.settings.setStateRepFormat("CONNEX");
+    connex.folder.write("ECSFILE.TXT", "claims");
+    connex.folder.write("S1234567.ABC", "old");
+    connex.send();
+    EXPECT_TRUE(connex.folder.exists("S1234567.ABC")) << "a CONNEX setting switches the clearing off";
+}
+
+TEST(UploadFile, ACopyThatFailsIsUnableToPrepare)
+{
+    {
+        SendHarness h;
+        h.settings.setAccount("AB");
+        h.folder.write("ECSFILE.TXT", "claims");
+        h.send();
+        EXPECT_EQ(h.prompter.messageTexts(), QStringList{"Unable to prepare file"});
+        EXPECT_TRUE(h.state.UploadFileSpec.isEmpty());
+        EXPECT_TRUE(h.calls.dialled.isEmpty());
+    }
+    {
+        // An old upload file of the same name must not be sent as this batch.
+        SendHarness h;
+        h.settings.setProduction("0");
+        h.folder.write("ECSFILE.TXT", "claims");
+        h.folder.write("TESTING0.ABC", "an older batch");
+        h.window.onStatus = [&](const QString& text) {
+            if (text == "Preparing file...") QFile::remove(h.folder.file("ECSFILE.TXT"));
+        };
+        h.send();
+        EXPECT_EQ(h.prompter.messageTexts(), QStringList{"Unable to prepare file"});
+        EXPECT_FALSE(h.folder.exists("TESTING0.ABC"));
+        EXPECT_TRUE(h.calls.dialled.isEmpty());
+    }
+}
+
+} // namespace
