@@ -1,0 +1,211 @@
+// The host dialogue against a scripted line: which answers go out in which
+// order, what the terminal and status bar show, and the flags left behind.
+#include "zeltwin/send/host_session.h"
+#include "zeltwin/shell/program_state.h"
+#include "zeltwin/shell/service.h"
+
+#include <QStringList>
+#include <deque>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+class ScriptedLine final : public zelt::SessionLine {
+public:
+    // Result codes per prompt, in order; a prompt without codes arrives.
+    std::map<QString, std::deque<int>> codes;
+    int finalTransferStatus = 0;
+
+    QStringList sent;
+    QStringList waits;     // "prompt/seconds"
+    QString shown;
+    QStringList events;    // status texts, transfers, hang-ups, beeps
+
+    int waitForString(const QString& target, int timeoutSeconds) override
+    {
+        waits << target + "/" + QString::number(timeoutSeconds);
+        auto& queue = codes[target];
+        if (queue.empty()) return zelt::kWaitArrived;
+        const int code = queue.front();
+        queue.pop_front();
+        return code;
+    }
+    void pause(double) override {}
+    void waitTransferDone() override { events << "transfer done"; }
+    int transferStatus() override { return finalTransferStatus; }
+    void resetTransferCounters() override {}
+    void send(const QByteArray& bytes) override { sent << QString::fromLatin1(bytes); }
+    void display(const QString& text) override { shown += text; }
+    void setStatus(const QString& text) override { events << "status " + text; }
+    void beep() override { events << "beep"; }
+    void UploadFile() override { events << "upload"; }
+    void DownloadFile() override { events << "download"; }
+    void DoHangup() override { events << "hangup"; }
+    void reportError(const QString& d) override { events << "error " + d; }
+};
+
+struct HostSessionTest : ::testing::Test {
+    ScriptedLine line;
+    ProgramState state;
+    CService settings;
+
+    HostSessionTest()
+    {
+        settings.setAccount("ABC");
+        settings.setProduction("1");
+        settings.setProtocol("ZMODEM");
+        state.InSession = true;
+    }
+
+    void run(const QString& mode)
+    {
+        state.SessionMode = mode;
+        zelt::HostSession(line, state, settings, [](const QString& id) { return "pw" + id; }).RunHostSession();
+    }
+
+    QString password() const { return "pwABC"; }
+};
+
+const QString kSuccess = "\r\n" + QString(20, ' ') + "======= TRANSMISSION SUCCESSFUL =======\r\n";
+const QString kFailure = "\r\n\r\n   !!!!!!!!!!!!!!!!!!! ERROR: Claims not transmitted. !!!!!!!!!!!!!!!!!!!!!!\r\n\r\n"
+                         + QString(25, ' ') + "===  PLEASE TRY AGAIN.  ===";
+
+} // namespace
+
+TEST_F(HostSessionTest, AClaimSessionUploadsDownloadsAndLogsOff)
+{
+    run("SEND");
+    EXPECT_EQ(line.sent, (QStringList{"ABC\r\n", password() + "\r\n", "P\r\n", "S\r", "U\r", "Z\r", "\r\n", "D\r",
+                                      "Z\r", "\r\n", "G\r"}));
+    EXPECT_EQ(line.waits, (QStringList{"Logon ID/12", "What is your password/8", "Production or Test/8",
+                                       "Submitter/Provider or Payer/8", "Download or Upload/8",
+                                       "Select a file transfer protocol/8", "upload now.../8", "Upload Successful/8",
+                                       "to continue/8", "Download or Upload/8", "Select a file transfer protocol/2",
+                                       "download now.../8", "Download Successful/8", "to continue/8",
+                                       "Download or Upload/8"}));
+    EXPECT_TRUE(state.UploadSucceeded);
+    EXPECT_TRUE(state.DownloadSucceeded);
+    EXPECT_FALSE(state.InSession);
+    EXPECT_EQ(line.events, (QStringList{"upload", "transfer done", "download", "transfer done", "status Session Complete"}));
+    EXPECT_EQ(line.shown,
+              "\r\n ================ ZELT EDI ELECTRONIC DATA SYSTEM ==================\r\n\r\n"
+              "Logging on... \t\t\t[DONE]\r\n\r\n"
+              "Preparing for file upload... \t[DONE]\r\n\r\nTransmitting file... \t\t[DONE]\r\n\r\n"
+              "Preparing for file download... \t[DONE]\r\n\r\nReceiving reports... \t\t[DONE]\r\n\r\n"
+              "Logging off... \t\t\t[DONE]\r\n\r\n"
+                  + kSuccess);
+}
+
+TEST_F(HostSessionTest, AnswersFollowTheSettings)
+{
+    settings.setProduction("0");
+    settings.setProtocol("KERMIT");
+    run("");
+    EXPECT_EQ(state.SessionMode, "SEND");
+    EXPECT_EQ(line.sent.mid(2, 4), (QStringList{"T\r\n", "S\r", "U\r", "K\r"}));
+    EXPECT_EQ(line.sent.at(8), "K\r");
+}
+
+TEST_F(HostSessionTest, FetchingReportsOnlySkipsTheUpload)
+{
+    run("GET");
+    EXPECT_EQ(line.sent, (QStringList{"ABC\r\n", password() + "\r\n", "P\r\n", "S\r", "D\r", "Z\r", "\r\n", "G\r"}));
+    EXPECT_FALSE(state.UploadSucceeded);
+    EXPECT_TRUE(line.shown.endsWith("\r\n" + QString(23, ' ') + "======= SESSION SUCCESSFUL =======\r\n"));
+}
+
+TEST_F(HostSessionTest, NoReportsWaitingMovesOnToTheLogOff)
+{
+    for (const QString mode : {"SEND", "GET"}) {
+        SCOPED_TRACE(mode.toStdString());
+        line = ScriptedLine();
+        state = ProgramState();
+        // In a claim session the upload's protocol prompt comes first.
+        line.codes["Select a file transfer protocol"] = {zelt::kWaitTimeout, zelt::kWaitTimeout};
+        if (mode == "SEND") line.codes["Select a file transfer protocol"].push_front(zelt::kWaitArrived);
+        run(mode);
+        EXPECT_EQ(line.waits.count("Select a file transfer protocol/2"), 2);
+        EXPECT_EQ(line.sent.mid(line.sent.size() - 3), (QStringList{"D\r", "\r\n", "G\r"}));
+        const QString note = mode == "GET" ? "[There are no files to download at this time]" : "[DONE]";
+        EXPECT_TRUE(line.shown.contains("Preparing for file download... \t" + note + "\r\n\r\nLogging off... "));
+        EXPECT_FALSE(state.DownloadSucceeded);
+        EXPECT_FALSE(line.events.contains("hangup"));
+    }
+    EXPECT_TRUE(line.shown.endsWith("\r\n" + QString(23, ' ') + "======= SESSION COMPLETE =======\r\n"));
+}
+
+TEST_F(HostSessionTest, AFailedUploadEndsWithoutDownloadOrLogOffAndDropsTheCall)
+{
+    struct Case {
+        int status;
+        std::deque<int> confirmation;
+    } cases[] = {
+        {-1, {}},                                            // transfer failed, host says success
+        {0, {zelt::kWaitTimeout, zelt::kWaitTimeout}},       // no confirmation from the host
+    };
+    for (const auto& c : cases) {
+        line = ScriptedLine();
+        state = ProgramState();
+        line.finalTransferStatus = c.status;
+        line.codes["Upload Successful"] = c.confirmation;
+        run("SEND");
+        EXPECT_FALSE(state.UploadSucceeded);
+        EXPECT_FALSE(line.sent.contains("D\r"));
+        EXPECT_FALSE(line.sent.contains("G\r"));
+        EXPECT_TRUE(line.shown.contains("Transmitting file... \t\t** FAILED **\r\n\r\n"));
+        EXPECT_TRUE(line.shown.endsWith(kFailure));
+        EXPECT_EQ(line.events.count("beep"), 5);
+        EXPECT_EQ(line.events.last(), "hangup");
+    }
+}
+
+TEST_F(HostSessionTest, AFailedDownloadStillLogsOff)
+{
+    line.finalTransferStatus = 0;
+    line.codes["Download Successful"] = {zelt::kWaitTimeout, zelt::kWaitTimeout};
+    line.codes["to continue"] = {zelt::kWaitArrived};
+    run("SEND");
+    EXPECT_TRUE(line.shown.contains("Receiving reports... \t\t** FAILED ** (they will download next time)\r\n\r\n"));
+    EXPECT_FALSE(state.DownloadSucceeded);
+    EXPECT_TRUE(state.UploadSucceeded);
+    EXPECT_EQ(line.sent.last(), "G\r");
+}
+
+TEST_F(HostSessionTest, APromptMissedTwiceEndsTheDialogueAndHangsUp)
+{
+    state.DebugMode = true;
+    line.codes["Logon ID"] = {zelt::kWaitTimeout, zelt::kWaitTimeout};
+    run("SEND");
+    EXPECT_EQ(line.waits, (QStringList{"Logon ID/12", "Logon ID/12"}));
+    EXPECT_TRUE(line.sent.isEmpty());
+    // Debug mode: no progress lines and no failure banner, but the time-out.
+    EXPECT_EQ(line.shown, "Timeout waiting for \"Logon ID\".\r\n");
+    EXPECT_EQ(line.events, (QStringList{"status Session Complete", "beep", "beep", "beep", "beep", "beep", "hangup"}));
+}
+
+TEST_F(HostSessionTest, APromptArrivingOnTheRetryIsAnswered)
+{
+    line.codes["Logon ID"] = {zelt::kWaitTimeout, zelt::kWaitArrived};
+    run("SEND");
+    EXPECT_EQ(line.sent.first(), "ABC\r\n");
+    EXPECT_TRUE(state.UploadSucceeded);
+}
+
+TEST_F(HostSessionTest, CarrierLossDropsTheCallAtOnce)
+{
+    state.DebugMode = true;
+    line.codes["upload now..."] = {zelt::kWaitCarrierLost};
+    run("SEND");
+    EXPECT_EQ(line.waits.last(), "upload now.../8");
+    EXPECT_TRUE(line.shown.startsWith("Carrier lost.\r\n"));
+    EXPECT_EQ(line.events.first(), "hangup");
+    EXPECT_FALSE(state.InSession);
+}
+
+TEST_F(HostSessionTest, DebugModeStillShowsTheSuccessBanner)
+{
+    state.DebugMode = true;
+    run("SEND");
+    EXPECT_EQ(line.shown, kSuccess);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The scripted dialogue with the clearinghouse host: log on, answer the
+// host's menus, upload the prepared file (not when only fetching reports),
+// download the waiting reports, log off, and report the outcome in the
+// terminal, the status bar and the shared upload/download flags.
+//
+// The session runs inside the window's connected event and reaches the line,
+// the terminal and the window through SessionLine, so the dialogue itself
+// knows nothing of widgets or devices.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class CService;
+struct ProgramState;
+
+namespace zelt {
+
+// What a host session needs of the window and its serial control.
+class SessionLine {
+public:
+    virtual ~SessionLine() = default;
+
+    // The serial wait loop: awaits `target` with the carrier checked and
+    // answers the wait's result code (900 arrived, -103 carrier lost,
+    // -106 time-out ...).
+    virtual int waitForString(const QString& target, int timeoutSeconds) = 0;
+    virtual void pause(double seconds) = 0;
+    // Waits for the running transfer to end; the status is read afterwards.
+    virtual void waitTransferDone() = 0;
+    // 0 when the last transfer ended well.
+    virtual int transferStatus() = 0;
+    // Clears the transfer counters before a transfer.
+    virtual void resetTransferCounters() = 0;
+
+    virtual void send(const QByteArray& bytes) = 0;
+    // Shows text in the terminal window.
+    virtual void display(const QString& text) = 0;
+    virtual void setStatus(const QString& text) = 0;
+    virtual void beep() = 0;
+
+    // The window's transfer starters and hang-up.
+    virtual void UploadFile() = 0;
+    virtual void DownloadFile() = 0;
+    virtual void DoHangup() = 0;
+
+    // An unexpected failure inside the session, shown to the user.
+    virtual void reportError(const QString& description) = 0;
+};
+
+// Result code of the serial wait loop for an arrived text, a lost carrier
+// and a time-out.
+inline constexpr int kWaitArrived = 900;
+inline constexpr int kWaitCarrierLost = -103;
+inline constexpr int kWaitTimeout = -106;
+
+// The host logon password of a site ID.
+using PasswordMaker = std::function<QString(const QString& siteId)>;
+
+class HostSession {
+public:
+    HostSession(SessionLine& line, ProgramState& state, const CService& settings, PasswordMaker makePassword);
+
+    // Awaits one host prompt; a time-out is retried once with the same
+    // time-out, any other failure drops the call. True when it arrived.
+    bool WaitForPrompt(const QString& prompt, int timeoutSeconds);
+
+    // The whole session, then its closing steps.
+    void RunHostSession();
+
+private:
+    enum class Next { Closing, LogOff, Download };
+
+    Next logOn();
+    Next upload();
+    Next download();
+    void logOff();
+    void closingSteps();
+    void showBanner();
+
+    // Progress text, shown only while the raw dialogue is not.
+    void show(const QString& text);
+    void sendLine(const QString& text);     // text + CR LF
+    void sendChoice(const QString& letter); // letter + CR
+    QString protocolLetter() const;
+    bool transfer(bool upload, const QString& successPrompt);
+
+    SessionLine& line_;
+    ProgramState& state_;
+    const CService& settings_;
+    PasswordMaker makePassword_;
+    bool logoffDone_ = false;
+};
+
+} // namespace zelt
