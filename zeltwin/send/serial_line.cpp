@@ -175,7 +175,7 @@ void SerialLine::setReading(bool on)
 void SerialLine::onReadable()
 {
     char chunk[kReadChunk];
-    bool grew = false;
+    QByteArray fresh;
     while (input_.size() < kInputLimit) {
         const qint64 room = std::min<qint64>(sizeof chunk, kInputLimit - input_.size());
         const ssize_t n = ::read(fd_, chunk, static_cast<size_t>(room));
@@ -183,7 +183,7 @@ void SerialLine::onReadable()
             const QByteArray bytes(chunk, static_cast<int>(n));
             trackResultCodes(bytes);
             input_.append(bytes);
-            grew = true;
+            fresh.append(bytes);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -192,8 +192,13 @@ void SerialLine::onReadable()
         break;
     }
     if (input_.size() >= kInputLimit) setReading(false);
-    if (grew) emit readyRead();
-    if (hungUp_) emit hangUp();
+    const bool hungUpNow = hungUp_;
+    // Listeners may close the line; nothing below touches it afterwards.
+    if (!fresh.isEmpty()) {
+        emit received(fresh);
+        emit readyRead();
+    }
+    if (hungUpNow) emit hangUp();
 }
 
 void SerialLine::markHungUp()

@@ -84,6 +84,8 @@ public:
     static constexpr qint64 kInputLimit = 1 << 20;
 
 signals:
+    // New bytes arrived (`bytes` is just this chunk, already in the buffer).
+    void received(const QByteArray& bytes);
     void readyRead();
     // The device reported a hang-up (the far end closed).
     void hangUp();

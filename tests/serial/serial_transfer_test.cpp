@@ -1,0 +1,295 @@
+// File transfers of the serial terminal control against real sz, rz and
+// kermit on the far end of a pty pair.
+
+#include "far_side.h"
+#include "support/pty_pair.h"
+#include "support/temp_folder.h"
+#include "zeltwin/send/serial_terminal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+using testing_support::PtyPair;
+using testing_support::TempFolder;
+using zeltwin::SerialTerminal;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes) c = static_cast<char>(gen.bounded(256));
+    return bytes;
+}
+
+bool processGone(qint64 pid) { return pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH); }
+
+struct Event {
+    int code;
+    int status;
+    QString receivedName;
+};
+
+struct TransferFixture : ::testing::Test {
+    PtyPair pty;
+    TempFolder ours;   // files we send, the download folder
+    TempFolder theirs; // the far side's folder
+    SerialTerminal terminal;
+    std::vector<Event> events;
+    // Where the event handler sends received files, as the main window does.
+    QString downloadFolder;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok());
+        terminal.setCommPort(pty.devicePath());
+        ASSERT_TRUE(terminal.setSettings(QStringLiteral("9600,N,8,1")));
+        ASSERT_TRUE(terminal.setPortOpen(true)) << terminal.errorString().toStdString();
+        terminal.setTransferWindowMode(1);
+        downloadFolder = ours.file(QStringLiteral("Reports"));
+        QObject::connect(&terminal, &SerialTerminal::commEvent, [this] {
+            events.push_back({terminal.eventCode(), terminal.transferStatus(), terminal.receivedFileName()});
+            if (terminal.eventCode() == SerialTerminal::kEventTransfer
+                && terminal.transferStatus() == SerialTerminal::kStatusReceivingFile)
+                terminal.setReceivedFileName(downloadFolder + QLatin1Char('/') + terminal.receivedFileName());
+            if (onEvent) onEvent();
+        });
+    }
+
+    std::function<void()> onEvent;
+
+    // Waits, as the host script does, for the transfer to end; its status.
+    int waitTransferDone(FarSide* far, int timeoutMs = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (terminal.transferStatus() > 0 && t.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (far) far->poll();
+        }
+        return terminal.transferStatus();
+    }
+
+    int count(int status) const
+    {
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const Event& e) {
+            return e.code == SerialTerminal::kEventTransfer && e.status == status;
+        }));
+    }
+};
+
+struct ProtocolCase {
+    const char* name;
+    int protocol;
+};
+
+class TransferByProtocol : public TransferFixture, public ::testing::WithParamInterface<ProtocolCase> {};
+
+const ProtocolCase kProtocols[] = {{"ZModem", SerialTerminal::kProtocolZModem},
+                                   {"Kermit", SerialTerminal::kProtocolKermit}};
+
+} // namespace
+
+TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
+{
+    const QByteArray content = randomBytes(1 << 20, 7);
+    const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), content);
+    FarSide far(pty.master(), theirs.path());
+    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.receiveKermit();
+    else far.receiveZModem();
+
+    terminal.setTransferProtocol(GetParam().protocol);
+    terminal.setSendFile(path);
+    EXPECT_GT(terminal.transferStatus(), 0) << "a started transfer is running at once";
+    EXPECT_TRUE(terminal.transferWindowVisible());
+    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusDone);
+    EXPECT_EQ(far.wait(15000), 0);
+    EXPECT_EQ(theirs.read(QStringLiteral("CLAIMS.ABC")), content);
+    EXPECT_EQ(count(SerialTerminal::kStatusFileDone), 1);
+    EXPECT_EQ(count(SerialTerminal::kStatusDone), 1);
+    EXPECT_FALSE(terminal.transferWindowVisible());
+    EXPECT_EQ(terminal.transferProcessId(), 0);
+
+    // The line is ours again, raw, for the host's next prompt.
+    QCoreApplication::processEvents();
+    terminal.input();
+    pty.send("\r\nUpload Successful\r\n");
+    QElapsedTimer t;
+    t.start();
+    QByteArray got;
+    while (!got.contains("Upload Successful") && t.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        got += terminal.input();
+    }
+    EXPECT_TRUE(got.contains("\r\nUpload Successful\r\n")) << got.toStdString();
+}
+
+TEST_P(TransferByProtocol, DownloadsReportsIntoTheDownloadFolder)
+{
+    const QByteArray first = randomBytes(70000, 1);
+    const QByteArray second = QByteArray("report line\r\n").repeated(500);
+    const QStringList files{theirs.write(QStringLiteral("ABCR1"), first), theirs.write(QStringLiteral("ABCR2"), second)};
+    FarSide far(pty.master(), theirs.path());
+    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
+    else far.sendZModem(files);
+
+    terminal.setTransferProtocol(GetParam().protocol);
+    terminal.setReceiveFile(QString());
+    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusDone);
+    EXPECT_EQ(far.wait(15000), 0);
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR1")), first);
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR2")), second);
+    QStringList announced;
+    for (const Event& e : events)
+        if (e.status == SerialTerminal::kStatusReceivingFile) announced.append(e.receivedName);
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("ABCR1"), QStringLiteral("ABCR2")}));
+    EXPECT_EQ(count(SerialTerminal::kStatusFileDone), 2);
+    // Nothing is left behind but the reports.
+    EXPECT_EQ(QDir(downloadFolder).entryList(QDir::Files), (QStringList{QStringLiteral("ABCR1"), QStringLiteral("ABCR2")}));
+}
+
+TEST_P(TransferByProtocol, TheFarSideStartingATransferRaisesEventEightAndTheReceiveFollows)
+{
+    const QByteArray report = QByteArray("waiting report\r\n").repeated(100);
+    FarSide far(pty.master(), theirs.path());
+    onEvent = [this] {
+        if (terminal.eventCode() == SerialTerminal::kEventRemoteTransfer) terminal.setReceiveFile(QString());
+    };
+    const QStringList files{theirs.write(QStringLiteral("ABCR9"), report)};
+    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
+    else far.sendZModem(files);
+    terminal.setTransferProtocol(0);
+
+    QElapsedTimer t;
+    t.start();
+    while (terminal.transferStatus() <= 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(events.empty() ? 0 : events.front().code, SerialTerminal::kEventRemoteTransfer);
+    EXPECT_EQ(terminal.transferProtocol(), GetParam().protocol);
+    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusDone);
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR9")), report);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const Event& e) { return e.code == SerialTerminal::kEventRemoteTransfer; }),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, TransferByProtocol, ::testing::ValuesIn(kProtocols),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransferFixture, FilesAssignedOneAfterAnotherGoInOneTransfer)
+{
+    const QString a = ours.write(QStringLiteral("up/FILE1.ABC"), "first file");
+    const QString b = ours.write(QStringLiteral("up/FILE2.ABC"), "second file");
+    FarSide far(pty.master(), theirs.path());
+    far.receiveZModem();
+    terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+    terminal.setSendFile(a);
+    terminal.setSendFile(b);
+    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusDone);
+    EXPECT_EQ(far.wait(15000), 0);
+    EXPECT_EQ(theirs.read(QStringLiteral("FILE1.ABC")), "first file");
+    EXPECT_EQ(theirs.read(QStringLiteral("FILE2.ABC")), "second file");
+    EXPECT_EQ(count(SerialTerminal::kStatusFileDone), 2);
+    EXPECT_EQ(count(SerialTerminal::kStatusDone), 1);
+}
+
+TEST_F(TransferFixture, ATransferKilledMidwayFailsAndLeavesNothingRunning)
+{
+    const QString path = ours.write(QStringLiteral("BIG.ABC"), randomBytes(8 << 20, 3));
+    FarSide far(pty.master(), theirs.path());
+    far.receiveZModem();
+    qint64 killed = 0;
+    onEvent = [&] {
+        if (!killed && terminal.transferStatus() == SerialTerminal::kStatusRunning && terminal.fileBytes() > 0) {
+            killed = terminal.transferProcessId();
+            ::kill(static_cast<pid_t>(killed), SIGKILL);
+        }
+    };
+    terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+    terminal.setSendFile(path);
+    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusFailed);
+    ASSERT_NE(killed, 0);
+    EXPECT_TRUE(processGone(killed));
+    EXPECT_EQ(count(SerialTerminal::kStatusDone), 0);
+    // The far receiver was told the session is cancelled.
+    EXPECT_NE(far.wait(15000), 0);
+}
+
+TEST_F(TransferFixture, AFailedDownloadDeliversNoPartialFile)
+{
+    const QString big = theirs.write(QStringLiteral("ABCR1"), randomBytes(8 << 20, 5));
+    FarSide far(pty.master(), theirs.path());
+    far.sendZModem({big});
+    onEvent = [&] {
+        if (terminal.transferStatus() == SerialTerminal::kStatusRunning && terminal.fileBytes() > 0
+            && terminal.transferProcessId())
+            ::kill(static_cast<pid_t>(terminal.transferProcessId()), SIGKILL);
+    };
+    terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+    terminal.setReceiveFile(QString());
+    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusFailed);
+    EXPECT_FALSE(QFileInfo::exists(downloadFolder + QStringLiteral("/ABCR1")));
+}
+
+TEST_F(TransferFixture, ProgramsThatCannotRunOrStallEndWithMinusOne)
+{
+    struct Case {
+        const char* what;
+        zeltwin::TransferPrograms programs;
+        bool sending;
+    };
+    zeltwin::TransferPrograms missing;
+    missing.zmodemSend = QStringLiteral("/nonexistent/sz");
+    missing.zmodemReceive = QStringLiteral("/nonexistent/rz");
+    const Case cases[] = {
+        {"missing sender", missing, true},
+        {"missing receiver", missing, false},
+        {"sender without a far side", {}, true},
+        {"receiver without a far side", {}, false},
+    };
+    const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), "claims");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        terminal.setTransferPrograms(c.programs);
+        terminal.setStallSeconds(1);
+        terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+        qint64 pid = 0;
+        onEvent = [&] { pid = std::max(pid, terminal.transferProcessId()); };
+        if (c.sending) terminal.setSendFile(path);
+        else terminal.setReceiveFile(QString());
+        EXPECT_EQ(waitTransferDone(nullptr, 20000), SerialTerminal::kStatusFailed);
+        EXPECT_TRUE(processGone(pid));
+        EXPECT_EQ(count(SerialTerminal::kStatusFailed), 1);
+        EXPECT_TRUE(terminal.portOpen());
+        pty.receiveFor(100); // whatever the abandoned sender left on the line
+    }
+}
+
+TEST_F(TransferFixture, ClosingThePortEndsARunningTransfer)
+{
+    const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), "claims");
+    terminal.setTransferProtocol(SerialTerminal::kProtocolKermit);
+    terminal.setSendFile(path);
+    QElapsedTimer t;
+    t.start();
+    while (terminal.transferProcessId() == 0 && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const qint64 pid = terminal.transferProcessId();
+    ASSERT_NE(pid, 0);
+    terminal.setPortOpen(false);
+    EXPECT_EQ(terminal.transferStatus(), SerialTerminal::kStatusFailed);
+    EXPECT_TRUE(processGone(pid));
+}
+
+TEST_F(TransferFixture, ATransferOnAClosedPortFails)
+{
+    terminal.setPortOpen(false);
+    terminal.setSendFile(ours.write(QStringLiteral("CLAIMS.ABC"), "claims"));
+    EXPECT_EQ(waitTransferDone(nullptr, 3000), SerialTerminal::kStatusFailed);
+}

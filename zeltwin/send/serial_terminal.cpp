@@ -1,0 +1,361 @@
+#include "serial_terminal.h"
+
+#include "platform/ansi_text.h"
+#include "terminal_screen.h"
+#include "transfer_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zeltwin {
+
+namespace {
+
+constexpr int kTwipsPerInch = 1440;
+// Tells the far ZModem receiver its batch is over, and cancels a ZModem
+// session that we abandon.
+const QByteArray kZmodemOverAndOut("OO");
+const QByteArray kZmodemCancel = QByteArray(10, '\x18') + QByteArray(10, '\b');
+// A Kermit NAK for packet 0: a sender whose Send-Init we already took off
+// the line sends it again at once instead of after its time-out.
+const QByteArray kKermitNakZero("\x01# N3\r");
+
+// Moves a received file to where it is to land. A file already there is
+// kept under the same name with ".old" added rather than lost.
+bool deliver(const QString& staged, const QString& destination)
+{
+    const QFileInfo target(destination);
+    if (!QDir().mkpath(target.absolutePath())) return false;
+    if (target.exists()) {
+        const QString kept = destination + QStringLiteral(".old");
+        QFile::remove(kept);
+        if (!QFile::rename(destination, kept)) return false;
+    }
+    if (QFile::rename(staged, destination)) return true;
+    // Another file system: copy, then drop the staged file.
+    if (!QFile::copy(staged, destination)) return false;
+    QFile::remove(staged);
+    return true;
+}
+
+} // namespace
+
+SerialTerminal::SerialTerminal(QWidget* parent)
+    : QWidget(parent), screen_(new TerminalScreen(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen_);
+    connect(&line_, &SerialLine::received, this, &SerialTerminal::onReceived);
+    connect(&line_, &SerialLine::readyRead, this, &SerialTerminal::onReadyRead);
+}
+
+SerialTerminal::~SerialTerminal()
+{
+    job_.reset(); // kills a program still running
+    delete transferWindow_;
+}
+
+// --- the port ---
+
+std::optional<QString> SerialTerminal::commPort() const
+{
+    if (device_.trimmed().isEmpty()) return std::nullopt;
+    return device_;
+}
+
+void SerialTerminal::setCommPort(const QString& devicePath) { device_ = devicePath; }
+
+bool SerialTerminal::setSettings(const QString& settings)
+{
+    const auto parsed = LineSettings::parse(settings);
+    if (!parsed) return false;
+    settings_ = *parsed;
+    return true;
+}
+
+bool SerialTerminal::setPortOpen(bool open)
+{
+    error_.clear();
+    if (!open) {
+        stopTransfer();
+        line_.close();
+        return true;
+    }
+    if (line_.isOpen()) return true;
+    if (!commPort()) {
+        error_ = QStringLiteral("No serial device is set");
+        return false;
+    }
+    if (!line_.open(device_, settings_)) {
+        error_ = line_.errorString();
+        return false;
+    }
+    detector_.reset();
+    return true;
+}
+
+// --- receiving ---
+
+int SerialTerminal::inBufferCount() const
+{
+    return static_cast<int>(std::min<qint64>(line_.bytesAvailable(), INT_MAX));
+}
+
+QByteArray SerialTerminal::input()
+{
+    return inputLen_ > 0 ? line_.read(inputLen_) : line_.readAll();
+}
+
+void SerialTerminal::onReceived(const QByteArray& bytes)
+{
+    if (autoProcess_ == 0 || direction_ != Direction::None) {
+        detector_.reset();
+        return;
+    }
+    const auto protocol = detector_.feed(bytes);
+    if (!protocol) return;
+    protocol_ = *protocol == Protocol::Kermit ? kProtocolKermit : kProtocolZModem;
+    raiseEvent(kEventRemoteTransfer);
+}
+
+void SerialTerminal::onReadyRead()
+{
+    if (rThreshold_ > 0 && line_.bytesAvailable() >= rThreshold_) raiseEvent(kEventReceive);
+}
+
+// --- display and output ---
+
+void SerialTerminal::disp(const QByteArray& ansiText) { screen_->write(ansiText); }
+
+void SerialTerminal::disp(const QString& text) { screen_->write(platform::toAnsi(text)); }
+
+QString SerialTerminal::text() const { return screen_->text(); }
+
+void SerialTerminal::setText(const QString& text) { screen_->setText(text); }
+
+void SerialTerminal::output(const QByteArray& bytes) { line_.write(bytes); }
+
+void SerialTerminal::output(const QString& text) { line_.write(platform::toAnsi(text)); }
+
+// --- events ---
+
+void SerialTerminal::raiseEvent(int code)
+{
+    eventCode_ = code;
+    emit commEvent();
+}
+
+void SerialTerminal::setStatus(int status)
+{
+    transferStatus_ = status;
+    raiseEvent(kEventTransfer);
+}
+
+// --- transfers ---
+
+void SerialTerminal::setSendFile(const QString& path)
+{
+    sendFile_ = path;
+    pendingSends_.append(path);
+    if (direction_ == Direction::None) beginTransfer(Direction::Send);
+}
+
+void SerialTerminal::setReceiveFile(const QString& name)
+{
+    receiveFile_ = name;
+    // A receive asked for while one runs (the far side's start was already
+    // seen) is the same transfer.
+    if (direction_ == Direction::None) beginTransfer(Direction::Receive);
+}
+
+void SerialTerminal::beginTransfer(Direction direction)
+{
+    direction_ = direction;
+    fileLost_ = false;
+    finishedBytes_ = 0;
+    detector_.reset();
+    if (windowMode_ != 0) showTransferWindow();
+    transferStatus_ = direction == Direction::Send ? kStatusSendingFile : kStatusRunning;
+    // The program starts once the caller has queued every file it wants.
+    if (!launchQueued_) {
+        launchQueued_ = true;
+        QTimer::singleShot(0, this, &SerialTerminal::launchTransfer);
+    }
+}
+
+void SerialTerminal::launchTransfer()
+{
+    launchQueued_ = false;
+    if (direction_ == Direction::None) return;
+    if (!line_.isOpen() || line_.hungUp()) {
+        pendingSends_.clear();
+        endTransfer(false);
+        return;
+    }
+    const Protocol protocol = protocol_ == kProtocolKermit ? Protocol::Kermit : Protocol::ZModem;
+    job_ = std::make_unique<TransferJob>(programs_);
+    job_->setStallSeconds(stallSeconds_);
+    connect(job_.get(), &TransferJob::fileStarted, this, &SerialTerminal::onFileStarted);
+    connect(job_.get(), &TransferJob::progress, this, &SerialTerminal::onProgress);
+    connect(job_.get(), &TransferJob::fileFinished, this, &SerialTerminal::onFileFinished);
+    connect(job_.get(), &TransferJob::finished, this, &SerialTerminal::onTransferFinished);
+    if (direction_ == Direction::Receive && protocol == Protocol::Kermit) line_.write(kKermitNakZero);
+    line_.standAside();
+    line_.readAll(); // what came before the transfer belongs to no one now
+    if (direction_ == Direction::Send) {
+        const QStringList files = pendingSends_;
+        pendingSends_.clear();
+        job_->startSend(protocol, line_.descriptor(), settings_.baud, files);
+    } else {
+        staging_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("zelt-receive-XXXXXX")));
+        if (!staging_->isValid()) {
+            job_.reset();
+            line_.resume();
+            endTransfer(false);
+            return;
+        }
+        job_->startReceive(protocol, line_.descriptor(), settings_.baud, staging_->path());
+    }
+}
+
+void SerialTerminal::onFileStarted(const QString& name)
+{
+    fileBytes_ = 0;
+    if (transferWindow_) transferWindow_->showFile(name);
+    if (direction_ == Direction::Send) {
+        setStatus(kStatusSendingFile);
+        return;
+    }
+    receivedFileName_ = name;
+    setStatus(kStatusReceivingFile);
+    // The handler may have said where the file is to land.
+    destination_ = receivedFileName_.isEmpty() ? name : receivedFileName_;
+}
+
+void SerialTerminal::onProgress(qint64 bytes)
+{
+    fileBytes_ = bytes;
+    transferBytes_ = finishedBytes_ + bytes;
+    if (transferWindow_) transferWindow_->showBytes(fileBytes_, transferBytes_);
+    setStatus(kStatusRunning);
+}
+
+void SerialTerminal::onFileFinished(const QString& name, const QString& stagedPath)
+{
+    finishedBytes_ += fileBytes_;
+    if (direction_ == Direction::Receive) {
+        const QString target = QFileInfo(destination_.isEmpty() ? name : destination_).absoluteFilePath();
+        if (!deliver(stagedPath, target)) {
+            fileLost_ = true;
+            if (transferWindow_) transferWindow_->showStatus(QStringLiteral("Cannot write ") + target);
+            return;
+        }
+        receivedFileName_ = target;
+    }
+    setStatus(kStatusFileDone);
+}
+
+void SerialTerminal::onTransferFinished(bool ok)
+{
+    const bool zmodem = protocol_ != kProtocolKermit;
+    const bool sending = direction_ == Direction::Send;
+    job_.release()->deleteLater(); // we are inside its signal
+    staging_.reset();
+    line_.resume();
+    if (zmodem) {
+        // sz flushes the line as it exits and may take its closing "OO"
+        // with it, leaving the far receiver waiting; say it again.
+        if (ok && sending) line_.write(kZmodemOverAndOut);
+        if (!ok) line_.write(kZmodemCancel);
+    }
+    if (ok && sending && !pendingSends_.isEmpty()) {
+        launchTransfer();
+        return;
+    }
+    endTransfer(ok && !fileLost_);
+}
+
+void SerialTerminal::endTransfer(bool ok)
+{
+    direction_ = Direction::None;
+    pendingSends_.clear();
+    if (transferWindow_) transferWindow_->hide();
+    setStatus(ok ? kStatusDone : kStatusFailed);
+}
+
+void SerialTerminal::stopTransfer()
+{
+    if (job_) job_->abort(); // ends through onTransferFinished
+    else if (direction_ != Direction::None) endTransfer(false);
+}
+
+qint64 SerialTerminal::transferProcessId() const { return job_ ? job_->processId() : 0; }
+
+bool SerialTerminal::transferWindowVisible() const { return transferWindow_ && transferWindow_->isVisible(); }
+
+void SerialTerminal::showTransferWindow()
+{
+    if (!transferWindow_) transferWindow_ = new TransferWindow();
+    const bool kermit = protocol_ == kProtocolKermit;
+    transferWindow_->showTransfer(kermit ? QStringLiteral("Kermit") : QStringLiteral("ZModem"),
+                                  direction_ == Direction::Receive);
+    transferWindow_->setGeometry(toPixels(windowLeft_), toPixels(windowTop_), toPixels(windowWidth_),
+                                 transferWindow_->sizeHint().height());
+    transferWindow_->show();
+}
+
+// --- look and place ---
+
+int SerialTerminal::toPixels(int twips) const { return twips * logicalDpiX() / kTwipsPerInch; }
+
+int SerialTerminal::toTwips(int pixels) const { return pixels * kTwipsPerInch / std::max(1, logicalDpiX()); }
+
+void SerialTerminal::setFontName(const QString& name)
+{
+    QFont f = screen_->font();
+    f.setFamily(name);
+    f.setStyleHint(QFont::TypeWriter);
+    screen_->setFont(f);
+    fitToGrid();
+}
+
+QString SerialTerminal::fontName() const { return screen_->font().family(); }
+
+void SerialTerminal::setFontSize(int points)
+{
+    QFont f = screen_->font();
+    f.setPointSize(std::max(1, points));
+    screen_->setFont(f);
+    fitToGrid();
+}
+
+int SerialTerminal::fontSize() const { return QFontInfo(screen_->font()).pointSize(); }
+
+void SerialTerminal::setAutoSize(bool on)
+{
+    autoSize_ = on;
+    fitToGrid();
+}
+
+void SerialTerminal::fitToGrid()
+{
+    if (autoSize_) resize(screen_->gridSize());
+}
+
+void SerialTerminal::setGeometryTwips(int left, int top, int width, int height)
+{
+    setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
+
+int SerialTerminal::leftTwips() const { return toTwips(x()); }
+int SerialTerminal::topTwips() const { return toTwips(y()); }
+int SerialTerminal::widthTwips() const { return toTwips(width()); }
+int SerialTerminal::heightTwips() const { return toTwips(height()); }
+
+} // namespace zeltwin

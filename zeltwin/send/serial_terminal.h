@@ -1,0 +1,195 @@
+#pragma once
+// The serial terminal control of the main window: it owns the modem's
+// serial line, shows a terminal window, and runs ZModem and Kermit file
+// transfers through outside programs attached to the line. Its operations
+// keep the names and meanings the host dialogue relies on.
+
+#include "serial_line.h"
+#include "transfer_job.h"
+#include "transfer_start_detector.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QTemporaryDir;
+
+namespace zeltwin {
+
+class TerminalScreen;
+class TransferWindow;
+
+class SerialTerminal : public QWidget {
+    Q_OBJECT
+public:
+    // Event codes.
+    static constexpr int kEventReceive = 2;        // RThreshold characters wait
+    static constexpr int kEventRemoteTransfer = 8; // the far side starts a transfer toward us
+    static constexpr int kEventTransfer = 100;     // transfer progress; see transferStatus()
+
+    // Transfer statuses: positive while a transfer runs.
+    static constexpr int kStatusFailed = -1;
+    static constexpr int kStatusDone = 0;
+    static constexpr int kStatusSendingFile = 1;
+    static constexpr int kStatusReceivingFile = 2;
+    static constexpr int kStatusFileDone = 3;
+    static constexpr int kStatusRunning = 4;
+
+    // Transfer protocols.
+    static constexpr int kProtocolZModem = 5;
+    static constexpr int kProtocolKermit = 6;
+
+    explicit SerialTerminal(QWidget* parent = nullptr);
+    ~SerialTerminal() override;
+
+    // --- the port ---
+    // The device path (`Device`); nullopt when none is set, i.e. no usable port.
+    std::optional<QString> commPort() const;
+    void setCommPort(const QString& devicePath);
+    // "9600,N,8,1"; false (settings unchanged) for a text that is not one.
+    bool setSettings(const QString& settings);
+    QString settings() const { return settings_.toString(); }
+    // Opening may fail: false, with errorString().
+    bool setPortOpen(bool open);
+    bool portOpen() const { return line_.isOpen(); }
+    QString errorString() const { return error_; }
+    SerialLine& line() { return line_; }
+
+    // --- receiving ---
+    int autoProcess() const { return autoProcess_; }
+    void setAutoProcess(int value) { autoProcess_ = value; }
+    int rThreshold() const { return rThreshold_; }
+    void setRThreshold(int value) { rThreshold_ = value; }
+    int inputLen() const { return inputLen_; }
+    void setInputLen(int value) { inputLen_ = value; }
+    int emulation() const { return emulation_; }
+    void setEmulation(int value) { emulation_ = value; }
+    int inBufferCount() const;
+    // Takes the waiting characters (at most inputLen() when that is set).
+    QByteArray input();
+    bool cdHolding() const { return line_.carrierDetect(); }
+
+    // --- display and output ---
+    void disp(const QByteArray& ansiText);
+    void disp(const QString& text);
+    QString text() const;
+    void setText(const QString& text);
+    void output(const QByteArray& bytes);
+    void output(const QString& text);
+
+    // --- events ---
+    int eventCode() const { return eventCode_; }
+
+    // --- transfers ---
+    int transferStatus() const { return transferStatus_; }
+    int transferProtocol() const { return protocol_; }
+    void setTransferProtocol(int protocol) { protocol_ = protocol; }
+    int transferWindowMode() const { return windowMode_; }
+    void setTransferWindowMode(int mode) { windowMode_ = mode; }
+    QString sendFile() const { return sendFile_; }
+    // Starts sending `path` (queued behind a send that is running).
+    void setSendFile(const QString& path);
+    QString receiveFile() const { return receiveFile_; }
+    // Starts receiving under the names the sender gives (while no transfer runs).
+    void setReceiveFile(const QString& name);
+    // The file being received; rewritten by the event handler to say where
+    // it is to land (a relative name lands in the current folder).
+    QString receivedFileName() const { return receivedFileName_; }
+    void setReceivedFileName(const QString& path) { receivedFileName_ = path; }
+    // Bytes of the whole transfer and of the current file.
+    qint64 transferBytes() const { return transferBytes_; }
+    void setTransferBytes(qint64 value) { transferBytes_ = value; }
+    qint64 fileBytes() const { return fileBytes_; }
+    void setFileBytes(qint64 value) { fileBytes_ = value; }
+    // Transfer window, twips in screen coordinates.
+    int transferWindowLeft() const { return windowLeft_; }
+    void setTransferWindowLeft(int twips) { windowLeft_ = twips; }
+    int transferWindowTop() const { return windowTop_; }
+    void setTransferWindowTop(int twips) { windowTop_ = twips; }
+    int transferWindowWidth() const { return windowWidth_; }
+    void setTransferWindowWidth(int twips) { windowWidth_ = twips; }
+    // Programs and stall limit of the transfers.
+    void setTransferPrograms(const TransferPrograms& programs) { programs_ = programs; }
+    void setStallSeconds(int seconds) { stallSeconds_ = seconds; }
+    // The running transfer program, 0 when none.
+    qint64 transferProcessId() const;
+    bool transferWindowVisible() const;
+
+    // --- look and place ---
+    void setFontName(const QString& name);
+    QString fontName() const;
+    void setFontSize(int points);
+    int fontSize() const; // the size the font actually took
+    void setAutoSize(bool on);
+    void setGeometryTwips(int left, int top, int width, int height);
+    int leftTwips() const;
+    int topTwips() const;
+    int widthTwips() const;
+    int heightTwips() const;
+
+    TerminalScreen* screen() const { return screen_; }
+
+signals:
+    // Read eventCode() (and transferStatus()) while handling it.
+    void commEvent();
+
+private:
+    enum class Direction { None, Send, Receive };
+    void raiseEvent(int code);
+    void setStatus(int status);
+    void onReceived(const QByteArray& bytes);
+    void onReadyRead();
+    void beginTransfer(Direction direction);
+    void launchTransfer();
+    void onFileStarted(const QString& name);
+    void onProgress(qint64 bytes);
+    void onFileFinished(const QString& name, const QString& stagedPath);
+    void onTransferFinished(bool ok);
+    void endTransfer(bool ok);
+    void stopTransfer();
+    void showTransferWindow();
+    void fitToGrid();
+    int toPixels(int twips) const;
+    int toTwips(int pixels) const;
+
+    SerialLine line_;
+    TerminalScreen* screen_ = nullptr;
+    TransferWindow* transferWindow_ = nullptr;
+    QString device_;
+    LineSettings settings_;
+    QString error_;
+    int autoProcess_ = 1;
+    int rThreshold_ = 0;
+    int inputLen_ = 0;
+    int emulation_ = 1;
+    int eventCode_ = 0;
+    TransferStartDetector detector_;
+
+    int transferStatus_ = 0;
+    int protocol_ = kProtocolZModem;
+    int windowMode_ = 1;
+    QString sendFile_;
+    QString receiveFile_;
+    QString receivedFileName_;
+    QString destination_;
+    qint64 transferBytes_ = 0;
+    qint64 fileBytes_ = 0;
+    qint64 finishedBytes_ = 0;
+    int windowLeft_ = 0;
+    int windowTop_ = 0;
+    int windowWidth_ = 6000;
+    TransferPrograms programs_;
+    int stallSeconds_ = 60;
+    bool autoSize_ = false;
+
+    Direction direction_ = Direction::None;
+    QStringList pendingSends_;
+    bool launchQueued_ = false;
+    bool fileLost_ = false;
+    std::unique_ptr<TransferJob> job_;
+    std::unique_ptr<QTemporaryDir> staging_;
+};
+
+} // namespace zeltwin

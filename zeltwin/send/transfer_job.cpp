@@ -1,0 +1,249 @@
+#include "transfer_job.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zeltwin {
+
+namespace {
+
+constexpr int kTickMilliseconds = 200;
+constexpr int kKillWaitMilliseconds = 3000;
+
+// The value after `key` in a progress line ("Bytes Sent:  1024/ 300000").
+std::optional<qint64> numberAfter(const QByteArray& line, const QByteArray& key)
+{
+    const qsizetype at = line.indexOf(key);
+    if (at < 0) return std::nullopt;
+    qsizetype i = at + key.size();
+    while (i < line.size() && line.at(i) == ' ') ++i;
+    qsizetype end = i;
+    while (end < line.size() && end - i < 18 && std::isdigit(static_cast<unsigned char>(line.at(end)))) ++end;
+    if (end == i) return std::nullopt;
+    return line.mid(i, end - i).toLongLong();
+}
+
+QByteArray textAfter(const QByteArray& line, const QByteArray& key)
+{
+    const qsizetype at = line.indexOf(key);
+    return at < 0 ? QByteArray() : line.mid(at + key.size()).trimmed();
+}
+
+} // namespace
+
+TransferJob::TransferJob(TransferPrograms programs, QObject* parent)
+    : QObject(parent), programs_(std::move(programs))
+{
+    ticker_.setInterval(kTickMilliseconds);
+    connect(&ticker_, &QTimer::timeout, this, &TransferJob::onTick);
+    connect(&process_, &QProcess::readyReadStandardError, this, &TransferJob::onStderr);
+    connect(&process_, &QProcess::finished, this, &TransferJob::onExited);
+    connect(&process_, &QProcess::errorOccurred, this, &TransferJob::onStartFailed);
+}
+
+TransferJob::~TransferJob()
+{
+    process_.disconnect(this);
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(kKillWaitMilliseconds);
+    }
+}
+
+void TransferJob::startSend(Protocol protocol, int lineFd, int baud, const QStringList& files)
+{
+    sending_ = true;
+    protocol_ = protocol;
+    for (const QString& f : files) sendFiles_.append(QFileInfo(f).absoluteFilePath());
+    if (protocol == Protocol::ZModem) {
+        start(programs_.zmodemSend, QStringList{QStringLiteral("-b"), QStringLiteral("-vv")} + sendFiles_, lineFd, true);
+    } else {
+        const QStringList args{QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(lineFd),
+                               QStringLiteral("-b"), QString::number(baud), QStringLiteral("-i"),
+                               QStringLiteral("-s")};
+        if (!sendFiles_.isEmpty()) startFile(QFileInfo(sendFiles_.first()).fileName());
+        start(programs_.kermit, args + sendFiles_, lineFd, false);
+    }
+}
+
+void TransferJob::startReceive(Protocol protocol, int lineFd, int baud, const QString& stagingFolder)
+{
+    sending_ = false;
+    protocol_ = protocol;
+    staging_ = stagingFolder;
+    process_.setWorkingDirectory(stagingFolder);
+    if (protocol == Protocol::ZModem) {
+        start(programs_.zmodemReceive, {QStringLiteral("-b"), QStringLiteral("-u"), QStringLiteral("-vv")}, lineFd, true);
+    } else {
+        start(programs_.kermit,
+              {QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(lineFd), QStringLiteral("-b"),
+               QString::number(baud), QStringLiteral("-i"), QStringLiteral("-r")},
+              lineFd, false);
+    }
+}
+
+void TransferJob::start(const QString& program, const QStringList& arguments, int lineFd, bool lineOnStdio)
+{
+    process_.setProgram(program);
+    process_.setArguments(arguments);
+    process_.setStandardInputFile(QProcess::nullDevice());
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    // Runs in the child between fork and exec: only async-signal-safe calls.
+    process_.setChildProcessModifier([lineFd, lineOnStdio] {
+        if (lineOnStdio) {
+            ::dup2(lineFd, STDIN_FILENO);
+            ::dup2(lineFd, STDOUT_FILENO);
+        } else {
+            ::fcntl(lineFd, F_SETFD, 0); // the program opens the line by its number
+        }
+    });
+    sinceActivity_.start();
+    ticker_.start();
+    process_.start();
+}
+
+void TransferJob::onStartFailed(QProcess::ProcessError error)
+{
+    if (error == QProcess::FailedToStart) end(false);
+}
+
+void TransferJob::startFile(const QString& name)
+{
+    current_ = name;
+    currentBytes_ = -1;
+    emit fileStarted(name);
+}
+
+void TransferJob::finishCurrentFile()
+{
+    if (current_.isEmpty()) return;
+    const QString name = current_;
+    current_.clear();
+    QString staged;
+    if (!sending_) {
+        const QFileInfo info(QDir(staging_).filePath(name));
+        // Only a plain file inside the staging folder is handed on.
+        if (info.isFile() && !info.isSymLink()
+            && info.canonicalPath() == QFileInfo(staging_).canonicalFilePath())
+            staged = info.filePath();
+        if (staged.isEmpty()) return;
+    }
+    emit fileFinished(QFileInfo(name).fileName(), staged);
+}
+
+void TransferJob::onStderr()
+{
+    const QByteArray bytes = process_.readAllStandardError();
+    sinceActivity_.restart();
+    for (const char c : bytes) {
+        if (c != '\r' && c != '\n') {
+            if (stderrLine_.size() < 4096) stderrLine_.append(c);
+            continue;
+        }
+        const QByteArray line = stderrLine_;
+        stderrLine_.clear();
+        const QByteArray startKey = sending_ ? QByteArray("Sending:") : QByteArray("Receiving:");
+        const QByteArray name = textAfter(line, startKey);
+        if (!name.isEmpty()) {
+            finishCurrentFile();
+            startFile(QString::fromLocal8Bit(name));
+            continue;
+        }
+        const auto bytesDone = numberAfter(line, sending_ ? QByteArray("Bytes Sent:") : QByteArray("Bytes received:"));
+        if (bytesDone && *bytesDone != currentBytes_) {
+            currentBytes_ = *bytesDone;
+            emit progress(currentBytes_);
+        }
+    }
+}
+
+// Kermit tells nothing about received files: the staging folder shows them
+// as they appear, in the order their writing began.
+void TransferJob::scanStaging()
+{
+    if (sending_ || protocol_ != Protocol::Kermit || staging_.isEmpty()) return;
+    QFileInfoList fresh;
+    for (const QFileInfo& info : QDir(staging_).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!seen_.contains(info.fileName())) fresh.append(info);
+    }
+    std::sort(fresh.begin(), fresh.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.birthTime() != b.birthTime() ? a.birthTime() < b.birthTime() : a.fileName() < b.fileName();
+    });
+    for (const QFileInfo& info : fresh) {
+        seen_.insert(info.fileName());
+        finishCurrentFile();
+        startFile(info.fileName());
+    }
+    if (!current_.isEmpty()) {
+        const qint64 size = QFileInfo(QDir(staging_).filePath(current_)).size();
+        if (size != currentBytes_) {
+            currentBytes_ = size;
+            emit progress(size);
+        }
+    }
+}
+
+qint64 TransferJob::ioCounter() const
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(process_.processId()));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = io.read(4096);
+    const auto read = numberAfter(text, "rchar:");
+    const auto written = numberAfter(text, "wchar:");
+    return read && written ? *read + *written : -1;
+}
+
+void TransferJob::onTick()
+{
+    if (!isRunning()) return;
+    scanStaging();
+    const qint64 io = ioCounter();
+    if (io != lastIo_) {
+        lastIo_ = io;
+        sinceActivity_.restart();
+    }
+    if (sinceActivity_.elapsed() >= qint64(stallSeconds_) * 1000) abort();
+}
+
+void TransferJob::onExited(int exitCode, QProcess::ExitStatus status)
+{
+    onStderr();
+    const bool ok = status == QProcess::NormalExit && exitCode == 0;
+    if (ok) {
+        scanStaging();
+        if (sending_ && protocol_ == Protocol::Kermit) {
+            // Kermit reports nothing per file: a good exit means all went.
+            for (qsizetype i = 0; i < sendFiles_.size(); ++i) {
+                if (i > 0) startFile(QFileInfo(sendFiles_.at(i)).fileName());
+                finishCurrentFile();
+            }
+        } else {
+            finishCurrentFile();
+        }
+    }
+    end(ok);
+}
+
+void TransferJob::abort()
+{
+    if (isRunning()) {
+        process_.kill();
+        process_.waitForFinished(kKillWaitMilliseconds);
+    }
+    end(false);
+}
+
+void TransferJob::end(bool ok)
+{
+    if (ended_) return;
+    ended_ = true;
+    ticker_.stop();
+    emit finished(ok);
+}
+
+} // namespace zeltwin

@@ -1,0 +1,78 @@
+#pragma once
+// One file transfer by an outside program attached to an open serial line:
+// ZModem by `sz`/`rz`, Kermit by `kermit`. Received files land in a staging
+// folder first; the caller moves each one where it belongs once it is
+// complete. A program that is missing, fails, is killed or stalls ends the
+// job as failed, and the job never leaves a program running.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+
+namespace zeltwin {
+
+enum class Protocol { ZModem, Kermit };
+
+struct TransferPrograms {
+    QString zmodemSend = QStringLiteral("sz");
+    QString zmodemReceive = QStringLiteral("rz");
+    QString kermit = QStringLiteral("kermit");
+};
+
+class TransferJob : public QObject {
+    Q_OBJECT
+public:
+    explicit TransferJob(TransferPrograms programs, QObject* parent = nullptr);
+    ~TransferJob() override;
+
+    // The line descriptor must stay open (and blocking) for the job's life.
+    void startSend(Protocol protocol, int lineFd, int baud, const QStringList& files);
+    void startReceive(Protocol protocol, int lineFd, int baud, const QString& stagingFolder);
+
+    // A job with no sign of life for this long is killed.
+    void setStallSeconds(int seconds) { stallSeconds_ = seconds; }
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    qint64 processId() const { return process_.processId(); }
+    // Ends the job now as failed.
+    void abort();
+
+signals:
+    void fileStarted(const QString& name);
+    void progress(qint64 fileBytes);
+    // `stagedPath`: where a received file waits; empty for a sent file.
+    void fileFinished(const QString& name, const QString& stagedPath);
+    void finished(bool ok);
+
+private:
+    void start(const QString& program, const QStringList& arguments, int lineFd, bool lineOnStdio);
+    void onStderr();
+    void onExited(int exitCode, QProcess::ExitStatus status);
+    void onStartFailed(QProcess::ProcessError error);
+    void onTick();
+    void scanStaging();
+    void finishCurrentFile();
+    void startFile(const QString& name);
+    void end(bool ok);
+    qint64 ioCounter() const;
+
+    TransferPrograms programs_;
+    QProcess process_;
+    QTimer ticker_;
+    QElapsedTimer sinceActivity_;
+    qint64 lastIo_ = -1;
+    int stallSeconds_ = 60;
+    bool sending_ = false;
+    Protocol protocol_ = Protocol::ZModem;
+    QStringList sendFiles_;
+    QString staging_;
+    QSet<QString> seen_;
+    QString current_;
+    qint64 currentBytes_ = -1;
+    QByteArray stderrLine_;
+    bool ended_ = false;
+};
+
+} // namespace zeltwin
