@@ -12,6 +12,7 @@
 #include "platform/file_resolver.h"
 #include "platform/program_folder.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace flat {
@@ -68,8 +69,11 @@ enum class Answer { Given, NotGiven };
 
 class Extractor {
 public:
+    // A relative data folder (the empty one too) is taken from the working
+    // folder, where the program runs.
     Extractor(const ExtractorRun& run, const QString& dataFolder, CommandFile& command)
-        : run_(run), work_(run.workFolder), dataFolder_(dataFolder), command_(command)
+        : run_(run), work_(run.workFolder), dataFolder_(QDir(run.workFolder).filePath(dataFolder)),
+          command_(command)
     {
     }
 

@@ -122,6 +122,15 @@ TEST_F(ExtractorRunTest, PathWithoutFinalSeparatorStillFindsTheFiles)
     EXPECT_FALSE(inWork("actfile.txt"));
 }
 
+TEST_F(ExtractorRunTest, EmptyPathMeansTheWorkingFolder)
+{
+    practice.files().writeTo(work());
+    setPath(kDentrixKey, "");
+    writeWork("actfile.txt", "r");
+    run();
+    EXPECT_EQ(readWork("batch.txt"), "09/13/2002\t" + kEntryText + "\t1\t50\r\n");
+}
+
 TEST_F(ExtractorRunTest, CommandsThatAreNoneOnlyDeleteTheCommandFile)
 {
     standardPractice();

@@ -115,7 +115,9 @@ TEST_F(Lookups, ClaimNeedsThePatientNamedInTheEntryText)
     for (const Case& c : cases) {
         const auto claim = data.find_claim_for_report(9, c.text);
         ASSERT_EQ(claim.has_value(), c.claimId.has_value()) << c.text;
-        if (claim) EXPECT_EQ(claim->claimId, *c.claimId) << c.text;
+        if (claim) {
+            EXPECT_EQ(claim->claimId, *c.claimId) << c.text;
+        }
     }
     EXPECT_FALSE(data.find_claim_for_report(8, "Prim Dent(DX) Doe, Jane").has_value());
 }
@@ -137,7 +139,9 @@ TEST_F(Lookups, CarrierIsNamedAfterTheDashThatFollowsAComma)
     for (const Case& c : cases) {
         const auto plan = data.find_insurance_carrier(c.planId, c.key);
         ASSERT_EQ(plan.has_value(), c.carrier != nullptr) << c.key;
-        if (plan) EXPECT_EQ(plan->name, c.carrier) << c.key;
+        if (plan) {
+            EXPECT_EQ(plan->name, c.carrier) << c.key;
+        }
     }
 }
 
