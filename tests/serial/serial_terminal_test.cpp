@@ -1,0 +1,220 @@
+// The serial terminal control without transfers: port, input, carrier,
+// display, output, events and the far side's transfer start.
+
+#include "support/pty_pair.h"
+#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/send/terminal_screen.h"
+#include "zeltwin/send/transfer_job.h"
+#include "zeltwin/send/transfer_start_detector.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using testing_support::PtyPair;
+using zeltwin::Protocol;
+using zeltwin::SerialTerminal;
+using zeltwin::TransferStartDetector;
+
+namespace {
+
+template <typename F>
+bool pumpUntil(F done, int timeoutMs = 2000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+struct OpenTerminal : ::testing::Test {
+    PtyPair pty;
+    SerialTerminal terminal;
+    std::vector<int> events;
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok());
+        terminal.setCommPort(pty.devicePath());
+        ASSERT_TRUE(terminal.setPortOpen(true)) << terminal.errorString().toStdString();
+        QObject::connect(&terminal, &SerialTerminal::commEvent, [this] { events.push_back(terminal.eventCode()); });
+    }
+    void settle() { pumpUntil([] { return false; }, 100); }
+};
+
+} // namespace
+
+TEST(SerialTerminalPort, WithoutAUsableDeviceThePortStaysClosed)
+{
+    SerialTerminal terminal;
+    EXPECT_FALSE(terminal.commPort().has_value());
+    EXPECT_FALSE(terminal.setPortOpen(true));
+    EXPECT_FALSE(terminal.errorString().isEmpty());
+    terminal.setCommPort(QStringLiteral("/nonexistent/ttyS0"));
+    EXPECT_EQ(terminal.commPort(), QStringLiteral("/nonexistent/ttyS0"));
+    EXPECT_FALSE(terminal.setPortOpen(true));
+    EXPECT_FALSE(terminal.portOpen());
+    EXPECT_FALSE(terminal.cdHolding());
+    EXPECT_FALSE(terminal.setSettings(QStringLiteral("9600,N,8")));
+    EXPECT_EQ(terminal.settings(), QStringLiteral("9600,N,8,1"));
+}
+
+TEST_F(OpenTerminal, InputTakesWhatWaitsUpToInputLen)
+{
+    EXPECT_TRUE(terminal.portOpen());
+    EXPECT_EQ(terminal.inBufferCount(), 0);
+    pty.send("Logon ID: ");
+    ASSERT_TRUE(pumpUntil([&] { return terminal.inBufferCount() == 10; }));
+    terminal.setInputLen(5);
+    EXPECT_EQ(terminal.input(), "Logon");
+    EXPECT_EQ(terminal.inBufferCount(), 5);
+    terminal.setInputLen(0);
+    EXPECT_EQ(terminal.input(), " ID: ");
+    EXPECT_EQ(terminal.input(), QByteArray());
+}
+
+TEST_F(OpenTerminal, RThresholdRaisesAReceiveEvent)
+{
+    terminal.setRThreshold(0);
+    pty.send("x");
+    settle();
+    EXPECT_TRUE(events.empty());
+    terminal.setRThreshold(3);
+    pty.send("yz");
+    ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<int>{SerialTerminal::kEventReceive});
+}
+
+TEST_F(OpenTerminal, CarrierDetectFollowsTheModem)
+{
+    EXPECT_FALSE(terminal.cdHolding());
+    pty.send("ATDT5551234\r\r\nCONNECT 9600\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return terminal.cdHolding(); }));
+    pty.send("\r\nNO CARRIER\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return !terminal.cdHolding(); }));
+    pty.send("\r\nCONNECT\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return terminal.cdHolding(); }));
+    pty.closeMaster();
+    ASSERT_TRUE(pumpUntil([&] { return !terminal.cdHolding(); }));
+}
+
+TEST_F(OpenTerminal, OutputGoesToTheLineInTheAnsiCodePage)
+{
+    terminal.output(QByteArray("ABC\r\n"));
+    terminal.output(QStringLiteral("caf\u00e9\r"));
+    EXPECT_EQ(pty.receiveUntil("\r", 2000) + pty.receiveFor(50), QByteArray("ABC\r\ncaf\xe9\r"));
+}
+
+TEST_F(OpenTerminal, ClosingThePortStopsEverything)
+{
+    ASSERT_TRUE(terminal.setPortOpen(false));
+    EXPECT_FALSE(terminal.portOpen());
+    terminal.output(QByteArray("lost"));
+    EXPECT_EQ(pty.receiveFor(50), QByteArray());
+}
+
+TEST_F(OpenTerminal, TheFarSideStartingAZModemSendRaisesEventEightOnlyWhenAutoProcessIsOn)
+{
+    const QByteArray zrqinit("rz\r**\x18" "B00000000000000\r\x8a\x11");
+    terminal.setAutoProcess(0);
+    pty.send(zrqinit);
+    settle();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(terminal.input(), zrqinit);
+    terminal.setAutoProcess(1);
+    terminal.setTransferProtocol(SerialTerminal::kProtocolKermit);
+    pty.send(zrqinit.left(6));
+    settle();
+    pty.send(zrqinit.mid(6));
+    ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<int>{SerialTerminal::kEventRemoteTransfer});
+    EXPECT_EQ(terminal.transferProtocol(), SerialTerminal::kProtocolZModem);
+    EXPECT_EQ(terminal.input(), zrqinit.left(6) + zrqinit.mid(6)) << "the text stays readable";
+}
+
+TEST(TransferStartDetectorTest, FindsEachProtocolsOpeningEvenWhenSplit)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::optional<Protocol> expected;
+    };
+    const Case cases[] = {
+        {"ZModem ZRQINIT", QByteArray("rz\r**\x18" "B00000000000000\r\x8a\x11"), Protocol::ZModem},
+        {"ZModem ZRINIT of a receiver", QByteArray("**\x18" "B0100000023be50\r\x8a\x11"), std::nullopt},
+        {"ZModem ZFIN residue", QByteArray("**\x18" "B0800000000022d\r\x8a"), std::nullopt},
+        {"Kermit Send-Init", QByteArray("\x01" "5 S~/ @-#Y3~^>J)0___D\r"), Protocol::Kermit},
+        {"Kermit ACK", QByteArray("\x01" "# Y@\r"), std::nullopt},
+        {"Kermit data packet", QByteArray("\x01" "(!Dhello+\r"), std::nullopt},
+        {"plain host text", QByteArray("** Welcome **\r\nSelect a file transfer protocol"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (qsizetype split = 0; split <= c.bytes.size(); ++split) {
+            SCOPED_TRACE(std::string(c.what) + " split at " + std::to_string(split));
+            TransferStartDetector detector;
+            auto found = detector.feed(c.bytes.left(split));
+            if (!found) found = detector.feed(c.bytes.mid(split));
+            EXPECT_EQ(found, c.expected);
+        }
+    }
+}
+
+TEST(TerminalScreenTest, ShowsTextAsATerminalWould)
+{
+    struct Case {
+        const char* what;
+        QByteArray written;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"lines", "Logon ID\r\nPassword", QStringLiteral("Logon ID\r\nPassword")},
+        {"carriage return overwrites", "hello\rJ", QStringLiteral("Jello")},
+        {"backspace", "abc\bX", QStringLiteral("abX")},
+        {"tab to the next stop", "a\tb", QStringLiteral("a       b")},
+        {"line feed keeps the column", "ab\ncd", QStringLiteral("ab\r\n  cd")},
+        {"form feed clears", "old\fnew", QStringLiteral("new")},
+        {"Windows-1252", "caf\xe9", QStringLiteral("caf\u00e9")},
+        {"control bytes are not shown", QByteArray("a\x01\x07\x1b" "b"), QStringLiteral("ab")},
+        {"long lines wrap at 80", QByteArray(85, 'x'), QString(80, QLatin1Char('x')) + QStringLiteral("\r\nxxxxx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zeltwin::TerminalScreen screen;
+        screen.write(c.written);
+        EXPECT_EQ(screen.text(), c.shown);
+    }
+}
+
+TEST(TerminalScreenTest, ScrollBackIsBounded)
+{
+    zeltwin::TerminalScreen screen;
+    for (int i = 0; i < 2000; ++i) screen.write(QByteArray::number(i) + "\r\n");
+    const QStringList lines = screen.text().split(QStringLiteral("\r\n"));
+    EXPECT_LE(lines.size(), zeltwin::TerminalScreen::kScrollBack);
+    EXPECT_EQ(lines.last(), QStringLiteral("1999"));
+}
+
+TEST(SerialTerminalLook, DisplayTextFontAndPlace)
+{
+    SerialTerminal terminal;
+    terminal.disp(QStringLiteral("\r\n ==== ZELT ====\r\n"));
+    terminal.disp(QByteArray("Logging on... "));
+    EXPECT_EQ(terminal.text(), QStringLiteral("\r\n ==== ZELT ====\r\nLogging on..."));
+    terminal.setText(QString());
+    EXPECT_EQ(terminal.text(), QString());
+
+    terminal.setFontName(QStringLiteral("Terminal"));
+    terminal.setFontSize(9);
+    EXPECT_EQ(terminal.fontSize(), 9);
+    terminal.setAutoSize(true);
+    EXPECT_EQ(terminal.size(), terminal.screen()->gridSize());
+
+    terminal.setAutoSize(false);
+    terminal.setGeometryTwips(1440, 720, 9600, 4800);
+    EXPECT_EQ(terminal.leftTwips(), 1440);
+    EXPECT_EQ(terminal.topTwips(), 720);
+    EXPECT_EQ(terminal.widthTwips(), 9600);
+    EXPECT_EQ(terminal.heightTwips(), 4800);
+}
