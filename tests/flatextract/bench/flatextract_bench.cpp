@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     std::printf("claims: %.1f ms for %d claims spread over the file (%.2f ms a claim, %.1f read-throughs a claim)\n",
                 claimsMs, s.toExtract, claimsMs / qMax(1, s.toExtract), claimsMs / qMax(1, s.toExtract) / readMs);
     std::printf("claim file: %lld bytes\n", static_cast<long long>(QFile(work + "/ecsfile.txt").size()));
-    std::printf("of which the durable claim writes (flushed to disk per claim): %.1f ms\n",
+    std::printf("the same number of claim writes alone, each flushed to the disk: %.1f ms\n",
                 timeDurableWrites(temp.filePath("durable.txt"), s.toExtract));
     return 0;
 }
