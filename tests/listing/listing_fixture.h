@@ -1,0 +1,66 @@
+#pragma once
+// One program folder with its settings, state and the recording fakes the
+// listings print through.
+
+#include "support/fake_clock.h"
+#include "support/fake_prompter.h"
+#include "support/recording_printer.h"
+#include "support/temp_folder.h"
+#include "zeltwin/listing/listing_services.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace listing_tests {
+
+// Records the programs started and keeps a copy of the file each was
+// given, because the listing file is deleted after the hand-off.
+class FakeLauncher final : public platform::Launcher {
+public:
+    struct Start {
+        QString program;
+        QStringList arguments;
+        QByteArray fileContents;
+    };
+    std::vector<Start> starts;
+    bool failToStart = false;
+
+    std::optional<qint64> start(const QString& program, const QStringList& arguments,
+                                const QString& workingFolder) override;
+    bool isRunning(qint64) override { return false; }
+    void stop(qint64) override {}
+};
+
+class ListingFixture {
+public:
+    ListingFixture();
+
+    testing_support::TempFolder folder;
+    CService settings;
+    ProgramState state;
+    testing_support::RecordingPrinter printer;
+    testing_support::FakePrompter prompter;
+    platform::FakeClock clock;
+    FakeLauncher launcher;
+    int hangUps = 0;
+    std::vector<bool> busyCalls;
+    zeltwin::listing::ListingServices services;
+
+    // An executable doscopy.bat in the program folder, and a port to use.
+    void installPortBatch(const QString& port = QStringLiteral("LPT1"));
+
+    // The single document printed (asserting there is exactly one).
+    QStringList printedLines() const;
+    QString listingFile() const { return folder.file(QStringLiteral("RListing.TXT")); }
+    // Lines of the text handed to the batch file (split at CR LF).
+    QList<QByteArray> handedOffLines(size_t start = 0) const;
+};
+
+// Text joined with CR LF line ends, as the practice's programs write it.
+QByteArray crlf(const QStringList& lines);
+
+// A claim page image of 60 lines with the fields at the default positions
+// (payer 1,49,30; patient 9,2,25; date 43,2,8; amount 55,77,8).
+QStringList claimPage(const QString& payer, const QString& patient, const QString& date, const QString& amount);
+
+} // namespace listing_tests

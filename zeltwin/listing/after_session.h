@@ -1,0 +1,17 @@
+#pragma once
+// The send procedure's step after the host session: the upload file is
+// removed, the listing of what was sent is printed (after a good upload,
+// or always when unattended), and the claim or statement file is emptied
+// or deleted as the settings ask, so the same batch is not sent twice.
+
+#include "listing_services.h"
+
+namespace zeltwin::listing {
+
+// `mode` is the send's mode: "SEND" (empty counts as "SEND"), "SENDSTATE"
+// or "GET". Answers false when the send must be left at once because the
+// main window is closing; true when the send goes on (to its report
+// printing and its finish).
+bool AfterSession(const ListingServices& s, const QString& mode);
+
+} // namespace zeltwin::listing

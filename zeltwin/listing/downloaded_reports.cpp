@@ -1,0 +1,133 @@
+#include "downloaded_reports.h"
+
+#include "line_reader.h"
+#include "listing_error.h"
+#include "listing_output.h"
+#include "platform/basic_runtime.h"
+#include "platform/file_resolver.h"
+#include "zeltwin/shell/shell_texts.h"
+
+#include <QFileInfo>
+
+namespace zeltwin::listing {
+
+namespace {
+
+bool isReportName(const QString& name, const QString& siteId)
+{
+    const QString prefix = siteId + QLatin1Char('R');
+    return name.size() >= prefix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
+           !name.contains(QLatin1Char('.'));
+}
+
+QStringList listReports(const QString& folder, const QString& siteId)
+{
+    QStringList out;
+    if (siteId.isEmpty()) return out;
+    for (const QString& path : platform::findMatching(folder, QStringLiteral("*")))
+        if (isReportName(QFileInfo(path).fileName(), siteId)) out << path;
+    return out;
+}
+
+// A wide report has a line longer than 80 characters.
+bool isWide(const QString& path)
+{
+    LineReader reader(path);
+    while (const auto line = reader.next())
+        if (line->size() > 80) return true;
+    return false;
+}
+
+void printerLine(const ListingServices& s, const QString& text)
+{
+    if (!s.printer.printLine(text)) throw makeListingError(listing_errors::kPrinterError);
+}
+
+// A form feed in a line is a page break; only the first in a line counts.
+void printReportLine(const ListingServices& s, const QString& line, bool lastLine)
+{
+    const qsizetype feed = line.indexOf(QLatin1Char('\f'));
+    if (feed < 0) {
+        printerLine(s, line);
+        return;
+    }
+    printerLine(s, line.left(feed));
+    if (!lastLine) {
+        if (!s.printer.newPage()) throw makeListingError(listing_errors::kPrinterError);
+        printerLine(s, QString());
+    }
+    const QString rest = line.mid(feed + 1);
+    if (!platform::basic::Trim(rest).isEmpty()) printerLine(s, rest);
+}
+
+void printReport(const ListingServices& s, const QString& path, platform::PageOrientation savedOrientation)
+{
+    const bool wide = isWide(path);
+    s.printer.setOrientation(wide ? platform::PageOrientation::Landscape : savedOrientation);
+    s.printer.setFont(platform::PrintFont{QStringLiteral("Courier New"), wide ? 8.25 : 12.0, false});
+    LineReader reader(path);
+    if (reader.atEnd()) printerLine(s, QString()); // a report without lines is one empty line
+    while (const auto line = reader.next()) printReportLine(s, *line, reader.atEnd());
+    if (!s.printer.endDocument()) throw makeListingError(listing_errors::kPrinterError);
+}
+
+// False when the batch file is missing (the user has been told).
+bool handReportsToPort(const ListingServices& s, const QStringList& reports)
+{
+    for (const QString& report : reports) {
+        if (!startPortCopy(s, report)) return false;
+        platform::pauseFor(s.clock, 1.0);
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList findReportFiles(const QString& folder, const QString& siteId)
+{
+    for (const QString& path : listReports(folder, siteId))
+        if (QFileInfo(path).size() == 0) QFile::remove(path);
+    return listReports(folder, siteId);
+}
+
+void DoPrintReports(const ListingServices& s, bool afterSession)
+{
+    if (afterSession && !s.state.PrintReportsAllowed) return;
+    const QStringList reports = findReportFiles(s.settings.DownloadPath(), s.settings.Account());
+    if (reports.isEmpty()) {
+        if (!afterSession)
+            s.prompter.message(QStringLiteral("There are no reports to print."), platform::Buttons::Ok,
+                               platform::Icon::Information, QString::fromLatin1(kProgramTitle));
+        return;
+    }
+    s.busy(true);
+    const platform::PageOrientation saved = s.printer.orientation();
+    const auto restore = [&] {
+        s.busy(false);
+        s.printer.setOrientation(saved);
+    };
+    try {
+        if (!s.settings.PrinterPort().isEmpty()) {
+            if (!handReportsToPort(s, reports)) {
+                restore();
+                return;
+            }
+        } else {
+            findPrinter(s);
+            for (const QString& report : reports) printReport(s, report, saved);
+        }
+    } catch (const ListingError& error) {
+        showPrintingError(s.prompter, error);
+        s.hangUpAfterError();
+        restore();
+        return;
+    }
+    if (!s.state.Unattended &&
+        s.prompter.message(QStringLiteral("Did the reports print OK?"), platform::Buttons::YesNo,
+                           platform::Icon::Question, QString::fromLatin1(kProgramTitle)) == platform::Answer::Yes) {
+        for (const QString& report : reports) QFile::remove(report);
+    }
+    restore();
+}
+
+} // namespace zeltwin::listing

@@ -1,0 +1,240 @@
+#include "listing_output.h"
+
+#include "listing_error.h"
+#include "platform/ansi_text.h"
+#include "platform/basic_runtime.h"
+#include "platform/file_resolver.h"
+#include "zeltwin/shell/shell_texts.h"
+
+namespace zeltwin::listing {
+
+using platform::basic::RTrim;
+using platform::basic::Str;
+
+namespace {
+
+QString blanks(int count) { return QString(qMax(0, count), QLatin1Char(' ')); }
+QString stars(int count) { return QString(count, QLatin1Char('*')); }
+
+void printerFailed() { throw makeListingError(listing_errors::kPrinterError); }
+
+} // namespace
+
+void findPrinter(const ListingServices& s)
+{
+    const QString wanted = s.settings.Printer();
+    for (const QString& name : s.printer.printerNames()) {
+        if (name == wanted) {
+            s.printer.selectPrinter(name);
+            break;
+        }
+    }
+    s.printer.setFont(platform::PrintFont{QStringLiteral("Courier New"), 12.0, false});
+}
+
+bool startPortCopy(const ListingServices& s, const QString& file)
+{
+    const auto batch = platform::findExisting(s.programFolder.file(QString::fromLatin1(kPortBatchFileName)));
+    const bool started = batch && platform::isExecutableFile(*batch) &&
+                         s.launcher.start(*batch, {file, s.settings.PrinterPort()}, s.programFolder.path());
+    if (!started)
+        s.prompter.message(QStringLiteral("A required file (doscopy.bat) is missing from your system."),
+                           platform::Buttons::Ok, platform::Icon::None, QString::fromLatin1(kProgramTitle));
+    return started;
+}
+
+ListingChannel::ListingChannel(const ListingServices& s) : s_(s), toFile_(!s.settings.PrinterPort().isEmpty()) {}
+
+ListingChannel::~ListingChannel() = default;
+
+QString ListingChannel::listingFilePath() const
+{
+    return platform::pathForWriting(s_.programFolder.file(QString::fromLatin1(kListingFileName)));
+}
+
+void ListingChannel::open()
+{
+    if (!toFile_) return;
+    file_ = std::make_unique<QFile>(listingFilePath());
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file_.reset();
+        throw makeListingError(listing_errors::kPathFileAccess);
+    }
+}
+
+void ListingChannel::writeBytes(const QByteArray& bytes)
+{
+    if (!file_ || file_->write(bytes) != bytes.size()) throw makeListingError(listing_errors::kDeviceIo);
+}
+
+void ListingChannel::writeLine(const QString& text)
+{
+    if (toFile_) {
+        writeBytes(platform::toAnsi(text) + "\r\n");
+    } else if (!s_.printer.printLine(text)) {
+        printerFailed();
+    }
+}
+
+void ListingChannel::writeFormFeed() { writeBytes(QByteArray(1, '\f')); }
+
+void ListingChannel::newPage()
+{
+    if (toFile_) {
+        writeFormFeed();
+    } else if (!s_.printer.newPage()) {
+        printerFailed();
+    }
+}
+
+void ListingChannel::closeFile()
+{
+    if (file_) file_->close();
+    file_.reset();
+}
+
+void ListingChannel::finish()
+{
+    if (!toFile_) {
+        if (!s_.printer.endDocument()) printerFailed();
+        return;
+    }
+    writeFormFeed();
+    closeAndHandOff();
+}
+
+void ListingChannel::closeAndHandOff()
+{
+    const bool flushed = file_ && file_->flush();
+    closeFile();
+    if (!flushed) throw makeListingError(listing_errors::kDeviceIo);
+    handOff();
+}
+
+void ListingChannel::handOff()
+{
+    const QString path = listingFilePath();
+    if (!startPortCopy(s_, path)) return; // the listing file stays for the user
+    platform::pauseFor(s_.clock, 3.0);
+    if (QFile::exists(path)) QFile::remove(path);
+}
+
+QStringList headerLines(const HeaderRequest& r)
+{
+    const bool claims = r.kind == HeaderKind::Claims;
+    const auto caption = [&](int i) { return i < r.captions.size() ? r.captions[i] : QString(); };
+
+    QString title;
+    if (claims) {
+        title = r.unattended && !r.fileForm
+                    ? stars(12) + QStringLiteral(" CLAIMS TRANSMITTED TO ZELT (IF PROPERLY UPLOADED) ") + stars(12)
+                    : stars(24) + QStringLiteral(" CLAIMS TRANSMITTED TO ZELT ") + stars(23);
+    } else if (r.fileForm) {
+        title = stars(22) + QStringLiteral(" STATEMENTS TRANSMITTED TO ZELT ") + stars(21);
+    } else {
+        title = r.unattended
+                    ? stars(8) + QStringLiteral(" STATEMENTS TRANSMITTED TO ZELT EDI (IF PROPERLY UPLOADED) ") + stars(8)
+                    : stars(20) + QStringLiteral(" STATEMENTS TRANSMITTED TO ZELT EDI ") + stars(19);
+    }
+    const QString captions =
+        claims ? caption(0) + blanks(17) + caption(1) + blanks(27) + caption(2) + blanks(9) + caption(3)
+               : caption(0) + blanks(r.fileForm ? 44 : 47) + caption(1) + blanks(9) + caption(2);
+    const QStringList titleBlock{title, QString(), captions, QString(75, QLatin1Char('-'))};
+
+    QStringList lines{QString(), QString(), QString()};
+    if (r.page > 1) {
+        lines << blanks(68) + QStringLiteral("Page: ") + QString::number(r.page) << QString();
+        return lines + titleBlock;
+    }
+    // The wider name moves "Page: 1" to column 69, where later pages have it.
+    const bool wideName = claims != r.fileForm;
+    const QString company = QString::fromLatin1(wideName ? kCompanyName15 : kCompanyName12);
+    const QString indent = r.fileForm ? QString() : blanks(20);
+    lines << platform::basic::FormatDate(r.today.startOfDay(), QStringLiteral("mm/dd/yy")) + blanks(12) + company +
+                 blanks(33) + QStringLiteral("Page: 1")
+          << blanks(20) + QString::fromLatin1(kMainTelephone) << QString()
+          << indent + QStringLiteral("If you need to cancel any of these claims,")
+          << indent + QStringLiteral("please call ") + QString::fromLatin1(kCancelTelephone) +
+                 QStringLiteral(" immediately.")
+          << QString() << blanks(20) + QStringLiteral("Your Zelt Site ID: ") + r.siteId << QString() << QString()
+          << blanks(20) + (claims ? QStringLiteral("Total number of claims = ")
+                                  : QStringLiteral("Total number of statements = ")) +
+                 Str(r.itemCount)
+          << QString();
+    return lines + titleBlock;
+}
+
+void printHeader(const ListingServices& s, ListingChannel& channel, HeaderKind kind, int page, int& lineCount,
+                 int itemCount, const QStringList& captions, const QString& siteId)
+{
+    lineCount = 1;
+    if (page < 1) return;
+    HeaderRequest request;
+    request.kind = kind;
+    request.fileForm = channel.toFile();
+    request.page = page;
+    request.itemCount = itemCount;
+    request.captions = captions;
+    request.siteId = siteId;
+    request.today = s.clock.now().date();
+    request.unattended = s.state.Unattended;
+    const QStringList lines = headerLines(request);
+    const qsizetype titleAt = lines.size() - 4;
+    try {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i == titleAt) lineCount = int(lines.size());
+            channel.writeLine(lines[i]);
+        }
+    } catch (const ListingError& error) {
+        showPrintingError(s.prompter, error);
+    }
+}
+
+TabularPages::TabularPages(const ListingServices& s, ListingChannel& channel, HeaderKind kind, QStringList captions,
+                           double pageLength)
+    : s_(s), channel_(channel), kind_(kind), captions_(std::move(captions)), pageLength_(pageLength)
+{
+}
+
+void TabularPages::printFirstHeader(int itemCount)
+{
+    page_ = 1;
+    printHeader(s_, channel_, kind_, page_, lineCount_, itemCount, captions_, s_.settings.Account());
+}
+
+void TabularPages::printRow(const QString& row)
+{
+    if (lineCount_ > pageLength_) {
+        channel_.newPage();
+        ++page_;
+        printHeader(s_, channel_, kind_, page_, lineCount_, 0, captions_, s_.settings.Account());
+    }
+    ++lineCount_;
+    channel_.writeLine(RTrim(row));
+}
+
+void TabularPages::printPlain(const QString& line) { channel_.writeLine(line); }
+
+ListingRow::ListingRow() : row_(80, QLatin1Char(' ')) {}
+
+void ListingRow::place(int column, int width, const QString& text)
+{
+    const QString cut = text.left(width);
+    row_.replace(column - 1, cut.size(), cut);
+}
+
+void ListingRow::placeRight(int column, int width, const QString& text)
+{
+    const QString cut = text.right(width);
+    row_.replace(column - 1 + width - cut.size(), cut.size(), cut);
+}
+
+QString ListingRow::text() const { return RTrim(row_); }
+
+QString totalLine(const QString& words, int itemCount, const QString& amountText)
+{
+    const QString start = blanks(20) + words + Str(itemCount);
+    return start + blanks(75 - int(start.size()) - int(amountText.size())) + amountText;
+}
+
+} // namespace zeltwin::listing

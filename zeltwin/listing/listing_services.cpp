@@ -1,0 +1,10 @@
+#include "listing_services.h"
+
+namespace zeltwin::listing {
+
+QString ListingServices::backupFolder() const
+{
+    return state.BackupFolder.isEmpty() ? programFolder.file(QStringLiteral("Backup")) : state.BackupFolder;
+}
+
+} // namespace zeltwin::listing

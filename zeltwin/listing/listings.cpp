@@ -1,0 +1,25 @@
+#include "listings.h"
+
+#include "after_session.h"
+#include "downloaded_reports.h"
+#include "listing_dispatch.h"
+
+namespace zeltwin::listing {
+
+bool Listings::afterSession(const QString& mode) { return AfterSession(s_, mode); }
+
+void Listings::printDownloadedReports()
+{
+    if (s_.state.DownloadSucceeded && !s_.state.Unattended) DoPrintReports(s_, true);
+}
+
+void Listings::printReports()
+{
+    s_.busy(true);
+    DoPrintReports(s_, false);
+    s_.busy(false);
+}
+
+void Listings::reprint(int index) { ReprintListing(s_, index); }
+
+} // namespace zeltwin::listing

@@ -1,0 +1,38 @@
+#pragma once
+// The entry points of the listings and report printing, for the main
+// window and the send procedure:
+//
+//   afterSession(mode)        the send's step after the host session
+//                             (listing, emptying the sent file, clean-up);
+//                             false: leave the send at once (window closing)
+//   printDownloadedReports()  the send's next step: prints the downloaded
+//                             reports when the download succeeded and the
+//                             run is not unattended
+//   printReports()            Tools menu "Print Reports"
+//   reprint(index)            Tools menu "Re-print Today's Report":
+//                             0 claims, 1 statements
+//
+// The individual listings (PrintClaimListing, DoOutKWPrint ...) are in
+// image_listings.h, record_listings.h and report_listings.h, the printer
+// choice FindPrinter in listing_output.h.
+
+#include "listing_services.h"
+
+namespace zeltwin::listing {
+
+class Listings {
+public:
+    explicit Listings(ListingServices services) : s_(std::move(services)) {}
+
+    bool afterSession(const QString& mode);
+    void printDownloadedReports();
+    void printReports();
+    void reprint(int index);
+
+    const ListingServices& services() const { return s_; }
+
+private:
+    ListingServices s_;
+};
+
+} // namespace zeltwin::listing
