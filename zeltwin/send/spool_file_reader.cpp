@@ -62,12 +62,14 @@ private:
         return !c_.claimMarker.isEmpty() && !markerFound_ && !c_.markerOpens && holdsMarker(text);
     }
 
+    // Writes the item once; the claim summary must not write it again.
     void writeItemIfAny(const QString& removed)
     {
         if (!Trim(sf::RemoveChars(collected_, removed)).isEmpty() && !Trim(positionText_).isEmpty()) {
             writeClaimLine(Trim(positionText_));
             writeClaimLine(collected_);
         }
+        positionText_.clear();
     }
 
     // With several claims per file, a marker line ends the claim before it.
@@ -163,19 +165,24 @@ private:
             collected_.clear();
     }
 
-    void collectText()
+    // Collects the text item that begins on the data line. A line that
+    // holds the index key or a claim marker ends the collection and is
+    // taken up again by the line loop, so the item is finished (written,
+    // its summary field set) before the claim around it ends. True when
+    // the line ended the claim.
+    bool collectText()
     {
         collected_.clear();
         do {
             collectOnce();
             line_ = UCase(readLine());
-            writeClaimSummary(line_);
-            if (claimEnds(line_)) return;
-            if (line_.contains(c_.indexKey)) {
+            if (claimEnds(line_)) return true;
+            if (line_.contains(c_.indexKey) || (c_.severalPerFile && holdsMarker(line_))) {
                 pending_ = true;
-                return;
+                return false;
             }
         } while (collected_.size() < 150 && !line_.startsWith(QLatin1Char(';')) && !atEnd());
+        return false;
     }
 
     void addToField(QString& field, const PositionTriple& at, const QString& text) const
@@ -194,9 +201,11 @@ private:
         addToField(total_, c_.total, text);
     }
 
+    // A line kept back by the collection is taken up even when it was the
+    // file's last line, so that the item on it is not lost.
     void lineLoop()
     {
-        while (!atEnd()) {
+        while (!atEnd() || pending_) {
             if (!c_.claimMarker.isEmpty() && !markerFound_ && c_.markerOpens && !skipToFirstMarker()) return;
             if (pending_)
                 pending_ = false;
@@ -211,9 +220,11 @@ private:
             readPosition();
             if (findDataLine()) return;
             line_ = UCase(line_);
-            collectText();
+            const bool claimEnded = collectText();
             writeItemIfAny(c_.statements ? QStringLiteral("()") : QStringLiteral("()<>"));
             collectFields();
+            collected_.clear();
+            if (claimEnded) return;
         }
     }
 

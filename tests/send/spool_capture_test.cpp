@@ -1,0 +1,227 @@
+// Print-spool capture over small fixture spool files: one claim per file
+// and several, the claim markers at the beginning and the end, the
+// statements' variant, the report lines, and the taking of each spool file.
+
+#include "send_fakes.h"
+#include "zeltwin/send/spool_capture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace send_test;
+
+namespace {
+
+// Lines joined with CR LF.
+QByteArray crlf(std::initializer_list<const char*> lines)
+{
+    QByteArray out;
+    for (const char* line : lines) out += QByteArray(line) + "\r\n";
+    return out;
+}
+
+// One claim: patient at y 200 x 100, payer at y 200 x 300, date at y 400
+// x 100, total in angle brackets at y 400 x 500.
+QByteArray claimPage(const char* patient, const char* payer, const char* date, const char* total)
+{
+    return crlf({"%!PS-Adobe", QByteArray("100 200 M (").append(patient).append(") show").constData(),
+                 QByteArray("300 200 M (").append(payer).append(") show").constData(),
+                 QByteArray("100 400 M (").append(date).append(") show").constData(),
+                 QByteArray("500 400 M <").append(total).append("> show").constData(), "showpage"});
+}
+
+QByteArray claimItems(const char* patient, const char* payer, const char* date, const char* total)
+{
+    return crlf({"100 200", QByteArray("(").append(patient).append(")").constData(), "300 200",
+                 QByteArray("(").append(payer).append(")").constData(), "100 400",
+                 QByteArray("(").append(date).append(")").constData(), "500 400",
+                 QByteArray("<").append(total).append(">").constData()});
+}
+
+struct CaptureHarness : SendHarness {
+    CaptureHarness()
+    {
+        settings.setRepFormat("KWZELT");
+        settings.setStateRepFormat("KWZELT");
+        settings.setSpoolFolder(folder.file("Spool") + "/| M |0| M |0|||");
+        settings.setSpoolClaimQty("1");
+        settings.setPatientName("200, 50, 150");
+        settings.setPayerName("200,250,350");
+        settings.setDateOfService("400,50,150");
+        settings.setClaimTotal("400,450,550");
+        settings.setStateSpoolFolder(settings.SpoolFolder());
+        settings.setSpoolStateQty("1");
+        settings.setStatePatientName("200,50,150");
+        settings.setStateDateOfService("400,50,150");
+        settings.setStateTotal("400,450,550");
+        QDir().mkpath(folder.file("Spool"));
+    }
+};
+
+TEST(SpoolCapture, OneClaimPerSpoolFile)
+{
+    CaptureHarness h;
+    h.writeOld("Spool/A.SPL", claimPage("SMITH, JOHN", "ACME INSURANCE", "08/13/1999", "123.45"));
+    h.writeOld("Spool/b.spl", claimPage("Doe, Jane", "Delta", "01/02/2003", "1,000.00"));
+    h.writeOld("Spool/notes.txt", "not a spool file");
+    h.folder.write("Report.ZLT", "an older batch|||\r\n");
+    h.send();
+
+    EXPECT_EQ(h.folder.read("ECSFILE.TXT"), "~~NEW CLAIM~~\r\n" + claimItems("SMITH, JOHN", "ACME INSURANCE", "08/13/1999", "123.45") +
+                                                "~~NEW CLAIM~~\r\n" + claimItems("DOE, JANE", "DELTA", "01/02/2003", "1,000.00"));
+    EXPECT_EQ(h.folder.read("Report.ZLT"),
+              "SMITH, JOHN|ACME INSURANCE|08/13/1999|123.45\r\nDOE, JANE|DELTA|01/02/2003|1,000.00\r\n");
+    EXPECT_EQ(h.files("Spool"), QStringList{"notes.txt"});
+    EXPECT_EQ(h.window.statuses.first(), "Preparing claim file...");
+    EXPECT_TRUE(h.state.BatchFound);
+    EXPECT_EQ(h.folder.read("12081427.ABC"), h.folder.read("ECSFILE.TXT"));
+}
+
+TEST(SpoolCapture, AppendsToAClaimFileThatHoldsClaims)
+{
+    CaptureHarness h;
+    h.folder.write("ECSFILE.TXT", "~~NEW CLAIM~~\r\nearlier\r\n");
+    h.folder.write("Report.ZLT", "EARLIER|P|D|1\r\n");
+    h.settings.setRepMethod("NONE");
+    h.writeOld("Spool/A.SPL", claimPage("SMITH", "ACME", "08/13/1999", "1.00"));
+    h.send();
+    EXPECT_TRUE(h.folder.read("ECSFILE.TXT").startsWith("~~NEW CLAIM~~\r\nearlier\r\n~~NEW CLAIM~~\r\n100 200\r\n"));
+    EXPECT_EQ(h.folder.read("Report.ZLT"), "EARLIER|P|D|1\r\n|||\r\n") << "with no listing only the bars";
+}
+
+TEST(SpoolCapture, ClaimMarkerAtTheEndStopsTheFile)
+{
+    CaptureHarness h;
+    h.settings.setSpoolFolder(h.folder.file("Spool") + "| M |0| M |0|end of claim|END|");
+    h.writeOld("Spool/A.SPL", claimPage("FIRST", "ACME", "08/13/1999", "1.00") + crlf({"% END OF CLAIM"}) +
+                                  claimPage("SECOND", "OTHER", "09/09/1999", "2.00"));
+    h.send();
+    EXPECT_EQ(h.folder.read("ECSFILE.TXT"), "~~NEW CLAIM~~\r\n" + claimItems("FIRST", "ACME", "08/13/1999", "1.00"));
+    EXPECT_EQ(h.folder.read("Report.ZLT"), "FIRST|ACME|08/13/1999|1.00\r\n");
+    EXPECT_TRUE(h.files("Spool").isEmpty());
+}
+
+TEST(SpoolCapture, SeveralClaimsPerFileWithMarkersAtTheBeginning)
+{
+    CaptureHarness h;
+    h.settings.setSpoolClaimQty("0");
+    h.settings.setSpoolFolder(h.folder.file("Spool") + "| M |0| M |0|%%Claim|BEG|");
+    h.writeOld("Spool/A.SPL", crlf({"100 200 M (BEFORE ANY CLAIM) show", "%%CLAIM 1"}) +
+                                  claimPage("FIRST", "ACME", "08/13/1999", "1.00") + crlf({"%%CLAIM 2"}) +
+                                  claimPage("SECOND", "OTHER", "09/09/1999", "2.00"));
+    h.send();
+    EXPECT_EQ(h.folder.read("ECSFILE.TXT"), "~~NEW CLAIM~~\r\n" + claimItems("FIRST", "ACME", "08/13/1999", "1.00") +
+                                                "~~NEW CLAIM~~\r\n" + claimItems("SECOND", "OTHER", "09/09/1999", "2.00"));
+    EXPECT_EQ(h.folder.read("Report.ZLT"), "FIRST|ACME|08/13/1999|1.00\r\nSECOND|OTHER|09/09/1999|2.00\r\n");
+}
+
+TEST(SpoolCapture, StatementsTakeRoundBracketsOnly)
+{
+    CaptureHarness h;
+    h.writeOld("Spool/S.SPL", claimPage("SMITH, JOHN", "ACME", "08/13/1999", "55.00"));
+    h.send("SENDSTATE");
+    EXPECT_EQ(h.folder.read("STATE.TXT"), crlf({"~~NEW CLAIM~~", "100 200", "(SMITH, JOHN)", "300 200", "(ACME)", "100 400",
+                                               "(08/13/1999)"}));
+    EXPECT_EQ(h.folder.read("SReport.ZLT"), "SMITH, JOHN||08/13/1999|\r\n");
+    EXPECT_EQ(h.window.statuses.first(), "Preparing statement file...");
+    EXPECT_EQ(h.folder.read("Backup/Statement.BAK"), h.folder.read("STATE.TXT"));
+    EXPECT_FALSE(h.folder.exists("Report.ZLT"));
+}
+
+TEST(SpoolCapture, APendingLineDoesNotCarryIntoTheNextFile)
+{
+    CaptureHarness h;
+    // The last line of A holds the index key and ends a text collection;
+    // its item is taken, and nothing of A reaches B's claim.
+    h.writeOld("Spool/A.SPL", crlf({"100 200 M (SMITH) show", "300 200 M (ACME) show"}));
+    h.writeOld("Spool/B.SPL", crlf({"100 200 M (DOE) show", "showpage"}));
+    h.send();
+    EXPECT_EQ(h.folder.read("ECSFILE.TXT"),
+              crlf({"~~NEW CLAIM~~", "100 200", "(SMITH)", "300 200", "(ACME)", "~~NEW CLAIM~~", "100 200", "(DOE)"}));
+    EXPECT_EQ(h.folder.read("Report.ZLT"), "SMITH|ACME||\r\nDOE|||\r\n");
+}
+
+TEST(SpoolCapture, AFileStillBeingWrittenIsLeftForTheNextSend)
+{
+    CaptureHarness h;
+    h.writeOld("Spool/A.SPL", claimPage("SMITH", "ACME", "08/13/1999", "1.00"));
+    h.folder.write("Spool/B.SPL", claimPage("DOE", "DELTA", "01/02/2003", "2.00"));
+    h.send();
+    EXPECT_EQ(h.files("Spool"), QStringList{"B.SPL"});
+    EXPECT_EQ(h.folder.read("Report.ZLT"), "SMITH|ACME|08/13/1999|1.00\r\n");
+}
+
+TEST(SpoolCapture, MissingSpoolFolderAndNoSpoolFiles)
+{
+    {
+        CaptureHarness h;
+        h.settings.setStateSpoolFolder(h.folder.file("Nowhere") + "/");
+        h.send("SENDSTATE");
+        EXPECT_EQ(h.prompter.messageTexts(),
+                  QStringList{"The spooler folder does not exist. Please change this setting in the \"Statements\" setup options."});
+        EXPECT_EQ(h.prompter.messages[0].icon, platform::Icon::None);
+        EXPECT_EQ(h.window.lastStatus(), "Preparing statement file...");
+        EXPECT_FALSE(h.folder.exists("STATE.TXT"));
+    }
+    {
+        CaptureHarness h;
+        h.send();
+        EXPECT_EQ(h.prompter.messageTexts(), QStringList{"There are no claims to send."});
+        EXPECT_FALSE(h.folder.exists("ECSFILE.TXT")) << "an empty claim file is deleted";
+    }
+}
+
+// The line-level rules, on one spool file in memory.
+zeltwin::SpoolFileOutput capture(const QByteArray& spool, const QString& endOfLine = "\r\n")
+{
+    zeltwin::SpoolCaptureConfig config;
+    config.endOfLine = endOfLine;
+    config.patient = {200, 50, 150};
+    config.payer = config.date = config.total = {-1, -1, -1};
+    QByteArray bytes = spool;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return zeltwin::captureSpoolFile(buffer, config);
+}
+
+TEST(SpoolCapture, TextItems)
+{
+    struct Case {
+        const char* name;
+        QByteArray spool;
+        QByteArray claimLines;
+        QByteArray reportLines;
+    };
+    const Case cases[] = {
+        {"round brackets then another word", crlf({"100 200 M (SMITH) show", "end"}), crlf({"~~NEW CLAIM~~", "100 200", "(SMITH)"}),
+         "SMITH|||\r\n"},
+        {"two closed texts on two lines", crlf({"100 200 M (JOHN)", "(SMITH) show", "end"}),
+         crlf({"~~NEW CLAIM~~", "100 200", "(JOHNSMITH)"}), "JOHNSMITH|||\r\n"},
+        {"text over two lines", crlf({"100 200 M (SMITH,", "JOHN) show", "end"}), crlf({"~~NEW CLAIM~~", "100 200", "(SMITH,"}),
+         "SMITH|||\r\n"},
+        {"no digits before the key", crlf({"X M (SMITH) show", "end"}), crlf({"~~NEW CLAIM~~"}), "|||\r\n"},
+        {"key without blank after it", crlf({"100 200 M", "(SMITH) show", "end"}), crlf({"~~NEW CLAIM~~"}), "|||\r\n"},
+        {"outside the patient's place", crlf({"151 200 M (SMITH) show", "end"}), crlf({"~~NEW CLAIM~~", "151 200", "(SMITH)"}),
+         "|||\r\n"},
+        {"report separators in the text", crlf({"100 200 M (A|B) show", "end"}), crlf({"~~NEW CLAIM~~", "100 200", "(A|B)"}),
+         "A B|||\r\n"},
+    };
+    for (const auto& c : cases) {
+        const auto out = capture(c.spool);
+        EXPECT_EQ(out.claimLines, c.claimLines) << c.name;
+        EXPECT_EQ(out.reportLines, c.reportLines) << c.name;
+    }
+    const auto lf = capture("100 200 M (SMITH) show\nend\n", QStringLiteral("\n"));
+    EXPECT_EQ(lf.claimLines, crlf({"~~NEW CLAIM~~", "100 200", "(SMITH)"}));
+}
+
+TEST(SpoolCapture, EndOfLineSetting)
+{
+    const std::pair<const char*, QString> cases[] = {
+        {"13 10", "\r\n"}, {"10", "\n"}, {"13  10", "\r"}, {"", "\r\n"}, {"32", "\r\n"}, {"300 10", "\n"}, {"126 126", "~~"},
+    };
+    for (const auto& [codes, expected] : cases) EXPECT_EQ(zeltwin::spoolEndOfLine(codes), expected) << codes;
+}
+
+} // namespace
