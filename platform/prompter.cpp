@@ -75,26 +75,29 @@ std::optional<QString> QtPrompter::input(const QString& prompt, const QString& t
     return text;
 }
 
-std::optional<QString> QtPrompter::openFile(const FileDialogRequest& r)
+namespace {
+
+std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& r, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(parent_, r.title, r.folder, r.filter);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QFileDialog dialog(parent, r.title, r.folder, r.filter);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setAcceptMode(mode);
     if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
     if (!r.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(r.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
 }
 
+} // namespace
+
+std::optional<QString> QtPrompter::openFile(const FileDialogRequest& r)
+{
+    return runFileDialog(parent_, r, QFileDialog::AcceptOpen);
+}
+
 std::optional<QString> QtPrompter::saveFile(const FileDialogRequest& r)
 {
-    QFileDialog dialog(parent_, r.title, r.folder, r.filter);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
-    if (!r.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(r.defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first();
+    return runFileDialog(parent_, r, QFileDialog::AcceptSave);
 }
 
 std::optional<QString> QtPrompter::pickFolder(const QString& title, const QString& folder)
