@@ -1,0 +1,45 @@
+// The send procedure's lock and release of the real main window, headless.
+
+#include "../window/window_fixture.h"
+#include "zeltwin/send/tapi_comm_send_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace {
+
+class SendWindowTest : public WindowFixture {};
+
+TEST_F(SendWindowTest, LockAndReleaseTheKeysAroundASend)
+{
+    writeSettings([](CService& s) { s.setRepFormat("QDIMAGE"); });
+    auto& window = start();
+    for (const char* name : {"SendClaims", "SendStatements", "mnuTools_0", "mnuTools_1", "mnuTools_3", "mnuTools_6"})
+        window.setCommand(item(name), [] {});
+    window.setKeyState(zelt::TapiComm::KeyState::Idle);
+    qobject_cast<QPlainTextEdit*>(window.terminal())->setPlainText("old session");
+
+    zeltwin::TapiCommSendWindow send(window);
+    send.lockForSend();
+    for (const char* name : {"SendClaims", "SendStatements", "Done", "mnuTools_0", "mnuTools_1", "mnuTools_3"})
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(window.terminal())->toPlainText().isEmpty());
+    EXPECT_TRUE(window.findChild<QWidget*>("picPrep")->isHidden());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+
+    send.setStatus("Preparing file...");
+    EXPECT_EQ(window.panelText("Status"), "Preparing file...");
+
+    send.releaseAfterSend("QDIMAGE");
+    for (const char* name : {"SendClaims", "SendStatements", "Done", "mnuTools_0", "mnuTools_1", "mnuTools_3"})
+        EXPECT_TRUE(item(name)->isEnabled()) << name;
+    EXPECT_FALSE(item("mnuTools_6")->isEnabled());
+    EXPECT_FALSE(item("Hangup")->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(window.findChild<QWidget*>("picPrep")->isHidden());
+    EXPECT_EQ(window.findChild<QLabel*>("lblDXimage")->text(), "Prepare Claims (QDIMAGE)");
+}
+
+} // namespace

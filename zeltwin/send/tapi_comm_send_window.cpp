@@ -1,0 +1,62 @@
+#include "tapi_comm_send_window.h"
+
+#include "zeltwin/shell/tapi_comm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+namespace zeltwin {
+
+void TapiCommSendWindow::turn(const char* name, bool on)
+{
+    if (auto* action = window_.findChild<QAction*>(QString::fromLatin1(name)))
+        action->setEnabled(on && window_.hasCommand(action));
+}
+
+void TapiCommSendWindow::showPreparePicture(bool show, const QString& claimFormat)
+{
+    if (auto* box = window_.findChild<QWidget*>(QStringLiteral("picLabel"))) box->setVisible(show);
+    if (auto* picture = window_.findChild<QWidget*>(QStringLiteral("picPrep"))) picture->setVisible(show);
+    if (!show) return;
+    if (auto* caption = window_.findChild<QLabel*>(QStringLiteral("lblDXimage")))
+        caption->setText(QStringLiteral("Prepare Claims (") + claimFormat + QLatin1Char(')'));
+}
+
+void TapiCommSendWindow::lockForSend()
+{
+    for (const char* key : {"SendClaims", "SendStatements", "Done"}) turn(key, false);
+    for (const char* item : {"mnuTools_0", "mnuTools_1", "mnuTools_3", "mnuTools_6"}) turn(item, false);
+    showPreparePicture(false, QString());
+    if (!busyPointer_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        busyPointer_ = true;
+    }
+    if (auto* terminal = qobject_cast<QPlainTextEdit*>(window_.terminal())) terminal->clear();
+}
+
+void TapiCommSendWindow::releaseAfterSend(const QString& claimFormat)
+{
+    if (busyPointer_) {
+        QApplication::restoreOverrideCursor();
+        busyPointer_ = false;
+    }
+    for (const char* menu : {"mnuMTools", "mnuMSetup"})
+        if (auto* m = window_.findChild<QMenu*>(QString::fromLatin1(menu))) m->menuAction()->setEnabled(true);
+    turn("mnuAbout", true);
+    for (const char* key : {"SendClaims", "SendStatements", "Done"}) turn(key, true);
+    turn("Hangup", false);
+    for (const char* item : {"mnuTools_0", "mnuTools_1", "mnuTools_2", "mnuTools_3", "mnuTools_4", "mnuTools_5"})
+        turn(item, true);
+    turn("mnuTools_6", false);
+    if (claimFormat == QLatin1String("DXIMAGE") || claimFormat == QLatin1String("QDIMAGE"))
+        showPreparePicture(true, claimFormat);
+}
+
+void TapiCommSendWindow::setStatus(const QString& text) { window_.setPanelText(QStringLiteral("Status"), text); }
+
+void TapiCommSendWindow::showMainWindow() { window_.show(); }
+
+} // namespace zeltwin

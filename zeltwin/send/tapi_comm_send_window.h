@@ -1,0 +1,32 @@
+#pragma once
+// The main window as the send procedure sees it: the lock of the keys and
+// menus while a send runs, their release, the status panel and showing the
+// window. Items are reached by their names; an item without a command
+// stays disabled, as the window keeps it.
+
+#include "send_interfaces.h"
+
+namespace zelt {
+class TapiComm;
+}
+
+namespace zeltwin {
+
+class TapiCommSendWindow final : public SendWindow {
+public:
+    explicit TapiCommSendWindow(zelt::TapiComm& window) : window_(window) {}
+
+    void lockForSend() override;
+    void releaseAfterSend(const QString& claimFormat) override;
+    void setStatus(const QString& text) override;
+    void showMainWindow() override;
+
+private:
+    void turn(const char* name, bool on);
+    void showPreparePicture(bool show, const QString& claimFormat);
+
+    zelt::TapiComm& window_;
+    bool busyPointer_ = false;
+};
+
+} // namespace zeltwin
