@@ -7,6 +7,8 @@
 #include "platform/basic_runtime.h"
 #include "product_info.h"
 #include "ui_tapi_comm.h"
+#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/send/terminal_screen.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
@@ -17,7 +19,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -35,10 +37,6 @@ using platform::Icon;
 
 const char* const kPositionSection = "MainForm";
 const char* const kWiredProperty = "zeltHasCommand";
-
-// The terminal's character grid.
-constexpr int kTerminalColumns = 80;
-constexpr int kTerminalRows = 25;
 
 QString programTitle() { return QString::fromLatin1(kProgramTitle); }
 
@@ -65,11 +63,11 @@ TapiComm::TapiComm(TapiCommContext context, QWidget* parent)
     ui_->setupUi(this);
     ctx_.state.Unloading = false;
 
-    terminal_ = new QPlainTextEdit(ui_->centralwidget);
-    terminal_->setObjectName(QStringLiteral("terminalDisplay"));
-    terminal_->setReadOnly(true);
-    terminal_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    terminal_ = new zeltwin::SerialTerminal(ui_->centralwidget);
+    terminal_->setObjectName(QStringLiteral("PDQComm1"));
+    terminal_->setSettings(QStringLiteral("9600,N,8,1"));
     ui_->centralLayout->addWidget(terminal_);
+    connect(terminal_, &zeltwin::SerialTerminal::commEvent, this, &TapiComm::PDQComm1_CommEvent);
 
     ui_->Image1->setPixmap(artwork::logo());
     ui_->picPrep->setIcon(QIcon(artwork::preparePicture()));
@@ -93,8 +91,6 @@ void TapiComm::setPrepareCommand(std::function<void()> command)
 }
 
 TapiComm::~TapiComm() = default;
-
-QWidget* TapiComm::terminal() const { return terminal_; }
 
 QAction* TapiComm::item(const char* name) const
 {
@@ -121,6 +117,18 @@ void TapiComm::wireOwnCommands()
     setCommand(item("Done"), [this] { close(); });
     setCommand(item("mnuAbout"), [this] { showAbout(); });
     setCommand(item("mnuTools_5"), [this] { showContact(); });
+    setCommand(item("mnuTools_6"), [this] { DoHangup(); });
+    setCommand(item("Hangup"), [this] { confirmHangup(); });
+}
+
+void TapiComm::confirmHangup()
+{
+    const Answer a = ctx_.prompter.message(
+        QStringLiteral("Hang up only if your system appears to be locked up.\rAre you sure you want to hang up?"),
+        Buttons::YesNo, Icon::Exclamation, programTitle(), 2);
+    if (a != Answer::Yes) return;
+    DoHangup();
+    ctx_.state.InSession = false;
 }
 
 void TapiComm::showAbout()
@@ -211,7 +219,7 @@ void TapiComm::Display()
     setTerminalFont();
     setPanelText(QStringLiteral("Status"), QStringLiteral("Ready"));
     setPanelText(QStringLiteral("Device"), m_objService->Device());
-    setPanelText(QStringLiteral("Location"), QString());
+    setPanelText(QStringLiteral("Location"), telephony_ ? telephony_->currentLocation() : QString());
     setWindowTitle(programTitle());
     SizeForm();
     restorePosition();
@@ -234,7 +242,8 @@ void TapiComm::loadSettings()
 {
     CService& s = *m_objService;
     if (!s.Load(settingsPath_)) {
-        applyFirstRunValues(s, {ctx_.programFolder.path(), ctx_.state.ReportsFolder, QString()});
+        applyFirstRunValues(s, {ctx_.programFolder.path(), ctx_.state.ReportsFolder,
+                                telephony_ ? telephony_->currentDevice() : QString()});
         // Keep the object on Zelt.cfg, so that a later save goes where the
         // next start reads; naming the file is not a change of the setup.
         const bool dirty = s.Dirty();
@@ -258,13 +267,10 @@ void TapiComm::setTerminalFont()
 {
     QScreen* screen = screenOf(*this);
     const int screenWidth = screen ? screen->geometry().width() : 0;
-    QFont font(QStringLiteral("Terminal"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
+    terminal_->setFontName(QStringLiteral("Terminal"));
     layout::chooseTerminalFontSize(layout::terminalFontRange(screenWidth), [&](int size) {
-        font.setPointSize(size);
-        terminal_->setFont(font);
-        return QFontInfo(terminal_->font()).pointSize();
+        terminal_->setFontSize(size);
+        return terminal_->fontSize();
     });
 }
 
@@ -276,9 +282,6 @@ void TapiComm::SizeForm()
     ensurePolished();
     for (QWidget* child : findChildren<QWidget*>()) child->ensurePolished();
     layout()->activate();
-    const QFontMetrics fm(terminal_->font());
-    const int frame = 2 * terminal_->frameWidth();
-    const QMargins docMargins = terminal_->contentsMargins();
 
     layout::FormMetrics m;
     m.screen = screen->geometry().size();
@@ -287,13 +290,11 @@ void TapiComm::SizeForm()
     m.aboveTerminal = menuBar()->sizeHint().height() + ui_->Toolbar1->sizeHint().height()
                       + ui_->Frame1->sizeHint().height();
     m.statusBarHeight = ui_->StatusBar1->sizeHint().height();
-    m.terminalNatural = QSize(fm.horizontalAdvance(QLatin1Char('M')) * kTerminalColumns + frame
-                                  + docMargins.left() + docMargins.right() + 8,
-                              fm.lineSpacing() * kTerminalRows + frame + docMargins.top() + docMargins.bottom() + 8);
+    m.terminalNatural = terminal_->screen()->gridSize();
     m.scrollBarHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 
     const layout::FormLayout out = layout::sizeForm(m);
-    terminal_->setHorizontalScrollBarPolicy(out.terminalAutoSize ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
+    terminal_->setAutoSize(false);
     terminal_->setFixedSize(out.terminal);
     resize(out.window.width() - m.borderWidth, out.window.height() - m.borderHeight);
     // The menus and toolbar may need more room than a small terminal.
@@ -332,11 +333,252 @@ void TapiComm::showPreparePicture()
 
 void TapiComm::DoHangup()
 {
-    platform::pauseFor(ctx_.clock, 1.0);
-    setPanelText(QStringLiteral("Status"), QStringLiteral("Session Complete"));
+    pause(1.0);
+    if (telephony_ && telephony_->hasCall()) {
+        setStatus(QStringLiteral("Hanging up..."));
+        if (telephony_->hasCall()) telephony_->dropCall();
+    }
+    setStatus(QStringLiteral("Session Complete"));
+    // No call event may follow (there may have been no call): rest state.
     setKeyState(KeyState::Idle);
     ctx_.state.InSession = false;
     if (m_objService && m_objService->RepFormat() == QLatin1String("DXIMAGE")) showPreparePicture();
+}
+
+// ------------------------------------------------------ telephony events
+
+void TapiComm::restoreDefaultPointer()
+{
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+void TapiComm::setBusyState()
+{
+    turn(item("SendClaims"), false);
+    turn(item("SendStatements"), false);
+    turn(item("Hangup"), false);
+    turn(item("Done"), true);
+    ui_->mnuMSetup->menuAction()->setEnabled(false);
+    turn(item("mnuAbout"), false);
+    ui_->mnuMTools->menuAction()->setEnabled(false);
+}
+
+void TapiComm::PDQTapi1_CallState(int callState, int disconnectMode)
+{
+    const QString name = m_objService ? m_objService->Name() : QString();
+    switch (callState) {
+    case tapi::kIdle:
+        restoreDefaultPointer();
+        if (callOutcome_ == 2) {
+            callOutcome_ = 0;
+            return;
+        }
+        setStatus(callOutcome_ == 1 ? QStringLiteral("Session Complete") : QStringLiteral("Unable to connect to ") + name);
+        callOutcome_ = 0;
+        setKeyState(KeyState::Idle);
+        ctx_.state.InSession = false;
+        return;
+    case tapi::kOffering: case tapi::kAccepted: case tapi::kRingback: case tapi::kSpecialInfo:
+    case tapi::kOnHold: case tapi::kConferenced: case tapi::kOnHoldPendConf: case tapi::kOnHoldPendTransfer:
+    case tapi::kUnknown:
+        ctx_.state.InSession = false;
+        return;
+    case tapi::kDialtone:
+        setStatus(QStringLiteral("Dialtone detected"));
+        setKeyState(KeyState::Calling);
+        return;
+    case tapi::kDialing:
+        setStatus(QStringLiteral("Dialing..."));
+        setKeyState(KeyState::Calling);
+        return;
+    case tapi::kConnected:
+        restoreDefaultPointer();
+        setStatus(QStringLiteral("Connected to ") + name);
+        callOutcome_ = 1;
+        setKeyState(KeyState::Connected);
+        HostSession(*this, ctx_.state, *m_objService, makePassword_).RunHostSession();
+        return;
+    case tapi::kDisconnected:
+        if (disconnectMode == tapi::kDisconnectBusy) {
+            setStatus(name + QStringLiteral(" is busy"));
+            ctx_.state.LineBusy = true;
+            setBusyState();
+            callOutcome_ = 2;
+            ctx_.state.InSession = false;
+            return;
+        }
+        if (disconnectMode == tapi::kDisconnectNoDialtone)
+            setStatus(QStringLiteral("No dialtone"));
+        else if (disconnectMode == tapi::kDisconnectNoAnswer)
+            setStatus(QStringLiteral("No answer"));
+        else
+            setStatus(QStringLiteral("Session Complete"));
+        callOutcome_ = 2;
+        setKeyState(KeyState::Idle);
+        ctx_.state.InSession = false;
+        return;
+    default:
+        return;
+    }
+}
+
+void TapiComm::PDQTapi1_CallFailed(qint32, qint32 result)
+{
+    if (!(callRequest_ & 0x80000000u)) return;
+    callRequest_ &= 0x7fffffffu;
+    if (result == 0) return;
+    setStatus(QStringLiteral("Unable to place call"));
+    restoreDefaultPointer();
+    ctx_.state.InSession = false;
+    turn(item("SendClaims"), true);
+    turn(item("SendStatements"), true);
+    turn(item("Done"), true);
+    turn(item("Hangup"), false);
+    if (terminal_->portOpen() && !ctx_.state.CallFailHandled) {
+        DoHangup();
+        ctx_.state.CallFailHandled = true;
+    }
+}
+
+void TapiComm::PDQTapi1_LocationChange()
+{
+    setPanelText(QStringLiteral("Location"), telephony_ ? telephony_->currentLocation() : QString());
+}
+
+// ------------------------------------------------------------- transfers
+
+int TapiComm::transferProtocol() const
+{
+    return m_objService->Protocol() == QLatin1String("KERMIT") ? zeltwin::SerialTerminal::kProtocolKermit
+                                                               : zeltwin::SerialTerminal::kProtocolZModem;
+}
+
+void TapiComm::placeTransferWindow()
+{
+    using layout::pixelsToTwips;
+    const QRect main = frameGeometry();
+    const int mainLeft = pixelsToTwips(main.left());
+    const int mainWidth = pixelsToTwips(main.width());
+    terminal_->setTransferWindowLeft(mainLeft + mainWidth / 2 - terminal_->transferWindowWidth() / 2 + 500);
+    terminal_->setTransferWindowTop(pixelsToTwips(terminal_->y() + main.top()) + 500);
+}
+
+void TapiComm::UploadFile()
+{
+    const QString spec = ctx_.state.UploadFileSpec;
+    if (spec.isEmpty()) return;
+    placeTransferWindow();
+    transferDirection_ = 2;
+    setStatus(QStringLiteral("Sending files to ") + m_objService->Name());
+    terminal_->setTransferProtocol(transferProtocol());
+    terminal_->setTransferWindowMode(1);
+    const qsizetype nul = spec.indexOf(QChar(0));
+    if (nul < 0) {
+        terminal_->setSendFile(spec);
+        return;
+    }
+    // A folder, then the names of the files in it.
+    const QString folder = spec.left(nul);
+    for (const QString& name : spec.mid(nul + 1).split(QChar(0), Qt::SkipEmptyParts))
+        terminal_->setSendFile(platform::joinPath(folder, name));
+}
+
+void TapiComm::DownloadFile()
+{
+    if (m_objService->DownloadPath() == QLatin1String(".")) return;
+    placeTransferWindow();
+    transferDirection_ = 1;
+    setStatus(QStringLiteral("Receiving files from ") + m_objService->Name());
+    terminal_->setTransferProtocol(transferProtocol());
+    terminal_->setTransferWindowMode(1);
+    terminal_->setFileBytes(0);
+    terminal_->setReceiveFile(QString());
+}
+
+void TapiComm::PDQComm1_CommEvent()
+{
+    using zeltwin::SerialTerminal;
+    const QString name = m_objService ? m_objService->Name() : QString();
+    if (terminal_->eventCode() == SerialTerminal::kEventRemoteTransfer) {
+        if (windowState() & Qt::WindowMinimized) {
+            terminal_->setTransferWindowMode(0);
+        } else {
+            terminal_->setTransferWindowMode(2);
+            placeTransferWindow();
+        }
+        terminal_->setTransferProtocol(transferProtocol());
+        transferDirection_ = 1;
+        terminal_->setFileBytes(0);
+        terminal_->setReceiveFile(QString());
+        setStatus(QStringLiteral("Receiving files from ") + name);
+        return;
+    }
+    if (terminal_->eventCode() != SerialTerminal::kEventTransfer) return;
+    switch (terminal_->transferStatus()) {
+    case SerialTerminal::kStatusReceivingFile:
+        if (transferDirection_ == 1) {
+            terminal_->setFileBytes(0);
+            // Every received file lands in the download folder.
+            const QString received = QFileInfo(terminal_->receivedFileName()).fileName();
+            terminal_->setReceivedFileName(m_objService->DownloadPath() + received);
+        }
+        return;
+    case SerialTerminal::kStatusFileDone:
+        ++filesTransferred_;
+        return;
+    case SerialTerminal::kStatusDone:
+        if (transferDirection_ == 1)
+            setStatus(QStringLiteral("Received ") + QString::number(filesTransferred_) + QStringLiteral(" file(s) from ") + name);
+        else
+            setStatus(QStringLiteral("Sent ") + QString::number(filesTransferred_) + QStringLiteral(" file to ") + name);
+        filesTransferred_ = 0;
+        transferDirection_ = 0;
+        return;
+    case SerialTerminal::kStatusFailed:
+        setStatus(QStringLiteral("File transfer failed"));
+        filesTransferred_ = 0;
+        transferDirection_ = 0;
+        return;
+    default:
+        return;
+    }
+}
+
+// ------------------------------------------- the host session's view (SessionLine)
+
+int TapiComm::waitForString(const QString& target, int timeoutSeconds)
+{
+    // Without the wait loop there is no usable port.
+    if (!waits_.waitForString) return -105;
+    return waits_.waitForString(*terminal_, target, timeoutSeconds);
+}
+
+void TapiComm::pause(double seconds) { platform::pauseFor(ctx_.clock, seconds); }
+
+void TapiComm::waitTransferDone()
+{
+    if (waits_.waitTransferDone) waits_.waitTransferDone(*terminal_);
+}
+
+int TapiComm::transferStatus() { return terminal_->transferStatus(); }
+
+void TapiComm::resetTransferCounters()
+{
+    terminal_->setTransferBytes(0);
+    terminal_->setFileBytes(0);
+}
+
+void TapiComm::send(const QByteArray& bytes) { terminal_->output(bytes); }
+
+void TapiComm::display(const QString& text) { terminal_->disp(text); }
+
+void TapiComm::setStatus(const QString& text) { setPanelText(QStringLiteral("Status"), text); }
+
+void TapiComm::beep() { QApplication::beep(); }
+
+void TapiComm::reportError(const QString& description)
+{
+    ctx_.prompter.message(description, Buttons::Ok, Icon::Exclamation, programTitle());
 }
 
 // ---------------------------------------------------------------- closing
@@ -360,6 +602,7 @@ bool TapiComm::queryUnload()
         if (a != Answer::Yes) return false;
         DoHangup();
     }
+    if (terminal_->portOpen()) DoHangup();
     if (m_objService && m_objService->Dirty()) return saveOnClose();
     return true;
 }

@@ -11,6 +11,7 @@
 // the status-bar panels by theirs (Status, Device, Location).
 
 #include "platform/clock.h"
+#include "zeltwin/send/host_session.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 
@@ -23,8 +24,11 @@
 class CService;
 struct ProgramState;
 class QAction;
-class QPlainTextEdit;
 class QTimer;
+
+namespace zeltwin {
+class SerialTerminal;
+}
 
 namespace Ui {
 class TapiComm;
@@ -49,7 +53,35 @@ struct TapiCommContext {
 // The per-user settings of the running program (window position).
 std::unique_ptr<QSettings> openPositionStore();
 
-class TapiComm : public QMainWindow {
+// The telephony control as the window uses it: whether a call exists,
+// dropping it, and the names of the current device and dialling location.
+class TelephonyLink {
+public:
+    virtual ~TelephonyLink() = default;
+    virtual bool hasCall() const = 0;
+    virtual void dropCall() = 0;
+    virtual QString currentDevice() const = 0;
+    virtual QString currentLocation() const = 0;
+};
+
+// The serial wait loop as the host session uses it on the window's
+// terminal control: the wait for a text (answering its result code) and
+// the wait for the end of a transfer.
+struct SerialWaits {
+    std::function<int(zeltwin::SerialTerminal&, const QString& target, int timeoutSeconds)> waitForString;
+    std::function<void(zeltwin::SerialTerminal&)> waitTransferDone;
+};
+
+// TAPI call states and disconnect modes the window acts on.
+namespace tapi {
+inline constexpr int kIdle = 1, kOffering = 2, kAccepted = 4, kDialtone = 8, kDialing = 16, kRingback = 32,
+                     kBusy = 64, kSpecialInfo = 128, kConnected = 256, kProceeding = 512, kOnHold = 1024,
+                     kConferenced = 2048, kOnHoldPendConf = 4096, kOnHoldPendTransfer = 8192,
+                     kDisconnected = 16384, kUnknown = 32768;
+inline constexpr int kDisconnectBusy = 32, kDisconnectNoAnswer = 64, kDisconnectNoDialtone = 4096;
+} // namespace tapi
+
+class TapiComm : public QMainWindow, private SessionLine {
     Q_OBJECT
 public:
     explicit TapiComm(TapiCommContext context, QWidget* parent = nullptr);
@@ -70,7 +102,7 @@ public:
 
     // Drops the call (when there is one) and puts the keys and menus back
     // to rest.
-    void DoHangup();
+    void DoHangup() override;
 
     // Key-and-menu states around a call.
     enum class KeyState { Idle, Calling, Connected };
@@ -83,8 +115,29 @@ public:
     // The same for the Prepare Claims picture.
     void setPrepareCommand(std::function<void()> command);
 
-    // The terminal display; the host dialogue is written here.
-    QWidget* terminal() const;
+    // The serial terminal control; the host dialogue is shown here.
+    zeltwin::SerialTerminal& PDQComm1() const { return *terminal_; }
+
+    // The telephony control and the serial wait loop, attached by the
+    // program (tests attach their own); without them there is no call.
+    void setTelephony(TelephonyLink* telephony) { telephony_ = telephony; }
+    void setSerialWaits(SerialWaits waits) { waits_ = std::move(waits); }
+    void setPasswordMaker(PasswordMaker maker) { makePassword_ = std::move(maker); }
+
+    // The send procedure's outstanding placement request.
+    void setCallRequest(quint32 requestId) { callRequest_ = requestId | 0x80000000u; }
+
+    // Events of the telephony control.
+    void PDQTapi1_CallState(int callState, int disconnectMode);
+    void PDQTapi1_CallFailed(qint32 requestId, qint32 result);
+    void PDQTapi1_LocationChange();
+    // Event of the serial control.
+    void PDQComm1_CommEvent();
+
+    // Starts sending UploadFileSpec (a path, or a folder and names
+    // separated by NUL characters) / receiving the host's reports.
+    void UploadFile() override;
+    void DownloadFile() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,12 +162,37 @@ private:
     void wireOwnCommands();
     void showAbout();
     void showContact();
+    void confirmHangup();
+    void setBusyState();
+    void restoreDefaultPointer();
+    void placeTransferWindow();
+    int transferProtocol() const;
+    void setTransferStatusText();
+
+    // The host session's view of the window (SessionLine).
+    int waitForString(const QString& target, int timeoutSeconds) override;
+    void pause(double seconds) override;
+    void waitTransferDone() override;
+    int transferStatus() override;
+    void resetTransferCounters() override;
+    void send(const QByteArray& bytes) override;
+    void display(const QString& text) override;
+    void setStatus(const QString& text) override;
+    void beep() override;
+    void reportError(const QString& description) override;
 
     TapiCommContext ctx_;
     std::unique_ptr<Ui::TapiComm> ui_;
     std::unique_ptr<CService> m_objService;
     QString settingsPath_;
-    QPlainTextEdit* terminal_ = nullptr;
+    zeltwin::SerialTerminal* terminal_ = nullptr;
+    TelephonyLink* telephony_ = nullptr;
+    SerialWaits waits_;
+    PasswordMaker makePassword_;
+    quint32 callRequest_ = 0;
+    int callOutcome_ = 0;        // 1 connected, 2 disconnect handled
+    int transferDirection_ = 0;  // 1 receiving, 2 sending
+    int filesTransferred_ = 0;
     QTimer* clockTimer_ = nullptr;
     QLabel* clockPanel_ = nullptr;
 };

@@ -1,0 +1,146 @@
+// The window's answers to the telephony control's events: status texts,
+// the keys and menus around a call, and the session flags.
+#include "window_fixture.h"
+#include "zeltwin/send/serial_terminal.h"
+
+#include <QAction>
+#include <QMenu>
+
+using namespace zelt::tapi;
+using platform::Answer;
+
+namespace {
+
+struct CallEvents : WindowFixture {
+    void SetUp() override
+    {
+        writeSettings();
+        start();
+        state.InSession = true;
+    }
+    bool on(const char* name) const { return item(name)->isEnabled(); }
+    bool menuOn(const char* name) const { return window->findChild<QMenu*>(name)->menuAction()->isEnabled(); }
+    QString status() const { return window->panelText("Status"); }
+};
+
+} // namespace
+
+TEST_F(CallEvents, DiallingTurnsTheKeysToTheCallingState)
+{
+    for (int callState : {kDialtone, kDialing}) {
+        window->PDQTapi1_CallState(callState, 0);
+        EXPECT_FALSE(on("Done"));
+        EXPECT_TRUE(on("Hangup"));
+        EXPECT_TRUE(on("mnuTools_6"));
+        EXPECT_TRUE(menuOn("mnuMSetup")) << "Setup is left as it was";
+        EXPECT_TRUE(state.InSession);
+    }
+    EXPECT_EQ(status(), "Dialing...");
+    window->PDQTapi1_CallState(kDialtone, 0);
+    EXPECT_EQ(status(), "Dialtone detected");
+}
+
+TEST_F(CallEvents, ACallThatNeverConnectsEndsUnableToConnect)
+{
+    window->PDQTapi1_CallState(kDialing, 0);
+    window->PDQTapi1_CallState(kIdle, 0);
+    EXPECT_EQ(status(), "Unable to connect to Zelt Dental");
+    EXPECT_FALSE(state.InSession);
+    EXPECT_TRUE(on("Done"));
+    EXPECT_FALSE(on("Hangup"));
+}
+
+TEST_F(CallEvents, DisconnectModesSetTheirStatusAndTheIdleStateThatFollowsKeepsIt)
+{
+    const std::pair<int, QString> cases[] = {
+        {kDisconnectNoDialtone, "No dialtone"},
+        {kDisconnectNoAnswer, "No answer"},
+        {1, "Session Complete"},
+    };
+    for (const auto& [mode, text] : cases) {
+        state.InSession = true;
+        window->PDQTapi1_CallState(kDialing, 0);
+        window->PDQTapi1_CallState(kDisconnected, mode);
+        EXPECT_EQ(status(), text);
+        EXPECT_FALSE(state.InSession);
+        EXPECT_TRUE(on("Done"));
+        window->PDQTapi1_CallState(kIdle, 0);
+        EXPECT_EQ(status(), text);
+    }
+}
+
+TEST_F(CallEvents, ABusyLineLeavesOnlyDoneAndMarksTheRedial)
+{
+    window->PDQTapi1_CallState(kDialing, 0);
+    window->PDQTapi1_CallState(kDisconnected, kDisconnectBusy);
+    EXPECT_EQ(status(), "Zelt Dental is busy");
+    EXPECT_TRUE(state.LineBusy);
+    EXPECT_FALSE(state.InSession);
+    EXPECT_TRUE(on("Done"));
+    EXPECT_FALSE(on("Hangup"));
+    EXPECT_FALSE(menuOn("mnuMTools"));
+    EXPECT_FALSE(menuOn("mnuMSetup"));
+    EXPECT_FALSE(on("mnuAbout"));
+}
+
+TEST_F(CallEvents, OtherStatesOnlyEndTheCallWait)
+{
+    for (int callState : {kOffering, kAccepted, kRingback, kSpecialInfo, kOnHold, kUnknown}) {
+        state.InSession = true;
+        window->PDQTapi1_CallState(callState, 0);
+        EXPECT_FALSE(state.InSession) << callState;
+        EXPECT_EQ(status(), "Ready");
+    }
+    state.InSession = true;
+    window->PDQTapi1_CallState(kProceeding, 0);
+    EXPECT_TRUE(state.InSession);
+}
+
+TEST_F(CallEvents, OnlyTheFirstPlacementReplyIsActedOn)
+{
+    window->setCallRequest(7);
+    window->PDQTapi1_CallFailed(7, 0);
+    EXPECT_TRUE(state.InSession);
+    window->PDQTapi1_CallFailed(7, -1);
+    EXPECT_TRUE(state.InSession) << "a second reply is ignored";
+
+    window->setCallRequest(8);
+    window->PDQTapi1_CallState(kDialing, 0);
+    window->PDQTapi1_CallFailed(8, -1);
+    EXPECT_EQ(status(), "Unable to place call");
+    EXPECT_FALSE(state.InSession);
+    EXPECT_TRUE(on("Done"));
+    EXPECT_FALSE(on("Hangup"));
+}
+
+TEST_F(CallEvents, AConnectionWithoutALineRunsTheSessionToItsEnd)
+{
+    window->PDQTapi1_CallState(kConnected, 0);
+    EXPECT_FALSE(state.InSession);
+    EXPECT_FALSE(state.UploadSucceeded);
+    EXPECT_EQ(status(), "Session Complete");
+    const QString shown = window->PDQComm1().text();
+    EXPECT_TRUE(shown.contains("ZELT EDI ELECTRONIC DATA SYSTEM"));
+    EXPECT_TRUE(shown.contains("ERROR: Claims not transmitted."));
+    EXPECT_TRUE(on("Done"));
+    window->PDQTapi1_CallState(kIdle, 0);
+    EXPECT_EQ(status(), "Session Complete");
+}
+
+TEST_F(CallEvents, TheHangupKeyAsksFirstAndTheToolsItemDoesNot)
+{
+    window->PDQTapi1_CallState(kDialing, 0);
+    prompter.answerMessages({Answer::No});
+    item("Hangup")->trigger();
+    EXPECT_TRUE(state.InSession);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              "Hang up only if your system appears to be locked up.\rAre you sure you want to hang up?");
+    EXPECT_EQ(prompter.messages[0].defaultButton, 2);
+
+    item("mnuTools_6")->trigger();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_FALSE(state.InSession);
+    EXPECT_EQ(status(), "Session Complete");
+    EXPECT_FALSE(on("Hangup"));
+}
