@@ -6,7 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include "zeltwin/send/serial_terminal.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ TEST_F(SendWindowTest, LockAndReleaseTheKeysAroundASend)
     for (const char* name : {"SendClaims", "SendStatements", "mnuTools_0", "mnuTools_1", "mnuTools_3", "mnuTools_6"})
         window.setCommand(item(name), [] {});
     window.setKeyState(zelt::TapiComm::KeyState::Idle);
-    qobject_cast<QPlainTextEdit*>(window.terminal())->setPlainText("old session");
+    window.PDQComm1().setText("old session");
 
     zeltwin::TapiCommSendWindow send(window);
     send.lockForSend();
     for (const char* name : {"SendClaims", "SendStatements", "Done", "mnuTools_0", "mnuTools_1", "mnuTools_3"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
-    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(window.terminal())->toPlainText().isEmpty());
+    EXPECT_TRUE(window.PDQComm1().text().isEmpty());
     EXPECT_TRUE(window.findChild<QWidget*>("picPrep")->isHidden());
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
 

@@ -1,12 +1,12 @@
 #include "tapi_comm_send_window.h"
 
+#include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/shell/tapi_comm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 
 namespace zeltwin {
 
@@ -34,7 +34,7 @@ void TapiCommSendWindow::lockForSend()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         busyPointer_ = true;
     }
-    if (auto* terminal = qobject_cast<QPlainTextEdit*>(window_.terminal())) terminal->clear();
+    window_.PDQComm1().setText(QString());
 }
 
 void TapiCommSendWindow::releaseAfterSend(const QString& claimFormat)
