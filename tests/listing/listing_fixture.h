@@ -9,7 +9,11 @@
 #include "zeltwin/listing/listing_services.h"
 
 #include <QStringList>
+#include <ostream>
 #include <vector>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace listing_tests {
 

@@ -17,15 +17,17 @@
 // choice FindPrinter in listing_output.h.
 
 #include "listing_services.h"
+#include "zeltwin/send/send_interfaces.h"
 
 namespace zeltwin::listing {
 
-class Listings {
+// The send procedure reaches the first two through SessionFollowUp.
+class Listings final : public zeltwin::SessionFollowUp {
 public:
     explicit Listings(ListingServices services) : s_(std::move(services)) {}
 
-    bool afterSession(const QString& mode);
-    void printDownloadedReports();
+    bool afterSession(const QString& mode) override;
+    void printDownloadedReports() override;
     void printReports();
     void reprint(int index);
 
