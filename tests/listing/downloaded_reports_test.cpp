@@ -1,0 +1,146 @@
+#include "listing_fixture.h"
+#include "zeltwin/listing/downloaded_reports.h"
+
+#include <gtest/gtest.h>
+
+using namespace zeltwin::listing;
+using listing_tests::ListingFixture;
+using platform::Answer;
+using platform::PageOrientation;
+
+namespace {
+
+struct ReportsFolder : ListingFixture {
+    ReportsFolder()
+    {
+        folder.write("Reports/ABCR0001", "PLAIN REPORT\r\nSECOND LINE\r\n");
+        folder.write("Reports/abcr0002", QByteArray(81, 'W') + "\r\nshort\r\n");
+        folder.write("Reports/ABCR0003", "");
+        folder.write("Reports/XYZR0001", "other site\r\n");
+        folder.write("Reports/ABCR0004.TXT", "has an extension\r\n");
+    }
+    bool has(const char* name) const { return folder.exists(QString("Reports/") + name); }
+};
+
+} // namespace
+
+TEST(DownloadedReports, PrintsEachReportAsItsOwnJobAndDeletesThemOnYes)
+{
+    ReportsFolder f;
+    f.printer.setOrientation(PageOrientation::Portrait);
+    f.prompter.answerMessages({Answer::Yes});
+    DoPrintReports(f.services, false);
+
+    const auto docs = f.printer.sentDocuments();
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0].allLines(), QStringList({"PLAIN REPORT", "SECOND LINE"}));
+    EXPECT_EQ(docs[0].orientation, PageOrientation::Portrait);
+    EXPECT_EQ(docs[0].pages[0][0].font, (platform::PrintFont{"Courier New", 12.0, false}));
+    EXPECT_EQ(docs[1].orientation, PageOrientation::Landscape); // a line of 81 characters
+    EXPECT_EQ(docs[1].pages[0][1].font.pointSize, 8.25);
+    EXPECT_EQ(f.printer.orientation(), PageOrientation::Portrait);
+    EXPECT_EQ(docs[1].printer, "Front Desk");
+
+    ASSERT_EQ(f.prompter.messages.size(), 1u);
+    EXPECT_EQ(f.prompter.messages[0].text, "Did the reports print OK?");
+    EXPECT_EQ(f.prompter.messages[0].buttons, platform::Buttons::YesNo);
+    EXPECT_EQ(f.prompter.messages[0].icon, platform::Icon::Question);
+    EXPECT_FALSE(f.has("ABCR0001"));
+    EXPECT_FALSE(f.has("abcr0002"));
+    EXPECT_FALSE(f.has("ABCR0003")); // empty: no report
+    EXPECT_TRUE(f.has("XYZR0001"));
+    EXPECT_TRUE(f.has("ABCR0004.TXT"));
+    EXPECT_EQ(f.busyCalls, (std::vector<bool>{true, false}));
+}
+
+TEST(DownloadedReports, AnsweringNoKeepsThemForNextTime)
+{
+    ReportsFolder f;
+    f.prompter.answerMessages({Answer::No, Answer::Yes});
+    DoPrintReports(f.services, false);
+    EXPECT_TRUE(f.has("ABCR0001") && f.has("abcr0002"));
+    DoPrintReports(f.services, true);
+    EXPECT_EQ(f.printer.sentDocuments().size(), 4u);
+    EXPECT_FALSE(f.has("ABCR0001"));
+}
+
+TEST(DownloadedReports, FormFeedsBreakPagesExceptOnTheLastLine)
+{
+    ListingFixture f;
+    f.folder.write("Reports/ABCR1", "A\r\n\fB\r\n\f\r\nlast\f");
+    f.prompter.answerMessages({Answer::No});
+    DoPrintReports(f.services, false);
+    ASSERT_EQ(f.printer.sentDocuments().size(), 1u);
+    EXPECT_EQ(f.printer.documents[0].allLines(),
+              QStringList({"A", "", "<new page>", "", "B", "", "<new page>", "", "last"}));
+}
+
+TEST(DownloadedReports, NothingToPrintSaysSoOnlyFromTheMenu)
+{
+    ListingFixture f;
+    f.folder.write("Reports/ABCR0003", "");
+    DoPrintReports(f.services, true);
+    EXPECT_TRUE(f.prompter.messages.empty());
+    EXPECT_FALSE(f.folder.exists("Reports/ABCR0003"));
+    DoPrintReports(f.services, false);
+    EXPECT_EQ(f.prompter.messageTexts(), QStringList{"There are no reports to print."});
+    EXPECT_EQ(f.prompter.messages[0].icon, platform::Icon::Information);
+
+    // Without a site ID there are no reports of this site to find.
+    f.settings.setAccount("");
+    f.folder.write("Reports/README", "not a report\r\n");
+    DoPrintReports(f.services, false);
+    EXPECT_TRUE(f.folder.exists("Reports/README"));
+    EXPECT_TRUE(f.printer.documents.empty());
+}
+
+TEST(DownloadedReports, AfterASessionOnlyWhenAllowedAndUnattendedNeverAsks)
+{
+    ReportsFolder f;
+    f.state.PrintReportsAllowed = false;
+    DoPrintReports(f.services, true);
+    EXPECT_TRUE(f.printer.documents.empty());
+    EXPECT_TRUE(f.has("ABCR0003"));
+
+    f.state.PrintReportsAllowed = true;
+    f.state.Unattended = true;
+    DoPrintReports(f.services, true);
+    EXPECT_EQ(f.printer.sentDocuments().size(), 2u);
+    EXPECT_TRUE(f.prompter.messages.empty());
+    EXPECT_TRUE(f.has("ABCR0001"));
+}
+
+TEST(DownloadedReports, ThroughThePortEachFileGoesToTheBatchFile)
+{
+    ReportsFolder f;
+    f.installPortBatch("LPT2");
+    f.prompter.answerMessages({Answer::Yes});
+    const double before = f.clock.secondsSinceMidnight();
+    DoPrintReports(f.services, false);
+    ASSERT_EQ(f.launcher.starts.size(), 2u);
+    EXPECT_EQ(f.launcher.starts[0].arguments, QStringList({f.folder.file("Reports/ABCR0001"), "LPT2"}));
+    EXPECT_EQ(f.launcher.starts[1].arguments[0], f.folder.file("Reports/abcr0002"));
+    EXPECT_GE(f.clock.secondsSinceMidnight() - before, 2.0);
+    EXPECT_TRUE(f.printer.documents.empty());
+    EXPECT_FALSE(f.has("ABCR0001"));
+}
+
+TEST(DownloadedReports, MissingBatchFileOrPrinterFailureDeletesNothing)
+{
+    ReportsFolder f;
+    f.settings.setPrinterPort("LPT1");
+    DoPrintReports(f.services, false);
+    EXPECT_EQ(f.prompter.messageTexts(), QStringList{"A required file (doscopy.bat) is missing from your system."});
+    EXPECT_TRUE(f.has("ABCR0001"));
+
+    ReportsFolder g;
+    g.printer.failAfterLines = 1;
+    g.printer.setOrientation(PageOrientation::Portrait);
+    DoPrintReports(g.services, false);
+    ASSERT_EQ(g.prompter.messages.size(), 1u);
+    EXPECT_EQ(g.prompter.messages[0].title, "Printer Error");
+    EXPECT_EQ(g.hangUps, 1);
+    EXPECT_TRUE(g.has("ABCR0001") && g.has("abcr0002"));
+    EXPECT_EQ(g.printer.orientation(), PageOrientation::Portrait);
+    EXPECT_EQ(g.busyCalls, (std::vector<bool>{true, false}));
+}
