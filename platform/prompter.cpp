@@ -50,13 +50,22 @@ Answer escapeAnswer(const std::vector<ButtonSpec>& specs)
     return specs.back().answer;
 }
 
+// The program's texts break lines with a carriage return, as the old
+// message boxes did; Qt breaks them at line feeds.
+QString displayText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace
 
 Answer QtPrompter::message(const QString& text, Buttons buttons, Icon icon, const QString& title,
                            int defaultButton)
 {
     const auto specs = buttonsOf(buttons);
-    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, parent_);
+    QMessageBox box(qtIcon(icon), title, displayText(text), QMessageBox::NoButton, parent_);
     for (const auto& s : specs) box.addButton(s.button);
     const int index = defaultButton >= 1 && defaultButton <= int(specs.size()) ? defaultButton - 1 : 0;
     box.setDefaultButton(specs[size_t(index)].button);
@@ -70,7 +79,7 @@ Answer QtPrompter::message(const QString& text, Buttons buttons, Icon icon, cons
 std::optional<QString> QtPrompter::input(const QString& prompt, const QString& title, const QString& defaultText)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, defaultText, &ok);
+    const QString text = QInputDialog::getText(parent_, title, displayText(prompt), QLineEdit::Normal, defaultText, &ok);
     if (!ok) return std::nullopt;
     return text;
 }
