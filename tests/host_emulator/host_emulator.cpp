@@ -1,0 +1,849 @@
+// The far end of the modem line for tests: a Hayes modem that answers AT
+// commands and, once a call is "connected", the clearinghouse host's menu
+// dialogue with real sz/rz/kermit transfers on its side of the line.
+//
+// It runs on the master side of a pty pair (an inherited descriptor given
+// with --fd) or on any serial device (--device). Nothing of the product is
+// linked in: this program only knows the line.
+//
+//   host_emulator --fd N | --device PATH
+//       --logon ID --password PW        what the host accepts
+//       [--dial connect,busy,...]       result per dial, the last repeats
+//                                       (connect busy nodialtone noanswer
+//                                        nocarrier error)
+//       [--speed 33600] [--ring-ms 300] [--guard-ms 1000]
+//       [--command-error]               answer ERROR to every AT command
+//       [--upload-dir DIR] [--report FILE]...
+//       [--fail-upload report|abort]    say "Upload Failed", or kill the
+//                                       receiver once data flows
+//       [--delay STEP=SECONDS]...       hold a prompt back
+//       [--drop-at STEP] [--drop-mode nocarrier|close]
+//       [--answer-timeout SECONDS] [--idle-timeout SECONDS]
+//       [--transfer-timeout SECONDS] [--calls N] [--log FILE]
+//
+// Steps (for --delay and --drop-at): logon password production submitter
+// menu protocol upload upload-result continue download download-result.
+//
+// A terminal that closes its end of a pty is taken as DTR dropped: the call
+// ends and the modem waits for the line to open again.
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int fd = -1;
+    std::string device;
+    std::string logon;
+    std::string password;
+    std::vector<std::string> dialResults{"connect"};
+    std::string speed = "33600";
+    int ringMs = 300;
+    int guardMs = 1000;
+    bool commandError = false;
+    std::string uploadDir = ".";
+    std::vector<std::string> reports;
+    std::string failUpload;
+    std::map<std::string, double> delays;
+    std::string dropAt;
+    std::string dropMode = "nocarrier";
+    int answerTimeoutMs = 60000;
+    int idleTimeoutMs = 120000;
+    int transferTimeoutMs = 120000;
+    int calls = 0;
+    std::string logPath;
+};
+
+FILE* logFile = nullptr;
+
+void logLine(const std::string& text)
+{
+    if (!logFile) return;
+    static const auto start = Clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    std::fprintf(logFile, "%6lld.%03lld %s\n", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000),
+                 text.c_str());
+    std::fflush(logFile);
+}
+
+std::string printable(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c < 32 || c > 126) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const size_t end = comma == std::string::npos ? text.size() : comma;
+        if (end > start) out.push_back(text.substr(start, end - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+int toInt(const std::string& text, const char* what)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 100000000)
+        throw std::runtime_error(std::string("bad number for ") + what + ": " + text);
+    return static_cast<int>(value);
+}
+
+int secondsToMs(const std::string& text, const char* what)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || value < 0 || value > 100000)
+        throw std::runtime_error(std::string("bad seconds for ") + what + ": " + text);
+    return static_cast<int>(value * 1000.0);
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::runtime_error("missing value after " + arg);
+            return argv[++i];
+        };
+        if (arg == "--fd") o.fd = toInt(value(), "--fd");
+        else if (arg == "--device") o.device = value();
+        else if (arg == "--logon") o.logon = value();
+        else if (arg == "--password") o.password = value();
+        else if (arg == "--dial") o.dialResults = splitList(value());
+        else if (arg == "--speed") o.speed = value();
+        else if (arg == "--ring-ms") o.ringMs = toInt(value(), "--ring-ms");
+        else if (arg == "--guard-ms") o.guardMs = toInt(value(), "--guard-ms");
+        else if (arg == "--command-error") o.commandError = true;
+        else if (arg == "--upload-dir") o.uploadDir = value();
+        else if (arg == "--report") o.reports.push_back(value());
+        else if (arg == "--fail-upload") o.failUpload = value();
+        else if (arg == "--delay") {
+            const std::string spec = value();
+            const size_t eq = spec.find('=');
+            if (eq == std::string::npos) throw std::runtime_error("--delay wants STEP=SECONDS");
+            o.delays[spec.substr(0, eq)] = secondsToMs(spec.substr(eq + 1), "--delay") / 1000.0;
+        } else if (arg == "--drop-at") o.dropAt = value();
+        else if (arg == "--drop-mode") o.dropMode = value();
+        else if (arg == "--answer-timeout") o.answerTimeoutMs = secondsToMs(value(), arg.c_str());
+        else if (arg == "--idle-timeout") o.idleTimeoutMs = secondsToMs(value(), arg.c_str());
+        else if (arg == "--transfer-timeout") o.transferTimeoutMs = secondsToMs(value(), arg.c_str());
+        else if (arg == "--calls") o.calls = toInt(value(), "--calls");
+        else if (arg == "--log") o.logPath = value();
+        else throw std::runtime_error("unknown option " + arg);
+    }
+    if ((o.fd < 0) == o.device.empty()) throw std::runtime_error("give exactly one of --fd and --device");
+    if (o.dialResults.empty()) throw std::runtime_error("--dial needs at least one result");
+    if (!o.failUpload.empty() && o.failUpload != "report" && o.failUpload != "abort")
+        throw std::runtime_error("--fail-upload wants report or abort");
+    if (o.dropMode != "nocarrier" && o.dropMode != "close")
+        throw std::runtime_error("--drop-mode wants nocarrier or close");
+    return o;
+}
+
+// ---------------------------------------------------------------------------
+// The line
+
+enum class ReadResult { Byte, Timeout, Hangup };
+
+class Line {
+public:
+    explicit Line(int fd) : fd_(fd) {}
+
+    int fd() const { return fd_; }
+
+    void setRaw()
+    {
+        termios t{};
+        if (tcgetattr(fd_, &t) != 0) return;
+        cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(fd_, TCSANOW, &t);
+        tcflow(fd_, TCOON);
+    }
+
+    ReadResult readByte(int timeoutMs, unsigned char& c)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        const int n = poll(&p, 1, timeoutMs);
+        if (n == 0) return ReadResult::Timeout;
+        if (n < 0) return errno == EINTR ? ReadResult::Timeout : ReadResult::Hangup;
+        if (!(p.revents & POLLIN)) return ReadResult::Hangup;
+        const ssize_t got = ::read(fd_, &c, 1);
+        if (got == 1) return ReadResult::Byte;
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) return ReadResult::Timeout;
+        return ReadResult::Hangup;
+    }
+
+    void write(const std::string& text)
+    {
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+            if (n > 0) done += static_cast<size_t>(n);
+            else if (n < 0 && (errno == EAGAIN || errno == EINTR)) waitWritable();
+            else return; // the far end is gone; the read side will notice
+        }
+        logLine("> " + printable(text));
+    }
+
+    // Reads and throws away whatever arrives until the line has been quiet
+    // for quietMs (a transfer's last frames, echoes of cancelled input).
+    // A ZFIN among them means the terminal's receiver missed our sender's
+    // closing "OO" and waits for it: answer it, or it waits half a minute.
+    void drain(int quietMs)
+    {
+        unsigned char c;
+        std::string dropped;
+        const auto limit = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < limit && readByte(quietMs, c) == ReadResult::Byte) {
+            dropped += static_cast<char>(c);
+            if (dropped.size() >= 4 && dropped.compare(dropped.size() - 4, 4, "\x18" "B08") == 0) write("OO");
+        }
+        if (!dropped.empty()) logLine("drained " + std::to_string(dropped.size()) + " bytes");
+    }
+
+private:
+    void waitWritable()
+    {
+        pollfd p{fd_, POLLOUT, 0};
+        poll(&p, 1, 100);
+    }
+
+    int fd_;
+};
+
+// ---------------------------------------------------------------------------
+// Transfer programs run on the host's side of the line
+//
+// Each program gets a pty of its own, relayed to the line. Both ends of a
+// pty pair share one set of line modes, so a program run straight on the
+// master would fight the terminal's own sz/rz/kermit over them; through the
+// relay the host's programs only touch their own pty, as over a real modem.
+
+// Watches a byte stream for a ZModem ZFIN hex header (ZDLE 'B' "08"), the
+// frame each side sends once every file of the session is through.
+class ZfinSpotter {
+public:
+    bool feed(const char* data, size_t n)
+    {
+        tail_.append(data, n);
+        const bool seen = tail_.find("\x18" "B08") != std::string::npos;
+        if (tail_.size() > 3) tail_.erase(0, tail_.size() - 3);
+        return seen;
+    }
+
+private:
+    std::string tail_;
+};
+
+struct ChildResult {
+    bool ok = false;
+    std::string how;
+};
+
+class TransferRunner {
+public:
+    TransferRunner(Line& line, const Options& options) : line_(line), options_(options) {}
+
+    // rz or kermit -r into the upload folder.
+    ChildResult receive(char protocol, bool abortOnData)
+    {
+        receiving_ = protocol == 'Z';
+        if (protocol == 'Z') return run({"rz", "-b", "-y", "-u", "-q", "-t", "100"}, options_.uploadDir, abortOnData);
+        return run(kermitArgs({"-w", "-r"}), options_.uploadDir, abortOnData);
+    }
+
+    // sz or kermit -s of the waiting reports.
+    ChildResult send(char protocol, const std::vector<std::string>& files)
+    {
+        receiving_ = false;
+        std::vector<std::string> args = protocol == 'Z' ? std::vector<std::string>{"sz", "-b", "-q", "-t", "100"}
+                                                        : kermitArgs({"-s"});
+        args.insert(args.end(), files.begin(), files.end());
+        return run(args, ".", false);
+    }
+
+private:
+    static std::vector<std::string> kermitArgs(std::vector<std::string> action)
+    {
+        // Without -l C-Kermit talks on its controlling terminal; the device
+        // name is filled in once the relay pty exists.
+        std::vector<std::string> args{"kermit", "-Y", "-q", "-B", "-l", "", "-b", "38400", "-i"};
+        args.insert(args.end(), action.begin(), action.end());
+        return args;
+    }
+
+    ChildResult run(std::vector<std::string> args, const std::string& dir, bool abortOnData)
+    {
+        int master = -1, slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {false, "openpty failed"};
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+        const bool onStdio = args[0] != "kermit";
+        if (!onStdio) args[5] = ttyname(slave);
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        logLine("run " + shown);
+        const pid_t pid = fork();
+        if (pid < 0) {
+            ::close(master);
+            ::close(slave);
+            return {false, "fork failed"};
+        }
+        if (pid == 0) {
+            ::close(master);
+            ::close(line_.fd());
+            execChild(args, dir, onStdio ? slave : -1);
+        }
+        const ChildResult result = relayUntilExit(pid, master, abortOnData);
+        ::close(slave);
+        ::close(master);
+        return result;
+    }
+
+    [[noreturn]] static void execChild(const std::vector<std::string>& args, const std::string& dir, int stdioFd)
+    {
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(stdioFd >= 0 ? stdioFd : devnull, 0);
+        dup2(stdioFd >= 0 ? stdioFd : devnull, 1);
+        dup2(devnull, 2);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+
+    // Copies what is waiting on `from` to `to`; false when `from` is gone.
+    static bool copyOnce(int from, int to, ZfinSpotter* spotter = nullptr, bool* zfinSeen = nullptr)
+    {
+        char buf[4096];
+        const ssize_t n = ::read(from, buf, sizeof buf);
+        if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EINTR);
+        if (spotter && spotter->feed(buf, static_cast<size_t>(n))) *zfinSeen = true;
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(to, buf + done, static_cast<size_t>(n - done));
+            if (w > 0) done += w;
+            else if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+                pollfd p{to, POLLOUT, 0};
+                poll(&p, 1, 100);
+            } else return false;
+        }
+        return true;
+    }
+
+    ChildResult relayUntilExit(pid_t pid, int inner, bool abortOnData)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(options_.transferTimeoutMs);
+        const auto abortAt = Clock::now() + std::chrono::milliseconds(300);
+        bool aborted = false;
+        bool lineGone = false;
+        ZfinSpotter spotter;
+        bool finished = false;
+        std::optional<Clock::time_point> finishedAt;
+        bool cutShort = false;
+        for (;;) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                flushInner(inner);
+                if (aborted) return {false, "aborted"};
+                if (cutShort) return {true, "ended after its last frame"};
+                if (WIFEXITED(status)) return {WEXITSTATUS(status) == 0, "exit " + std::to_string(WEXITSTATUS(status))};
+                return {false, "signal " + std::to_string(WTERMSIG(status))};
+            }
+            // rz sends ZFIN only when every file is through, and then waits up
+            // to half a minute for an "OO" that a fast line often loses: the
+            // files are complete, so it need not wait that long.
+            if (finished && !finishedAt) finishedAt = Clock::now();
+            if (finishedAt && !cutShort && Clock::now() - *finishedAt > std::chrono::milliseconds(1500)) {
+                logLine("receiver still waiting after its ZFIN, ended");
+                kill(pid, SIGTERM);
+                cutShort = true;
+            }
+            const bool tooLong = Clock::now() > deadline;
+            const bool abortNow = abortOnData && !aborted && Clock::now() > abortAt;
+            if (tooLong || lineGone || abortNow) {
+                kill(pid, SIGKILL);
+                if (abortNow) {
+                    // Cut the receiver off and cancel the sender the way a
+                    // ZModem receiver does.
+                    line_.write(std::string(10, '\x18') + std::string(10, '\b'));
+                    aborted = true;
+                }
+                if (tooLong) logLine("transfer timed out");
+                continue;
+            }
+            pollfd p[2] = {{line_.fd(), POLLIN, 0}, {inner, POLLIN, 0}};
+            poll(p, 2, 20);
+            if (p[0].revents & POLLIN) lineGone = !copyOnce(line_.fd(), inner);
+            else if (p[0].revents & (POLLHUP | POLLERR)) lineGone = true;
+            if (p[1].revents & POLLIN) copyOnce(inner, line_.fd(), receiving_ ? &spotter : nullptr, &finished);
+        }
+    }
+
+    // What the program wrote just before it ended still goes out.
+    void flushInner(int inner)
+    {
+        for (;;) {
+            pollfd p{inner, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
+            if (!copyOnce(inner, line_.fd())) return;
+        }
+    }
+
+    Line& line_;
+    const Options& options_;
+    bool receiving_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// The host's menu dialogue
+
+// Why a call left the online state.
+enum class CallEnd { LoggedOff, Dropped, Closed, Escaped, LineClosed };
+
+struct Escape {};
+struct LineGone {};
+
+class HostSession {
+public:
+    HostSession(Line& line, const Options& options, std::vector<std::string>& reports)
+        : line_(line), options_(options), reports_(reports), transfers_(line, options)
+    {
+    }
+
+    CallEnd run()
+    {
+        try {
+            return dialogue();
+        } catch (const Escape&) {
+            return CallEnd::Escaped;
+        } catch (const LineGone&) {
+            return CallEnd::LineClosed;
+        } catch (const CallEnd& end) {
+            return end;
+        }
+    }
+
+private:
+    CallEnd dialogue()
+    {
+        line_.write("\r\nClaims clearinghouse - electronic data service\r\n\r\n");
+        prompt("logon", "Logon ID: ");
+        const std::string id = answer();
+        prompt("password", "What is your password? ");
+        const std::string password = answer();
+        if (upper(id) != upper(options_.logon) || password != options_.password) {
+            logLine("LOGON REFUSED " + id);
+            line_.write("\r\nInvalid logon ID or password.\r\n");
+            return hangUp();
+        }
+        logLine("LOGON OK " + id);
+        prompt("production", "Production or Test (P/T)? ");
+        logLine("MODE " + answer());
+        for (;;) {
+            prompt("submitter", "Submitter/Provider or Payer (S/P)? ");
+            if (upper(answer()) == "S") break;
+        }
+        for (;;) {
+            prompt("menu", "\r\nDownload or Upload (D/U, G=Goodbye)? ");
+            const std::string choice = upper(answer());
+            if (choice == "U") upload();
+            else if (choice == "D") download();
+            else if (choice == "G") {
+                logLine("LOGOFF");
+                line_.write("\r\nThank you. Goodbye.\r\n");
+                return hangUp();
+            }
+        }
+    }
+
+    void upload()
+    {
+        const char protocol = chooseProtocol();
+        prompt("upload", "\r\nPlease begin your upload now...\r\n");
+        const bool abort = options_.failUpload == "abort";
+        const ChildResult result = transfers_.receive(protocol, abort);
+        afterTransfer();
+        logLine(std::string("UPLOAD ") + (result.ok ? "OK" : "FAILED") + " " + result.how);
+        const bool success = result.ok && options_.failUpload.empty();
+        prompt("upload-result", success ? "\r\nUpload Successful\r\n" : "\r\nUpload Failed\r\n");
+        pressEnter();
+    }
+
+    void download()
+    {
+        if (reports_.empty()) {
+            logLine("NO REPORTS");
+            line_.write("\r\nThere are no reports waiting for you.\r\n");
+            pressEnter();
+            return;
+        }
+        const char protocol = chooseProtocol();
+        prompt("download", "\r\nStarting your download now...\r\n");
+        const ChildResult result = transfers_.send(protocol, reports_);
+        afterTransfer();
+        if (protocol == 'Z') {
+            // Our sz's closing "OO" is often lost on a fast line, and the
+            // terminal's rz then waits for it ten seconds at a time. Saying it
+            // again is harmless text to a receiver that already ended.
+            line_.write("OO");
+            line_.drain(300);
+        }
+        logLine(std::string("DOWNLOAD ") + (result.ok ? "OK" : "FAILED") + " " + result.how);
+        if (result.ok) reports_.clear();
+        prompt("download-result", result.ok ? "\r\nDownload Successful\r\n" : "\r\nDownload Failed\r\n");
+        pressEnter();
+    }
+
+    char chooseProtocol()
+    {
+        for (;;) {
+            prompt("protocol", "Select a file transfer protocol (K=Kermit, Z=ZModem): ");
+            const std::string choice = upper(answer());
+            if (choice == "K" || choice == "Z") {
+                logLine("PROTOCOL " + choice);
+                return choice[0];
+            }
+        }
+    }
+
+    void pressEnter()
+    {
+        prompt("continue", "Press ENTER to continue");
+        answer();
+    }
+
+    // The last frames of a transfer may still come in; they are not answers.
+    void afterTransfer() { line_.drain(300); }
+
+    void prompt(const std::string& step, const std::string& text)
+    {
+        if (const auto delay = options_.delays.find(step); delay != options_.delays.end()) {
+            logLine("delay " + step);
+            std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(delay->second * 1000)));
+        }
+        if (step == options_.dropAt) {
+            logLine("DROP at " + step);
+            throw dropCarrier();
+        }
+        line_.write(text);
+    }
+
+    CallEnd dropCarrier()
+    {
+        if (options_.dropMode == "close") return CallEnd::Closed;
+        line_.write("\r\nNO CARRIER\r\n");
+        return CallEnd::Dropped;
+    }
+
+    CallEnd hangUp()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        line_.write("\r\nNO CARRIER\r\n");
+        return CallEnd::LoggedOff;
+    }
+
+    // One answer, up to CR. LF, other control characters and the residue of
+    // a transfer (anything after a ZModem escape) are skipped. Three '+'
+    // framed by silence are the modem's escape, not an answer.
+    std::string answer()
+    {
+        std::string text;
+        int pluses = 0;
+        auto lastByte = Clock::now() - std::chrono::hours(1);
+        const auto guard = std::chrono::milliseconds(options_.guardMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(options_.answerTimeoutMs);
+        bool junk = false;
+        for (;;) {
+            const int wait = pluses == 3 ? std::max(options_.guardMs, 1) : 50;
+            unsigned char c = 0;
+            const ReadResult r = line_.readByte(wait, c);
+            if (r == ReadResult::Hangup) throw LineGone{};
+            if (r == ReadResult::Timeout) {
+                if (pluses == 3) {
+                    logLine("ESCAPE");
+                    line_.write("\r\nOK\r\n");
+                    throw Escape{};
+                }
+                if (Clock::now() > deadline) {
+                    logLine("ANSWER TIMEOUT");
+                    throw dropCarrier();
+                }
+                continue;
+            }
+            const auto now = Clock::now();
+            if (c == '+' && pluses < 3 && (pluses > 0 || now - lastByte >= guard)) {
+                ++pluses;
+                lastByte = now;
+                continue;
+            }
+            if (pluses > 0) text.append(static_cast<size_t>(pluses), '+');
+            pluses = 0;
+            lastByte = now;
+            if (c == '\r') {
+                logLine("< " + printable(text));
+                if (!junk) return trim(text);
+                text.clear();
+                junk = false;
+                continue;
+            }
+            if (c == 0x18) junk = true;
+            if (c >= 32 && c < 127) text += static_cast<char>(c);
+        }
+    }
+
+    static std::string upper(std::string s)
+    {
+        for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    static std::string trim(const std::string& s)
+    {
+        const size_t a = s.find_first_not_of(' ');
+        if (a == std::string::npos) return {};
+        return s.substr(a, s.find_last_not_of(' ') - a + 1);
+    }
+
+    Line& line_;
+    const Options& options_;
+    std::vector<std::string>& reports_;
+    TransferRunner transfers_;
+};
+
+// ---------------------------------------------------------------------------
+// The modem's command mode
+
+class Modem {
+public:
+    Modem(Line& line, const Options& options) : line_(line), options_(options), reports_(options.reports) {}
+
+    int run()
+    {
+        auto idleSince = Clock::now();
+        std::string command;
+        for (;;) {
+            unsigned char c = 0;
+            const ReadResult r = line_.readByte(50, c);
+            if (r == ReadResult::Hangup) {
+                // Nobody holds the terminal end (DTR down): no call survives it.
+                if (callUp_) endCall("line closed");
+                command.clear();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (r != ReadResult::Byte) {
+                if (Clock::now() - idleSince > std::chrono::milliseconds(options_.idleTimeoutMs)) {
+                    logLine("idle, exiting");
+                    return 0;
+                }
+                continue;
+            }
+            idleSince = Clock::now();
+            if (echo_) line_.write(std::string(1, static_cast<char>(c)));
+            if (c == '\r') {
+                const std::string line = command;
+                command.clear();
+                if (!line.empty() && !execute(line)) return 0;
+                if (options_.calls > 0 && callsDone_ >= options_.calls) {
+                    logLine("calls done, exiting");
+                    return 0;
+                }
+            } else if (c == 8 || c == 127) {
+                if (!command.empty()) command.pop_back();
+            } else if (c >= 32 && c < 127) {
+                if (command.size() < 256) command += static_cast<char>(c);
+            }
+        }
+    }
+
+private:
+    // Returns false when the program should end.
+    bool execute(const std::string& raw)
+    {
+        logLine("< " + printable(raw));
+        std::string cmd;
+        for (char c : raw)
+            if (c != ' ') cmd += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (cmd.rfind("AT", 0) != 0) return true; // not for the modem
+        if (options_.commandError) {
+            result("ERROR");
+            return true;
+        }
+        size_t i = 2;
+        while (i < cmd.size()) {
+            const char letter = cmd[i++];
+            auto number = [&]() {
+                int n = 0;
+                while (i < cmd.size() && std::isdigit(static_cast<unsigned char>(cmd[i]))) n = n * 10 + (cmd[i++] - '0');
+                return n;
+            };
+            switch (letter) {
+            case 'Z': resetSettings(); number(); break;
+            case 'E': echo_ = number() != 0; break;
+            case 'V': case 'Q': case 'M': case 'L': case 'X': number(); break;
+            case '&': if (i < cmd.size()) { if (cmd[i++] == 'F') resetSettings(); number(); } break;
+            case 'S': number(); if (i < cmd.size() && cmd[i] == '=') { ++i; number(); } else if (i < cmd.size() && cmd[i] == '?') { ++i; } break;
+            case 'H':
+                number();
+                if (callUp_) endCall("ATH");
+                break;
+            case 'O':
+                number();
+                result("NO CARRIER");
+                return true;
+            case 'D':
+                return dial(cmd.substr(i));
+            default:
+                result("ERROR");
+                return true;
+            }
+        }
+        result("OK");
+        return true;
+    }
+
+    bool dial(const std::string& number)
+    {
+        if (callUp_) {
+            result("ERROR");
+            return true;
+        }
+        const size_t index = std::min(dials_, options_.dialResults.size() - 1);
+        const std::string outcome = options_.dialResults[index];
+        ++dials_;
+        logLine("DIAL " + digitsOf(number) + " -> " + outcome);
+        std::this_thread::sleep_for(std::chrono::milliseconds(options_.ringMs));
+        if (outcome == "busy") result("BUSY");
+        else if (outcome == "nodialtone") result("NO DIALTONE");
+        else if (outcome == "noanswer") result("NO ANSWER");
+        else if (outcome == "nocarrier") result("NO CARRIER");
+        else if (outcome == "error") result("ERROR");
+        else return connect();
+        ++callsDone_;
+        return true;
+    }
+
+    bool connect()
+    {
+        result("CONNECT " + options_.speed);
+        callUp_ = true;
+        HostSession session(line_, options_, reports_);
+        const CallEnd end = session.run();
+        switch (end) {
+        case CallEnd::Escaped:
+            logLine("command mode, call up");
+            return true;
+        case CallEnd::Closed:
+            logLine("CALL END close");
+            ::close(line_.fd());
+            return false;
+        case CallEnd::LineClosed:
+            endCall("line closed");
+            break;
+        case CallEnd::LoggedOff:
+        case CallEnd::Dropped:
+            endCall("host");
+            break;
+        }
+        return true;
+    }
+
+    void endCall(const std::string& why)
+    {
+        callUp_ = false;
+        ++callsDone_;
+        logLine("CALL END " + why);
+    }
+
+    void resetSettings() { echo_ = true; }
+
+    static std::string digitsOf(const std::string& dialString)
+    {
+        std::string digits;
+        for (char c : dialString)
+            if (std::isdigit(static_cast<unsigned char>(c)) || c == '*' || c == '#') digits += c;
+        return digits;
+    }
+
+    void result(const std::string& code) { line_.write("\r\n" + code + "\r\n"); }
+
+    Line& line_;
+    const Options& options_;
+    std::vector<std::string> reports_;
+    bool echo_ = true;
+    bool callUp_ = false;
+    size_t dials_ = 0;
+    int callsDone_ = 0;
+};
+
+int openLine(const Options& o)
+{
+    if (o.fd >= 0) return o.fd;
+    const int fd = open(o.device.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) throw std::runtime_error("cannot open " + o.device + ": " + std::strerror(errno));
+    return fd;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        const Options options = parseOptions(argc, argv);
+        if (!options.logPath.empty()) logFile = std::fopen(options.logPath.c_str(), "a");
+        Line line(openLine(options));
+        line.setRaw();
+        logLine("ready");
+        Modem modem(line, options);
+        return modem.run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "host_emulator: %s\n", e.what());
+        return 2;
+    }
+}
