@@ -295,6 +295,12 @@ void SerialTerminal::stopTransfer()
     else if (direction_ != Direction::None) endTransfer(false);
 }
 
+void SerialTerminal::abandonTransfer()
+{
+    if (job_) job_->abort(); // ends through onTransferFinished
+    else endTransfer(false);
+}
+
 qint64 SerialTerminal::transferProcessId() const { return job_ ? job_->processId() : 0; }
 
 bool SerialTerminal::transferWindowVisible() const { return transferWindow_ && transferWindow_->isVisible(); }

@@ -115,6 +115,9 @@ public:
     void setStallSeconds(int seconds) { stallSeconds_ = seconds; }
     // The running transfer program, 0 when none.
     qint64 transferProcessId() const;
+    // Ends the transfer as failed: stops a running program, or marks a
+    // transfer that never started; the status ends at -1 with its event.
+    void abandonTransfer();
     bool transferWindowVisible() const;
 
     // --- look and place ---

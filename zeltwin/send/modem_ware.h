@@ -1,0 +1,87 @@
+#pragma once
+// The low-level waiting of the program: the receive loop that reads the
+// serial terminal control until an awaited text arrives, the store of the
+// last wait's result code, the timed pause, and the wait for the end of a
+// file transfer. Every wait sleeps on the event loop between its polls, so
+// the window, the telephony and the transfer events run inside it.
+
+#include "wait_port.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct ProgramState;
+
+namespace platform {
+class Clock;
+class Prompter;
+} // namespace platform
+
+namespace zeltwin {
+
+// Result codes of WaitForString.
+inline constexpr int kWaitFound = 900;
+inline constexpr int kWaitOverflow = 901;
+inline constexpr int kWaitCancelled = -102;
+inline constexpr int kWaitCarrierLost = -103;
+inline constexpr int kWaitPortClosed = -104;
+inline constexpr int kWaitNoPort = -105;
+inline constexpr int kWaitTimedOut = -106;
+
+class ModemWare {
+public:
+    // More received characters than this without the target end a wait.
+    static constexpr qsizetype kBufferLimit = 16384;
+    // How long one pass of a wait sleeps when nothing is waiting.
+    static constexpr int kPollMilliseconds = 10;
+    // A transfer whose status has not turned positive by then never started.
+    static constexpr double kTransferStartSeconds = 30.0;
+
+    ModemWare(platform::Clock& clock, ProgramState& state, platform::Prompter& prompter);
+
+    // Reads `port` until `target` (exact bytes) arrives, the time is up, the
+    // carrier drops (when checked) or too much came without it. Returns the
+    // text before the match (all of it with cutBeforeMatch false), or the
+    // whole buffer when the wait failed; the code goes to GetWaitResult().
+    QByteArray WaitForString(WaitPort& port, const QByteArray& target, qint16 timeoutSeconds, bool checkCarrier,
+                             bool cutBeforeMatch);
+    // The same for a prompt given as text (Windows-1252 on the line).
+    QByteArray WaitForString(WaitPort& port, const QString& target, qint16 timeoutSeconds, bool checkCarrier,
+                             bool cutBeforeMatch);
+
+    int SetWaitResult(int code);
+    int GetWaitResult() const { return lastWaitResult_; }
+
+    // Lets events run for `seconds`; lasts its full length across midnight.
+    void Pause(double seconds);
+
+    // Waits for the transfer just started on `port` to end. A transfer that
+    // does not start within kTransferStartSeconds, or whose program is gone
+    // while its status still says running, is ended as failed (status -1).
+    void WaitTransferDone(WaitPort& port);
+
+    // What arrived after the last matched text; the next wait starts with it.
+    const QByteArray& ReceiveRemainder() const { return receiveRemainder_; }
+
+private:
+    struct SavedSettings {
+        int autoProcess = 0;
+        int rThreshold = 0;
+        int inputLen = 0;
+    };
+    struct Wait;
+
+    SavedSettings zeroReceiveSettings(WaitPort& port);
+    static void restoreReceiveSettings(WaitPort& port, const SavedSettings& saved);
+    QByteArray runWait(Wait& wait);
+    void showPending(Wait& wait);
+    double elapsedSince(double start) const;
+
+    platform::Clock& clock_;
+    ProgramState& state_;
+    platform::Prompter& prompter_;
+    qint16 lastWaitResult_ = 0;
+    QByteArray receiveRemainder_;
+};
+
+} // namespace zeltwin
