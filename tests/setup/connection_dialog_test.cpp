@@ -1,0 +1,136 @@
+// The connection dialog through its controls and a recording telephony
+// control.
+#include "setup_fixture.h"
+
+#include <QComboBox>
+#include <QDir>
+
+using namespace setup_test;
+
+namespace {
+
+class ConnectionDialog : public SetupFixture {
+protected:
+    ConnectionDialog()
+    {
+        QDir().mkpath(folder.file(QStringLiteral("reports here")));
+        service.setDownloadPath(folder.file(QStringLiteral("reports here")));
+        service.setDialAttempts(QStringLiteral("7"));
+        telephony.devices = {QStringLiteral("ttyS0 modem"), QStringLiteral("USB modem")};
+        telephony.locationNames = {QStringLiteral("Office"), QStringLiteral("Home")};
+        telephony.currentLocation = 1;
+    }
+    void display(const std::function<void(QDialog&)>& act)
+    {
+        whileShown([this] { dialogs().DisplayProperties(service); }, act);
+    }
+    static QComboBox* combo(const QDialog& d, const char* name) { return child<QComboBox>(d, QString::fromLatin1(name)); }
+};
+
+TEST_F(ConnectionDialog, DialAttemptsOutOfRangeShowFiveAndStoreNothingUntouched)
+{
+    for (const char* stored : {"0", "51", "abc", ""}) {
+        service.setDialAttempts(QString::fromLatin1(stored));
+        display([stored](QDialog& d) {
+            EXPECT_EQ(combo(d, "cmbModem")->count(), 50);
+            EXPECT_EQ(combo(d, "cmbModem")->currentText(), QStringLiteral("5")) << stored;
+            click(d, "cmdOK");
+        });
+        EXPECT_FALSE(service.Dirty()) << stored;
+        EXPECT_EQ(service.DialAttempts(), QString::fromLatin1(stored));
+    }
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(ConnectionDialog, PickingOtherAttemptsStoresAllSevenSettings)
+{
+    service.setName(QString());
+    service.setNumber(QStringLiteral("18005550100"));
+    service.setProtocol(QStringLiteral("kermit"));
+    service.setDevice(QStringLiteral("USB modem"));
+    display([](QDialog& d) {
+        EXPECT_EQ(edit(d, "txtName")->text(), QStringLiteral("ZELT"));
+        EXPECT_TRUE(radio(d, "optTollFree")->isChecked()) << "a dial number is no selector";
+        EXPECT_TRUE(radio(d, "optKermit")->isChecked());
+        EXPECT_EQ(combo(d, "cmbModem")->currentText(), QStringLiteral("7"));
+        EXPECT_EQ(combo(d, "cboDevice")->currentText(), QStringLiteral("USB modem"));
+        combo(d, "cmbModem")->setCurrentIndex(8);
+        click(d, "cmdOK");
+    });
+    EXPECT_TRUE(service.Dirty());
+    EXPECT_EQ(service.Name(), QStringLiteral("ZELT"));
+    EXPECT_EQ(service.Number(), QStringLiteral("TOLLFREE"));
+    EXPECT_EQ(service.Phone(), QString());
+    EXPECT_EQ(service.Protocol(), QStringLiteral("KERMIT"));
+    EXPECT_EQ(service.DialAttempts(), QStringLiteral("9"));
+    EXPECT_EQ(service.DownloadPath(), folder.file(QStringLiteral("reports here")) + QLatin1Char('/'));
+    EXPECT_EQ(service.Device(), QStringLiteral("USB modem"));
+}
+
+TEST_F(ConnectionDialog, PhoneIsStoredOnlyWithSevenOrElevenDigits)
+{
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {{"5551234", "5551234"}, {"18005551234", "18005551234"}, {"555123", ""},
+                          {"1-800-555", "1800555"}, {"180055512345", "18005551234"}};
+    for (const Case& c : cases) {
+        display([&c](QDialog& d) {
+            edit(d, "txtPhone")->clear();
+            type(edit(d, "txtPhone"), QString::fromLatin1(c.typed));
+            click(d, "cmdOK");
+        });
+        EXPECT_EQ(service.Phone(), QString::fromLatin1(c.stored)) << c.typed;
+    }
+}
+
+TEST_F(ConnectionDialog, MissingDownloadFolderFallsBackToTheReportsFolder)
+{
+    service.setDownloadPath(folder.file(QStringLiteral("No/Such/Folder")));
+    display([](QDialog& d) {
+        type(edit(d, "txtName"), QStringLiteral("typed"));
+        EXPECT_EQ(edit(d, "txtName")->text(), QStringLiteral("ZELT")) << "the name cannot be typed";
+        click(d, "cmdOK");
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("The download path you specified does not exist.\rIt will default to ")
+                                             + reportsFolder());
+    EXPECT_TRUE(QDir(reportsFolder()).exists());
+    EXPECT_TRUE(service.Dirty());
+    EXPECT_EQ(service.DownloadPath(), reportsFolder() + QLatin1Char('/')) << "the folder keeps its case";
+}
+
+TEST_F(ConnectionDialog, DeviceIndexBeyondTheListSelectsTheLastEntry)
+{
+    telephony.indexFollowsSelection = false;
+    telephony.deviceIndex = 3;
+    display([](QDialog& d) {
+        EXPECT_EQ(combo(d, "cboDevice")->currentIndex(), 1);
+        click(d, "cmdCancel");
+    });
+    EXPECT_TRUE(telephony.calls.contains(QStringLiteral("selectDevice ")));
+}
+
+TEST_F(ConnectionDialog, LocationActsAtOnceAndIsNotStored)
+{
+    display([this](QDialog& d) {
+        EXPECT_EQ(combo(d, "cboLocation")->currentText(), QStringLiteral("Home"));
+        telephony.calls.clear();
+        combo(d, "cboLocation")->setCurrentIndex(0);
+        EXPECT_EQ(telephony.calls, QStringList{QStringLiteral("setCurrentLocation Office")});
+        telephony.calls.clear();
+        telephony.currentLocation = 1;
+        click(d, "cmdConfigLoc");
+        EXPECT_EQ(telephony.calls.first(), QStringLiteral("dialingProperties LOCAL"));
+        EXPECT_EQ(combo(d, "cboLocation")->currentText(), QStringLiteral("Home"));
+        click(d, "cmdConfigDev");
+        EXPECT_EQ(telephony.calls.last(), QStringLiteral("configureDevice"));
+        click(d, "cmdOK");
+    });
+    EXPECT_FALSE(service.Dirty()) << "a location is no change of the settings";
+    EXPECT_EQ(telephony.currentLocation, 1);
+}
+
+} // namespace

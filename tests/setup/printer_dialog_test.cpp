@@ -1,0 +1,172 @@
+// The printer dialog: printer list and port box, what OK stores, and the
+// test page by both routes.
+#include "setup_fixture.h"
+#include "zeltwin/setup/frm_setup_print.h"
+
+#include <QComboBox>
+#include <QFile>
+
+using namespace setup_test;
+using platform::Answer;
+
+namespace {
+
+class PrinterDialog : public SetupFixture {
+protected:
+    PrinterDialog() { printer.names = {QStringLiteral("Laser"), QStringLiteral("Inkjet"), QStringLiteral("Dot Matrix")}; }
+    void display(const std::function<void(QDialog&)>& act)
+    {
+        whileShown([this] { dialogs().DisplayPrint(service); }, act);
+    }
+    static QComboBox* list(const QDialog& d) { return child<QComboBox>(d, QStringLiteral("cmbPrinter")); }
+    void installBatchFile() { folder.write(QStringLiteral("doscopy.bat"), "#!/bin/sh\n"); }
+};
+
+TEST_F(PrinterDialog, InstalledPrinterIsSelectedAndUnchangedOkStoresNothing)
+{
+    service.setPrinter(QStringLiteral("Inkjet"));
+    display([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Setup Printer"));
+        EXPECT_EQ(list(d)->count(), 3);
+        EXPECT_EQ(list(d)->currentText(), QStringLiteral("Inkjet"));
+        EXPECT_TRUE(list(d)->isEnabled());
+        click(d, "cmdOK");
+    });
+    EXPECT_FALSE(service.Dirty());
+}
+
+TEST_F(PrinterDialog, PrinterNotInstalledStoresTheFirstOne)
+{
+    service.setPrinter(QStringLiteral("Gone"));
+    display([](QDialog& d) {
+        EXPECT_EQ(list(d)->currentText(), QStringLiteral("Laser"));
+        click(d, "cmdOK");
+    });
+    EXPECT_TRUE(service.Dirty());
+    EXPECT_EQ(service.Printer(), QStringLiteral("Laser"));
+    EXPECT_EQ(service.PrinterPort(), QString());
+}
+
+TEST_F(PrinterDialog, PortDisablesTheListAndClearingItChoosesAPrinterAgain)
+{
+    service.setPrinter(QStringLiteral("Inkjet"));
+    service.setPrinterPort(QStringLiteral("/dev/usb/lp0"));
+    display([](QDialog& d) {
+        EXPECT_EQ(edit(d, "Text1")->text(), QStringLiteral("/dev/usb/lp0"));
+        EXPECT_FALSE(list(d)->isEnabled());
+        EXPECT_EQ(list(d)->currentIndex(), -1);
+        edit(d, "Text1")->clear();
+        EXPECT_TRUE(list(d)->isEnabled());
+        EXPECT_EQ(list(d)->currentText(), QStringLiteral("Laser"));
+        click(d, "cmdOK");
+    });
+    EXPECT_EQ(service.Printer(), QStringLiteral("Laser"));
+    EXPECT_EQ(service.PrinterPort(), QString());
+}
+
+TEST_F(PrinterDialog, TypedPortIsStoredAsTypedAndKeepsTheChosenPrinter)
+{
+    service.setPrinter(QStringLiteral("Inkjet"));
+    display([](QDialog& d) {
+        type(edit(d, "Text1"), QStringLiteral("/dev/lp0"));
+        EXPECT_EQ(list(d)->currentIndex(), -1);
+        click(d, "cmdOK");
+    });
+    EXPECT_EQ(service.PrinterPort(), QStringLiteral("/dev/lp0")) << "a device path keeps its case";
+    EXPECT_EQ(service.Printer(), QStringLiteral("Inkjet"));
+    EXPECT_TRUE(service.Dirty());
+}
+
+TEST_F(PrinterDialog, PortTestPageWritesTheListingFileAndStartsTheBatchFile)
+{
+    installBatchFile();
+    service.setPrinterPort(QStringLiteral("office-queue"));
+    display([](QDialog& d) {
+        click(d, "cmdTest");
+        click(d, "cmdCancel");
+    });
+    EXPECT_EQ(folder.read(QStringLiteral("RListing.TXT")),
+              QByteArray("\r\n\r\n           Your printer is setup correctly\f\r\n"));
+    ASSERT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(launcher.started[0].program, folder.file(QStringLiteral("doscopy.bat")));
+    EXPECT_EQ(launcher.started[0].arguments,
+              (QStringList{folder.file(QStringLiteral("RListing.TXT")), QStringLiteral("office-queue")}));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("A test page will print if your printer is setup correctly"));
+    EXPECT_EQ(prompter.messages[0].buttons, platform::Buttons::OkCancel);
+    EXPECT_EQ(prompter.messages[0].icon, platform::Icon::Information);
+    EXPECT_FALSE(service.Dirty());
+}
+
+TEST_F(PrinterDialog, PortTestPageWithoutTheBatchFileSaysSo)
+{
+    service.setPrinterPort(QStringLiteral("/dev/lp0"));
+    display([](QDialog& d) {
+        click(d, "cmdTest");
+        click(d, "cmdCancel");
+    });
+    EXPECT_TRUE(launcher.started.empty());
+    EXPECT_EQ(prompter.messageTexts().last(), QStringLiteral("A required file (doscopy.bat) is missing from your system."));
+}
+
+TEST_F(PrinterDialog, PrinterTestPageLendsThePrinterSettingAndGivesItBack)
+{
+    service.setPrinter(QStringLiteral("Laser"));
+    display([this](QDialog& d) {
+        list(d)->setCurrentIndex(2);
+        click(d, "cmdTest");
+        EXPECT_EQ(service.Printer(), QStringLiteral("Laser"));
+        click(d, "cmdCancel");
+    });
+    EXPECT_EQ(printer.current, QStringLiteral("Dot Matrix"));
+    ASSERT_EQ(printer.documents.size(), 1u);
+    EXPECT_EQ(printer.documents[0],
+              (QStringList{QString(), QString(), QStringLiteral("        Your printer is setup correctly")}));
+    EXPECT_EQ(service.Printer(), QStringLiteral("Laser"));
+    EXPECT_FALSE(service.Dirty());
+}
+
+TEST_F(PrinterDialog, PrinterTestPageFailuresShowThePrinterErrorBox)
+{
+    struct Case {
+        bool removed;
+        bool failPrinting;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, false, "The printer you specified cannot be found."},
+        {false, true, "Error: paper jam"},
+    };
+    for (const Case& c : cases) {
+        prompter.messages.clear();
+        printer.failPrinting = c.failPrinting;
+        service.setPrinter(QStringLiteral("Inkjet"));
+        display([&](QDialog& d) {
+            list(d)->setCurrentIndex(1);
+            if (c.removed) printer.names.removeAll(QStringLiteral("Inkjet"));
+            click(d, "cmdTest");
+            click(d, "cmdCancel");
+        });
+        ASSERT_EQ(prompter.messages.size(), 2u) << c.text;
+        EXPECT_EQ(prompter.messages[1].text, QString::fromLatin1(c.text));
+        EXPECT_EQ(prompter.messages[1].title, QStringLiteral("Printer Error"));
+        EXPECT_EQ(prompter.messages[1].icon, platform::Icon::Information);
+        EXPECT_EQ(service.Printer(), QStringLiteral("Inkjet"));
+        printer.names = {QStringLiteral("Laser"), QStringLiteral("Inkjet")};
+    }
+}
+
+TEST_F(PrinterDialog, CancelledTestPagePrintsNothing)
+{
+    installBatchFile();
+    service.setPrinterPort(QStringLiteral("/dev/lp0"));
+    prompter.answerMessages({Answer::Cancel});
+    display([](QDialog& d) {
+        click(d, "cmdTest");
+        click(d, "cmdCancel");
+    });
+    EXPECT_FALSE(folder.exists(QStringLiteral("RListing.TXT")));
+    EXPECT_TRUE(launcher.started.empty());
+}
+
+} // namespace

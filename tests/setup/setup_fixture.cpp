@@ -1,0 +1,69 @@
+#include "setup_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
+#include <QTimer>
+
+namespace setup_test {
+
+SetupFixture::SetupFixture() : service(folder.path()) {}
+
+zeltwin::SetupContext SetupFixture::context()
+{
+    zeltwin::SetupContext ctx{prompter, launcher, platform::ProgramFolder(folder.path())};
+    ctx.reportsFolder = reportsFolder();
+    ctx.appDataFolder = appDataFolder;
+    ctx.telephony = &telephony;
+    ctx.printer = &printer;
+    ctx.makeHostPassword = [this](const QString& siteId) { return hostPassword(siteId); };
+    ctx.setPreparePicture = [this](bool shown, const QString& caption) { preparePicture.emplace_back(shown, caption); };
+    ctx.productName = QStringLiteral("ZeltWin V9.00");
+    return ctx;
+}
+
+zeltwin::SetupDialogs& SetupFixture::dialogs()
+{
+    if (!dialogs_) dialogs_ = std::make_unique<zeltwin::SetupDialogs>(context());
+    return *dialogs_;
+}
+
+void SetupFixture::whileShown(const std::function<void()>& show, const std::function<void(QDialog&)>& act,
+                              bool mayStayOpen)
+{
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no modal dialog on screen";
+            return;
+        }
+        acted = true;
+        act(*dialog);
+        if (dialog->isVisible()) {
+            if (!mayStayOpen) ADD_FAILURE() << "the dialog stayed open";
+            dialog->reject();
+        }
+    });
+    show();
+    EXPECT_TRUE(acted);
+}
+
+void click(const QWidget& parent, const char* buttonName)
+{
+    if (auto* button = child<QAbstractButton>(parent, QString::fromLatin1(buttonName))) button->click();
+}
+
+void type(QLineEdit* box, const QString& text)
+{
+    if (box) QTest::keyClicks(box, text);
+}
+
+void leave(QLineEdit* box)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+}
+
+} // namespace setup_test

@@ -1,0 +1,153 @@
+#include "dialog_support.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace zeltwin::setup_ui {
+namespace {
+
+constexpr const char* kHooksName = "zeltBoxHooks";
+
+bool isControlCode(QChar c) { return c.unicode() <= 30 || c.unicode() == 127; }
+
+// One per box: the filters installed on it.
+class BoxHooks final : public QObject {
+public:
+    explicit BoxHooks(QLineEdit* box) : QObject(box), box_(box)
+    {
+        setObjectName(QString::fromLatin1(kHooksName));
+        box->installEventFilter(this);
+    }
+
+    KeyRule rule;
+    std::function<void()> everyKey;
+    std::function<void()> focusLost;
+    bool selectOnFocus = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != box_) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return keyPress(static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn:
+            if (selectOnFocus) {
+                // After the click that brought the focus has placed the cursor.
+                QTimer::singleShot(0, box_, [box = box_] { box->selectAll(); });
+            }
+            return false;
+        case QEvent::FocusOut:
+            if (focusLost) focusLost();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool keyPress(QKeyEvent* event)
+    {
+        if (everyKey) everyKey();
+        const QString typed = event->text();
+        if (!rule || typed.size() != 1 || isControlCode(typed[0])) return false;
+        const std::optional<QChar> entered = rule(typed[0]);
+        if (!entered) return true;
+        if (*entered == typed[0]) return false;
+        if (!box_->isReadOnly()) box_->insert(QString(*entered));
+        return true;
+    }
+
+    QLineEdit* box_;
+};
+
+BoxHooks& hooksFor(QLineEdit* box)
+{
+    if (auto* hooks = box->findChild<BoxHooks*>(QString::fromLatin1(kHooksName), Qt::FindDirectChildrenOnly))
+        return *hooks;
+    return *new BoxHooks(box);
+}
+
+QChar upper(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? c.toUpper() : c; }
+
+} // namespace
+
+QWidget* findControl(const QWidget& parent, const QString& name)
+{
+    auto* found = parent.findChild<QWidget*>(name);
+    if (!found) qWarning() << parent.objectName() << "has no control" << name;
+    return found;
+}
+
+QString indexed(const char* arrayName, int index)
+{
+    return QString::fromLatin1(arrayName) + QLatin1Char('_') + QString::number(index);
+}
+
+void setKeyRule(QLineEdit* box, KeyRule rule)
+{
+    if (box) hooksFor(box).rule = std::move(rule);
+}
+
+void onEveryKey(QLineEdit* box, std::function<void()> action)
+{
+    if (box) hooksFor(box).everyKey = std::move(action);
+}
+
+void selectAllOnFocus(QLineEdit* box)
+{
+    if (box) hooksFor(box).selectOnFocus = true;
+}
+
+void onFocusLost(QLineEdit* box, std::function<void()> action)
+{
+    if (box) hooksFor(box).focusLost = std::move(action);
+}
+
+namespace keys {
+
+KeyRule only(const QString& allowed)
+{
+    return [allowed](QChar c) -> std::optional<QChar> {
+        if (allowed.contains(c)) return c;
+        return std::nullopt;
+    };
+}
+
+KeyRule upperThenOnly(const QString& allowed)
+{
+    return [allowed](QChar c) -> std::optional<QChar> {
+        const QChar u = upper(c);
+        if (allowed.contains(u)) return u;
+        return std::nullopt;
+    };
+}
+
+KeyRule upperCase()
+{
+    return [](QChar c) -> std::optional<QChar> { return upper(c); };
+}
+
+KeyRule allBut(const QString& refused)
+{
+    return [refused](QChar c) -> std::optional<QChar> {
+        if (refused.contains(c)) return std::nullopt;
+        return c;
+    };
+}
+
+} // namespace keys
+
+void centreOver(QWidget& dialog, const QWidget* mainWindow)
+{
+    if (!mainWindow) return;
+    const QRect main = mainWindow->frameGeometry();
+    dialog.adjustSize();
+    const QSize own = dialog.frameGeometry().size();
+    dialog.move(main.left() + main.width() / 2 - own.width() / 2, main.top() + main.height() / 2 - own.height() / 2);
+}
+
+} // namespace zeltwin::setup_ui

@@ -1,0 +1,65 @@
+#pragma once
+// Helpers the setup dialogs share: finding controls by their names, the
+// key filters of the text boxes (a rule per typed character), selecting a
+// box's text when it gets the focus, acting when it loses it, and placing
+// a dialog over the main window.
+
+#include <QChar>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+
+namespace zeltwin::setup_ui {
+
+// The widget named `name` below `parent`; a missing control is a fault of
+// the dialog's form, reported once on the console, and answers null.
+QWidget* findControl(const QWidget& parent, const QString& name);
+
+template <typename W> W* control(const QWidget& parent, const QString& name)
+{
+    return qobject_cast<W*>(findControl(parent, name));
+}
+
+// "txtMap_3": a member of a control array.
+QString indexed(const char* arrayName, int index);
+
+// What a box does with one typed character whose code is above 30: the
+// character to enter (possibly another one), or nothing to swallow it.
+// Characters with codes of 30 and below (backspace, tab, enter, the
+// control keys behind copy and paste) always pass.
+using KeyRule = std::function<std::optional<QChar>(QChar)>;
+
+void setKeyRule(QLineEdit* box, KeyRule rule);
+// Called for every key pressed in the box, before its rule.
+void onEveryKey(QLineEdit* box, std::function<void()> action);
+void selectAllOnFocus(QLineEdit* box);
+void onFocusLost(QLineEdit* box, std::function<void()> action);
+
+namespace keys {
+// Only characters of `allowed`.
+KeyRule only(const QString& allowed);
+// Letters a to z upper-cased, then only characters of `allowed`.
+KeyRule upperThenOnly(const QString& allowed);
+// Letters a to z upper-cased, everything else as typed.
+KeyRule upperCase();
+// Everything but the characters of `refused`.
+KeyRule allBut(const QString& refused);
+} // namespace keys
+
+// Characters of site IDs and other codes.
+inline constexpr const char* kLettersAndDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+inline constexpr const char* kDigits = "0123456789";
+
+// Boxes that hold a path take every character a file name may hold here
+// and keep the case as typed; only the field separator of the packed spool
+// setting is refused where a box becomes one of its fields.
+inline constexpr const char* kSpoolFieldSeparator = "|";
+
+// Left := main left + main width \ 2 - own width \ 2, top likewise, with
+// whole-number halves. Nothing happens without a main window.
+void centreOver(QWidget& dialog, const QWidget* mainWindow);
+
+} // namespace zeltwin::setup_ui
