@@ -13,7 +13,7 @@ namespace {
 
 class PrinterDialog : public SetupFixture {
 protected:
-    PrinterDialog() { printer.names = {QStringLiteral("Laser"), QStringLiteral("Inkjet"), QStringLiteral("Dot Matrix")}; }
+    PrinterDialog() { printer.installed = {QStringLiteral("Laser"), QStringLiteral("Inkjet"), QStringLiteral("Dot Matrix")}; }
     void display(const std::function<void(QDialog&)>& act)
     {
         whileShown([this] { dialogs().DisplayPrint(service); }, act);
@@ -119,9 +119,10 @@ TEST_F(PrinterDialog, PrinterTestPageLendsThePrinterSettingAndGivesItBack)
         click(d, "cmdCancel");
     });
     EXPECT_EQ(printer.current, QStringLiteral("Dot Matrix"));
-    ASSERT_EQ(printer.documents.size(), 1u);
-    EXPECT_EQ(printer.documents[0],
-              (QStringList{QString(), QString(), QStringLiteral("        Your printer is setup correctly")}));
+    EXPECT_EQ(printer.font().family, QStringLiteral("Courier New"));
+    const auto sent = printer.sentDocuments();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].page(0), (QStringList{QString(), QString(), QStringLiteral("        Your printer is setup correctly")}));
     EXPECT_EQ(service.Printer(), QStringLiteral("Laser"));
     EXPECT_FALSE(service.Dirty());
 }
@@ -135,15 +136,15 @@ TEST_F(PrinterDialog, PrinterTestPageFailuresShowThePrinterErrorBox)
     };
     const Case cases[] = {
         {true, false, "The printer you specified cannot be found."},
-        {false, true, "Error: paper jam"},
+        {false, true, "Error: out of paper"},
     };
     for (const Case& c : cases) {
         prompter.messages.clear();
-        printer.failPrinting = c.failPrinting;
+        printer.failAfterLines = c.failPrinting ? 1 : -1;
         service.setPrinter(QStringLiteral("Inkjet"));
         display([&](QDialog& d) {
             list(d)->setCurrentIndex(1);
-            if (c.removed) printer.names.removeAll(QStringLiteral("Inkjet"));
+            if (c.removed) printer.installed.removeAll(QStringLiteral("Inkjet"));
             click(d, "cmdTest");
             click(d, "cmdCancel");
         });
@@ -152,7 +153,7 @@ TEST_F(PrinterDialog, PrinterTestPageFailuresShowThePrinterErrorBox)
         EXPECT_EQ(prompter.messages[1].title, QStringLiteral("Printer Error"));
         EXPECT_EQ(prompter.messages[1].icon, platform::Icon::Information);
         EXPECT_EQ(service.Printer(), QStringLiteral("Inkjet"));
-        printer.names = {QStringLiteral("Laser"), QStringLiteral("Inkjet")};
+        printer.installed = {QStringLiteral("Laser"), QStringLiteral("Inkjet")};
     }
 }
 

@@ -4,6 +4,7 @@
 // settings object; helpers to act on a dialog while it is shown modally.
 
 #include "support/fake_prompter.h"
+#include "support/recording_printer.h"
 #include "support/temp_folder.h"
 #include "zeltwin/setup/setup_dialogs.h"
 #include "zeltwin/shell/service.h"
@@ -61,36 +62,6 @@ public:
     void configureCurrentDevice() override { calls << QStringLiteral("configureDevice"); }
 };
 
-class FakePrinter final : public zeltwin::SetupPrinter {
-public:
-    QStringList names;
-    QString current;
-    QStringList printed;     // lines of the open document
-    std::vector<QStringList> documents;
-    bool failPrinting = false;
-
-    QStringList printerNames() const override { return names; }
-    bool findPrinter(const QString& name) override
-    {
-        if (!names.contains(name)) return false;
-        current = name;
-        return true;
-    }
-    bool printLine(const QString& text) override
-    {
-        if (failPrinting) return false;
-        printed << text;
-        return true;
-    }
-    bool endDocument() override
-    {
-        documents.push_back(printed);
-        printed.clear();
-        return true;
-    }
-    QString lastError() const override { return QStringLiteral("paper jam"); }
-};
-
 class SetupFixture : public ::testing::Test {
 protected:
     SetupFixture();
@@ -110,7 +81,7 @@ protected:
     testing_support::FakePrompter prompter;
     RecordingLauncher launcher;
     FakeTelephony telephony;
-    FakePrinter printer;
+    testing_support::RecordingPrinter printer;
     CService service;
     std::vector<std::pair<bool, QString>> preparePicture;  // every change of the main window's picture
     std::function<QString(const QString&)> hostPassword = [](const QString& siteId) {

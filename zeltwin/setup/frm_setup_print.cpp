@@ -4,6 +4,7 @@
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "platform/launcher.h"
+#include "platform/printer.h"
 #include "platform/prompter.h"
 #include "ui_frm_setup_print.h"
 #include "zeltwin/shell/service.h"
@@ -28,6 +29,14 @@ public:
 };
 
 } // namespace
+
+bool FindPrinter(platform::Printer& printer, const QString& deviceName)
+{
+    if (!printer.printerNames().contains(deviceName)) return false;
+    printer.selectPrinter(deviceName);
+    printer.setFont(platform::PrintFont{QStringLiteral("Courier New"), 12.0, false});
+    return true;
+}
 
 QByteArray portTestPage()
 {
@@ -143,7 +152,7 @@ QString FrmSetupPrint::testThroughPrinter()
     const QString lent = service_->Printer();
     service_->setPrinter(ui_->cmbPrinter->currentText());
     QString error;
-    if (!ctx_.printer->findPrinter(service_->Printer())) {
+    if (!FindPrinter(*ctx_.printer, service_->Printer())) {
         error = QString::fromLatin1(kPrinterNotFound);
     } else {
         const bool printed = ctx_.printer->printLine(QString()) && ctx_.printer->printLine(QString())

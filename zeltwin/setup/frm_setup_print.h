@@ -11,6 +11,10 @@
 
 class CService;
 
+namespace platform {
+class Printer;
+}
+
 namespace Ui {
 class frmSetupPrint;
 }
@@ -21,6 +25,10 @@ namespace zeltwin {
 inline constexpr const char* kListingWorkFile = "RListing.TXT";
 inline constexpr const char* kPortBatchFile = "doscopy.bat";
 QByteArray portTestPage();
+
+// Makes the printer of that device name current, in the listing font
+// "Courier New"; false when no printer of that name is installed.
+bool FindPrinter(platform::Printer& printer, const QString& deviceName);
 
 class FrmSetupPrint : public QDialog {
     Q_OBJECT

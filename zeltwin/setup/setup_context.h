@@ -9,6 +9,7 @@
 // same convention as the main window's menu items.
 
 #include "platform/program_folder.h"
+#include "zeltwin/send/host_password.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ class QWidget;
 
 namespace platform {
 class Launcher;
+class Printer;
 class Prompter;
 } // namespace platform
 
@@ -48,22 +50,6 @@ public:
     virtual void configureCurrentDevice() = 0;
 };
 
-// The system printers as the printer dialog uses them.
-class SetupPrinter {
-public:
-    virtual ~SetupPrinter() = default;
-
-    // Device names of the installed printers, in the system's order.
-    virtual QStringList printerNames() const = 0;
-    // The main window's FindPrinter: makes the printer of that device name
-    // current with the listing font. False when no such printer exists.
-    virtual bool findPrinter(const QString& deviceName) = 0;
-    // Output to the current printer; false on a printer failure.
-    virtual bool printLine(const QString& text) = 0;
-    virtual bool endDocument() = 0;
-    virtual QString lastError() const = 0;
-};
-
 struct SetupContext {
     platform::Prompter& prompter;
     platform::Launcher& launcher;
@@ -77,11 +63,11 @@ struct SetupContext {
     QWidget* mainWindow = nullptr;
     // May be null: the lists stay empty.
     SetupTelephony* telephony = nullptr;
-    SetupPrinter* printer = nullptr;
+    // The program's printer (the one the listings print on).
+    platform::Printer* printer = nullptr;
 
-    // MakeHostPassword of the send procedure: the host logon password of a
-    // site ID. Without it no site-ID password is accepted.
-    std::function<QString(const QString& siteId)> makeHostPassword;
+    // The host logon password of a site ID.
+    std::function<QString(const QString& siteId)> makeHostPassword = MakeHostPassword;
     // The main window's prepare-claims picture and its caption box, shown
     // or hidden together; the caption is "Prepare Claims (<keyword>)".
     std::function<void(bool shown, const QString& caption)> setPreparePicture;
