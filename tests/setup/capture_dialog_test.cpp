@@ -156,6 +156,10 @@ TEST_F(CaptureDialog, FormatMatrixOfTheClaimDialog)
         EXPECT_TRUE(checked(d, "optCompress_1")) << "the forced choices stay";
         EXPECT_TRUE(checked(d, "optReports_3"));
         EXPECT_FALSE(mapBox(d, 0)->isEnabled());
+        radio(d, "optReports_1")->setChecked(true);
+        EXPECT_TRUE(mapBox(d, 0)->isEnabled()) << "any method but None enables the line map";
+        EXPECT_TRUE(edit(d, "txtMaxLines")->isEnabled());
+        EXPECT_TRUE(radio(d, "optNameFormat_1")->isEnabled());
 
         radio(d, "optFormat_6")->setChecked(true);  // QDIMAGE
         radio(d, "optFormat_5")->setChecked(true);  // KWZELT
