@@ -484,3 +484,93 @@ TEST_F(CaptureDialog, ClosingTheWindowCountsAsCancel)
 }
 
 } // namespace
+
+namespace {
+
+// The captions the user reads, as each form spells them.
+TEST_F(CaptureDialog, CaptionsOfBothForms)
+{
+    struct Caption {
+        const char* control;
+        const char* claims;      // null: not in the form
+        const char* statements;
+    };
+    const Caption captions[] = {
+        {"cmdOK", "O&K", "O&K"},
+        {"cmdCancel", "&Cancel", "&Cancel"},
+        {"cmdBrowse", "&Browse", "&Browse"},
+        {"cmdHelp", "&Help", "&Help"},
+        {"fraReports_0", "Reporting Method", "Reporting Method"},
+        {"fraReports_1", "Clean Carriage Return", "Clean Carriage Return"},
+        {"fraReports_2", "Patient Name Format", "Recipient Name Format"},
+        {"optReports_0", "Li&sting", "Lis&ting"},
+        {"optReports_1", "Cl&aims", "&Statements"},
+        {"optReports_3", "Non&e", "Non&e"},
+        {"optNameFormat_0", "&FML", nullptr},
+        {"optNameFormat_1", "&LFM", nullptr},
+        {"optFormat_0", "&Image", "&Image"},
+        {"optFormat_1", "EC&F", "&Connex"},
+        {"optFormat_2", "&Connex", nullptr},
+        {"optFormat_3", "O&ther", "O&ther"},
+        {"optFormat_4", "K&WPrint", nullptr},
+        {"optFormat_5", "KWZel&t", "KWZel&t"},
+        {"optFormat_6", "&QDImage", "&LFM"},
+        {"optFormat_7", nullptr, "&FML"},
+        {"optFormat_8", "&DXImage", nullptr},
+        {"fraClaimFile_0", "Compress", nullptr},
+        {"fraClaimFile_1", "Claim Format", nullptr},
+        {"fraClaimFile_2", "Claims per File", nullptr},
+        {"fraClaimFile_3", "Delete when Done", nullptr},
+        {"fraClaimFile_4", "Replace with 0-byte File", nullptr},
+        {"fraClaimFile_5", "Claim Marker String", nullptr},
+        {"fraStatementFile_1", nullptr, "Statement Format"},
+        {"fraStatementFile_2", nullptr, "Statements per File"},
+        {"fraStatementFile_5", nullptr, "Statement Marker String"},
+        {"optCompress_0", "Y&es", "Y&es"},
+        {"optDelete_1", "No", "No"},
+        {"optZeroByte_0", "Ye&s", "Ye&s"},
+        {"optZeroByte_1", "N&o", "N&o"},
+        {"optMarkLoc_0", "Beg", "Beg"},
+        {"optMarkLoc_1", "End", "End"},
+        {"optNumClaims_1", ">=1", nullptr},
+        {"optNumStatements_1", nullptr, ">=1"},
+        {"fraKWZelt", "KWZelt Settings", "KWZelt Settings"},
+        {"Label2", "Spool Folder", "Spool Folder"},
+        {"Label6", "Index", "Index"},
+        {"Label5", "Data", "Data"},
+        {"Label8", "EOL Character(s)", "EOL Character(s)"},
+        {"lblMap_0", "Payer Name:", "Recipient Name:"},
+        {"lblMap_6", "Date of Service:", "Statement Amount:"},
+        {"lblMap_9", "Claim Amount:", nullptr},
+        {"lblMap_12", "Lines per Claim:", "Lines per Statement:"},
+        {"lblMap_13", "Lines to Skip: ", "Lines to Skip: "},
+        {"lblFile", "Claim Filename: (Including path) ", "Statement Filename: (Including path) "},
+    };
+    const auto captionOf = [](const QDialog& d, const char* name) -> std::optional<QString> {
+        QObject* control = d.findChild<QObject*>(QString::fromLatin1(name));
+        if (!control) return std::nullopt;
+        if (auto* frame = qobject_cast<QGroupBox*>(control)) return frame->title();
+        return control->property("text").toString();
+    };
+    const auto check = [&](const QDialog& d, bool claimForm) {
+        for (const Caption& c : captions) {
+            const char* expected = claimForm ? c.claims : c.statements;
+            const auto shown = captionOf(d, c.control);
+            if (!expected) {
+                EXPECT_FALSE(shown.has_value()) << c.control << (claimForm ? " in claims" : " in statements");
+                continue;
+            }
+            EXPECT_EQ(shown.value_or(QStringLiteral("<missing>")), QString::fromLatin1(expected)) << c.control;
+        }
+    };
+    claims([&](QDialog& d) {
+        check(d, true);
+        click(d, "cmdCancel");
+    });
+    statements([&](QDialog& d) {
+        check(d, false);
+        click(d, "cmdCancel");
+    });
+}
+
+} // namespace
