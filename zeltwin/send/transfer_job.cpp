@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kTickMilliseconds = 200;
 constexpr int kKillWaitMilliseconds = 3000;
+// Progress is told at most this often; the programs report every block.
+constexpr int kProgressMilliseconds = 100;
 
 // The value after `key` in a progress line ("Bytes Sent:  1024/ 300000").
 std::optional<qint64> numberAfter(const QByteArray& line, const QByteArray& key)
@@ -116,12 +118,30 @@ void TransferJob::startFile(const QString& name)
 {
     current_ = name;
     currentBytes_ = -1;
+    reportedBytes_ = -1;
+    sinceProgress_.invalidate(); // the first figure of a file goes out at once
     emit fileStarted(name);
+}
+
+void TransferJob::noteProgress(qint64 bytes)
+{
+    currentBytes_ = bytes;
+    if (sinceProgress_.isValid() && sinceProgress_.elapsed() < kProgressMilliseconds) return;
+    reportProgress();
+}
+
+void TransferJob::reportProgress()
+{
+    if (currentBytes_ < 0 || currentBytes_ == reportedBytes_) return;
+    reportedBytes_ = currentBytes_;
+    sinceProgress_.start();
+    emit progress(currentBytes_);
 }
 
 void TransferJob::finishCurrentFile()
 {
     if (current_.isEmpty()) return;
+    reportProgress();
     const QString name = current_;
     current_.clear();
     QString staged;
@@ -155,10 +175,7 @@ void TransferJob::onStderr()
             continue;
         }
         const auto bytesDone = numberAfter(line, sending_ ? QByteArray("Bytes Sent:") : QByteArray("Bytes received:"));
-        if (bytesDone && *bytesDone != currentBytes_) {
-            currentBytes_ = *bytesDone;
-            emit progress(currentBytes_);
-        }
+        if (bytesDone) noteProgress(*bytesDone);
     }
 }
 
@@ -180,11 +197,7 @@ void TransferJob::scanStaging()
         startFile(info.fileName());
     }
     if (!current_.isEmpty()) {
-        const qint64 size = QFileInfo(QDir(staging_).filePath(current_)).size();
-        if (size != currentBytes_) {
-            currentBytes_ = size;
-            emit progress(size);
-        }
+        noteProgress(QFileInfo(QDir(staging_).filePath(current_)).size());
     }
 }
 

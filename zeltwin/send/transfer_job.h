@@ -55,6 +55,8 @@ private:
     void scanStaging();
     void finishCurrentFile();
     void startFile(const QString& name);
+    void noteProgress(qint64 bytes);
+    void reportProgress();
     void end(bool ok);
     qint64 ioCounter() const;
 
@@ -71,6 +73,8 @@ private:
     QSet<QString> seen_;
     QString current_;
     qint64 currentBytes_ = -1;
+    qint64 reportedBytes_ = -1;
+    QElapsedTimer sinceProgress_;
     QByteArray stderrLine_;
     bool ended_ = false;
 };
