@@ -242,16 +242,21 @@ TEST_F(TransferFixture, ProgramsThatCannotRunOrStallEndWithMinusOne)
     struct Case {
         const char* what;
         zeltwin::TransferPrograms programs;
+        int protocol;
         bool sending;
     };
     zeltwin::TransferPrograms missing;
     missing.zmodemSend = QStringLiteral("/nonexistent/sz");
     missing.zmodemReceive = QStringLiteral("/nonexistent/rz");
+    missing.kermit = QStringLiteral("/nonexistent/kermit");
+    const int zmodem = SerialTerminal::kProtocolZModem;
+    const int kermit = SerialTerminal::kProtocolKermit;
     const Case cases[] = {
-        {"missing sender", missing, true},
-        {"missing receiver", missing, false},
-        {"sender without a far side", {}, true},
-        {"receiver without a far side", {}, false},
+        {"missing sz", missing, zmodem, true},
+        {"missing rz", missing, zmodem, false},
+        {"missing kermit", missing, kermit, true},
+        {"sz without a far side", {}, zmodem, true},
+        {"rz without a far side", {}, zmodem, false},
     };
     const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), "claims");
     for (const Case& c : cases) {
@@ -259,7 +264,7 @@ TEST_F(TransferFixture, ProgramsThatCannotRunOrStallEndWithMinusOne)
         events.clear();
         terminal.setTransferPrograms(c.programs);
         terminal.setStallSeconds(1);
-        terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+        terminal.setTransferProtocol(c.protocol);
         qint64 pid = 0;
         onEvent = [&] { pid = std::max(pid, terminal.transferProcessId()); };
         if (c.sending) terminal.setSendFile(path);
@@ -292,4 +297,32 @@ TEST_F(TransferFixture, ATransferOnAClosedPortFails)
     terminal.setPortOpen(false);
     terminal.setSendFile(ours.write(QStringLiteral("CLAIMS.ABC"), "claims"));
     EXPECT_EQ(waitTransferDone(nullptr, 3000), SerialTerminal::kStatusFailed);
+}
+
+TEST_F(TransferFixture, AReportThatCannotBeStoredFailsTheDownloadAndAnEarlierOneIsKept)
+{
+    const QByteArray report = QByteArray("new report\r\n").repeated(50);
+    ours.write(QStringLiteral("Reports/ABCR1"), "earlier report");
+    ours.write(QStringLiteral("NotAFolder"), "a plain file");
+    struct Case {
+        const char* what;
+        QString folder;
+        int status;
+    };
+    const Case cases[] = {
+        {"download folder holds an earlier report", ours.file(QStringLiteral("Reports")), SerialTerminal::kStatusDone},
+        {"download folder cannot be made", ours.file(QStringLiteral("NotAFolder/Reports")), SerialTerminal::kStatusFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        downloadFolder = c.folder;
+        FarSide far(pty.master(), theirs.path());
+        far.sendZModem({theirs.write(QStringLiteral("ABCR1"), report)});
+        terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+        terminal.setReceiveFile(QString());
+        EXPECT_EQ(waitTransferDone(&far), c.status);
+        far.wait(15000);
+    }
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR1")), report);
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR1.old")), "earlier report");
 }
