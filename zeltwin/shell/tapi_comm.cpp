@@ -62,6 +62,10 @@ TapiComm::TapiComm(TapiCommContext context, QWidget* parent)
 {
     ui_->setupUi(this);
     ctx_.state.Unloading = false;
+    // One settings object for the window's whole life, so that what
+    // borrows it (the send procedure, the listings, the setup dialogs) may
+    // hold on to it; Display fills it afresh.
+    m_objService = std::make_unique<CService>(ctx_.programFolder.path());
 
     terminal_ = new zeltwin::SerialTerminal(ui_->centralwidget);
     terminal_->setObjectName(QStringLiteral("PDQComm1"));
@@ -212,7 +216,7 @@ void TapiComm::setKeyState(KeyState state)
 void TapiComm::Display()
 {
     ctx_.state.DebugMode = false;
-    m_objService = std::make_unique<CService>(ctx_.programFolder.path());
+    *m_objService = CService(ctx_.programFolder.path());
     settingsPath_ = ctx_.programFolder.file(QStringLiteral("Zelt.cfg"));
     createFolders();
     loadSettings();

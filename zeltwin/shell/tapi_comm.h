@@ -92,7 +92,8 @@ public:
     // the run is unattended.
     void Display();
 
-    // The settings object of the running session (valid after Display).
+    // The settings object of the running session: the same object for the
+    // window's whole life, filled by Display.
     CService& service() { return *m_objService; }
     const QString& settingsFilePath() const { return settingsPath_; }
 

@@ -1,0 +1,199 @@
+// The start-up: first run, interactive and unattended runs, the claim-
+// selection programs before an unattended claim send, the send itself and
+// its hand-off to the web site.
+
+#include "startup_fixture.h"
+#include "zeltwin/shell/tapi_comm.h"
+
+#include <QAction>
+
+namespace startup_tests {
+namespace {
+
+using platform::Icon;
+
+const QString kNoBatch = QStringLiteral("No claim or statement batch found.");
+
+class Startup : public StartupFixture {
+protected:
+    QString claimFile() const { return folder.file("ECSFILE.TXT"); }
+    QString statementFile() const { return folder.file("STATFILE.TXT"); }
+    void writeClaims() { folder.write("ECSFILE.TXT", "CLAIM ONE\r\nCLAIM TWO\r\n"); }
+    QString address(size_t start) const { return launcher.starts.at(start).arguments.value(0); }
+};
+
+TEST_F(Startup, FirstRunDeletesTheEmptySettingsFileAndShowsTheWindowWithDefaults)
+{
+    folder.write("Zelt.cfg", {});
+    EXPECT_TRUE(start({"S"}));  // "S" has no effect on a first run
+    EXPECT_FALSE(state().Unattended);
+    EXPECT_FALSE(state().StatementsOnly);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(window().service().Dirty());  // closing offers to save the defaults
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(Startup, ShowOnTheCommandLineStartsInteractively)
+{
+    writeSettings();
+    writeClaims();
+    EXPECT_TRUE(start({"/show"}));
+    EXPECT_FALSE(state().Unattended);
+    EXPECT_TRUE(state().PrintReportsAllowed);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_FALSE(folder.exists("Backup/Claims.BAK"));  // nothing was sent
+    EXPECT_TRUE(launcher.starts.empty());
+}
+
+TEST_F(Startup, UnattendedClaimSendPreparesListsAndHandsTheBatchToTheBrowser)
+{
+    writeSettings();
+    writeClaims();
+    EXPECT_FALSE(start({}));  // the program ends
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(state().SessionMode, "SEND");
+    EXPECT_TRUE(state().BatchFound);
+    EXPECT_TRUE(folder.exists("Backup/Claims.BAK"));
+    EXPECT_FALSE(printer.sentDocuments().empty());  // the listing of the batch
+    EXPECT_TRUE(folder.exists("ECSFILE.TXT"));      // never emptied or deleted unattended
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].program, browser());
+    ASSERT_EQ(launcher.starts[0].arguments.size(), 1);  // the address is one argument
+    EXPECT_EQ(address(0), "https://web.example/servlet/servlet.DoctorService?action=login&username=office"
+                          "&password=secret&auto=true&cpath="
+                              + claimFile() + "&cret=GoodClaimZLT.dat&spath=");
+    EXPECT_EQ(prompter.messageTexts(), QStringList());
+    // The window was unloaded: its position is stored.
+    EXPECT_TRUE(positions->contains("MainForm/Top"));
+}
+
+TEST_F(Startup, UnattendedSendWithoutBatchSaysSoAndEnds)
+{
+    writeSettings();
+    EXPECT_FALSE(start({}));
+    ASSERT_EQ(prompter.messages.size(), 1u);  // the send's own "no file" message is not shown
+    EXPECT_EQ(prompter.messages[0].text, kNoBatch);
+    EXPECT_EQ(prompter.messages[0].icon, Icon::Information);
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_FALSE(state().BatchFound);
+}
+
+TEST_F(Startup, UnattendedStatementSendNamesTheStatementFileAndSkipsTheClaimSelection)
+{
+    writeSettings([](CService& s) { s.setRepFormat("QDIMAGE"); });
+    folder.write("STATFILE.TXT", "STATEMENT\r\n");
+    EXPECT_FALSE(start({"/s", "1"}));
+    EXPECT_TRUE(state().StatementsOnly);
+    EXPECT_EQ(state().SessionMode, "SENDSTATE");
+    EXPECT_EQ(launcher.programNames(), QStringList{"browser"});
+    EXPECT_TRUE(address(0).endsWith("&auto=true&cpath=&spath=" + statementFile() + "&sret=GoodStateZLT.dat"));
+}
+
+TEST_F(Startup, UnattendedRunWithoutWebLoginShowsTheWindowAndSendsNothing)
+{
+    writeSettings([](CService& s) { s.setPassword(""); });
+    writeClaims();
+    EXPECT_TRUE(start({}));
+    EXPECT_FALSE(state().Unattended);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_FALSE(folder.exists("Backup/Claims.BAK"));
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(Startup, ClaimPickerRunsFirstAndHoldsTheRunUntilTheUserIsDone)
+{
+    writeSettings([](CService& s) { s.setRepFormat("QDIMAGE"); });
+    installProgram("qdecp");
+    // The user finishes a batch in the picker while the hold is on screen;
+    // the picker leaves the claim file and its report, named as it names them.
+    prompter.onMessage = [&](const testing_support::RecordedMessage& m) {
+        if (!m.text.startsWith("Please click on")) return;
+        folder.write("ecsfile.txt", "CLAIM ONE\r\n");
+        folder.write("report.zlt", "SMITH JOHN|ACME DENTAL|03/01/2026|12500\r\n");
+    };
+    EXPECT_FALSE(start({}));
+    EXPECT_EQ(launcher.programNames(), (QStringList{"qdecp", "browser"}));
+    EXPECT_TRUE(launcher.starts[0].arguments.isEmpty());
+    EXPECT_EQ(launcher.starts[0].workingFolder, folder.path());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "Please click on \"OK\" only AFTER you have completed the processing.\r\n"
+                                         "A listing of the claims in the batch will then print.");
+    EXPECT_TRUE(state().BatchFound);
+    // The listing is read from the picker's report.
+    ASSERT_EQ(printer.sentDocuments().size(), 1u);
+    EXPECT_TRUE(printer.sentDocuments()[0].allLines().join('\n').contains("SMITH"));
+}
+
+TEST_F(Startup, HoldTextPromisesTheBrowserWhenNoListingFollows)
+{
+    writeSettings([](CService& s) {
+        s.setRepFormat("DXIMAGE");
+        s.setRepMethod("BOTH");
+    });
+    installProgram("ecp.exe");
+    folder.write("data.exe", "data");
+    EXPECT_FALSE(start({}));
+    EXPECT_EQ(launcher.programNames(), QStringList{"ecp.exe"});
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_TRUE(prompter.messages[0].text.endsWith("\r\nYour Web browser will then open so you can upload your claims."));
+    EXPECT_EQ(prompter.messages[1].text, kNoBatch);
+}
+
+struct SelectionFiles {
+    const char* format;
+    std::vector<const char*> present;
+};
+
+class MissingSelectionFiles : public Startup, public ::testing::WithParamInterface<SelectionFiles> {};
+
+TEST_P(MissingSelectionFiles, EndTheProgramWithoutStartingOrSending)
+{
+    writeSettings([&](CService& s) { s.setRepFormat(GetParam().format); });
+    for (const char* name : GetParam().present) installProgram(name);
+    writeClaims();
+    EXPECT_FALSE(start({}));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "One or more required files are missing from your system.\r\n"
+                                         "Please contact Zelt for assistance.");
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_FALSE(folder.exists("Backup/Claims.BAK"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MissingSelectionFiles,
+                         ::testing::Values(SelectionFiles{"QDIMAGE", {}},
+                                           SelectionFiles{"DXIMAGE", {"ecp.exe"}},    // data.exe missing
+                                           SelectionFiles{"DXIMAGE", {"data.exe"}}));  // ecp.exe missing
+
+TEST_F(Startup, BrowserThatCannotBeStartedTurnsTheRunInteractive)
+{
+    writeSettings();
+    writeClaims();
+    launcher.failToStart = true;
+    EXPECT_TRUE(start({}));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              "Unable to locate your Web browser.\r\n"
+              "Please click on the \"Setup - Office\" menu and enter the correct location of your browser.");
+    EXPECT_FALSE(state().Unattended);
+    EXPECT_FALSE(state().InSession);
+    EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(Startup, WindowShownByTheSendKeepsTheProgramOpenAsAnInteractiveRun)
+{
+    writeSettings([](CService& s) { s.setAccount(""); });
+    writeClaims();
+    EXPECT_TRUE(start({}));
+    EXPECT_EQ(prompter.messageTexts(),
+              (QStringList{"System needs to be configured.\r\n"
+                           "Please run \"Setup / Office\" to enter your Zelt Site ID, then try again.",
+                           kNoBatch}));
+    EXPECT_TRUE(window().isVisible());
+    // From here the window behaves as in any interactive run.
+    EXPECT_FALSE(state().Unattended);
+}
+
+} // namespace
+} // namespace startup_tests

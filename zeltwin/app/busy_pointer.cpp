@@ -1,0 +1,16 @@
+#include "busy_pointer.h"
+
+#include <QApplication>
+
+namespace zelt::app {
+
+void showBusyPointer(bool busy)
+{
+    if (busy) {
+        if (!QApplication::overrideCursor()) QApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+} // namespace zelt::app

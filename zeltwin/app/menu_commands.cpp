@@ -1,0 +1,170 @@
+#include "menu_commands.h"
+
+#include "busy_pointer.h"
+#include "claim_selection.h"
+#include "platform/file_resolver.h"
+#include "zeltwin/listing/listings.h"
+#include "zeltwin/send/send_procedure.h"
+#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/shell/service.h"
+#include "zeltwin/shell/shell_texts.h"
+#include "zeltwin/shell/tapi_comm.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <cmath>
+
+namespace zelt::app {
+
+namespace {
+
+using platform::Answer;
+using platform::Buttons;
+using platform::Icon;
+
+QString title() { return QString::fromLatin1(kProgramTitle); }
+
+} // namespace
+
+MainWindowCommands::MainWindowCommands(CommandServices services) : s_(std::move(services)) {}
+
+QAction* MainWindowCommands::item(const char* name) const
+{
+    return s_.window.findChild<QAction*>(QString::fromLatin1(name));
+}
+
+void MainWindowCommands::wire()
+{
+    TapiComm& w = s_.window;
+    w.setCommand(item("mnuSave"), [this] { saveSettings(); });
+    w.setCommand(item("mnuTools_0"), [this] { sendClaims(); });
+    w.setCommand(item("mnuTools_1"), [this] { send(QStringLiteral("SENDSTATE")); });
+    w.setCommand(item("mnuTools_2"), [this] { printReports(); });
+    w.setCommand(item("mnuTools_3"), [this] { send(QStringLiteral("GET")); });
+    w.setCommand(item("mnuReprint_0"), [this] { s_.listings.reprint(0); });
+    w.setCommand(item("mnuReprint_1"), [this] { s_.listings.reprint(1); });
+    w.setCommand(item("mnuTools_8"), [this] { toggleDebugMode(); });
+    w.setCommand(item("mnuUpdate"), [this] { performUpdate(); });
+    w.setPrepareCommand([this] { prepareClaims(); });
+
+    onToolbarKey("SendClaims", [this] { return sendClaims(); });
+    onToolbarKey("SendStatements", [this] {
+        send(QStringLiteral("SENDSTATE"));
+        return true;
+    });
+    // The window hangs up on its own; the focus step follows it.
+    QObject::connect(item("Hangup"), &QAction::triggered, &w, [this] { giveFocusToTerminal(); });
+}
+
+void MainWindowCommands::onToolbarKey(const char* key, const std::function<bool()>& command)
+{
+    s_.window.setCommand(item(key), [this, command] {
+        if (command()) giveFocusToTerminal();
+    });
+}
+
+void MainWindowCommands::giveFocusToTerminal()
+{
+    if (s_.state.Unloading) return;
+    s_.window.PDQComm1().setFocus();
+}
+
+void MainWindowCommands::send(const QString& mode)
+{
+    s_.state.SessionMode = mode;
+    s_.sender.DoScript();
+}
+
+bool MainWindowCommands::sendClaims()
+{
+    const CService& settings = s_.window.service();
+    if (isClaimSelectionFormat(settings.RepFormat()) && !hasPreparedClaims(settings.UploadPath())) {
+        s_.prompter.message(QStringLiteral("There are no claims prepared. Please prepare then send."), Buttons::Ok,
+                            Icon::None, title());
+        return false;
+    }
+    send(QStringLiteral("SEND"));
+    return true;
+}
+
+void MainWindowCommands::printReports()
+{
+    BusyPointer busy;
+    s_.listings.printReports();
+}
+
+void MainWindowCommands::toggleDebugMode()
+{
+    if (s_.state.DebugMode) {
+        s_.state.DebugMode = false;
+    } else {
+        const QString answer =
+            s_.prompter.input(QStringLiteral("Please enter the password"), QStringLiteral("Password")).value_or(QString());
+        s_.state.DebugMode = answer.toUpper() == QLatin1String(kDebugAccessCode);
+    }
+    item("mnuTools_8")->setChecked(s_.state.DebugMode);
+}
+
+void MainWindowCommands::performUpdate()
+{
+    const QString downloadFolder = s_.window.service().DownloadPath();
+    const auto batch = downloadFolder.isEmpty()
+                           ? std::nullopt
+                           : platform::findExisting(downloadFolder + QStringLiteral("update.bat"));
+    if (!batch || !platform::isExecutableFile(*batch)) {
+        s_.prompter.message(QStringLiteral("There is currently no update to perform."), Buttons::Ok, Icon::None,
+                            title());
+        return;
+    }
+    BusyPointer busy;
+    // The batch runs in the download folder; ours stays where it is.
+    const double start = s_.clock.secondsSinceMidnight();
+    s_.launcher.start(*batch, {}, QFileInfo(*batch).absolutePath());
+    platform::pauseFor(s_.clock, std::round(start) + 5 - start);
+}
+
+void MainWindowCommands::saveSettings()
+{
+    CService& settings = s_.window.service();
+    if (!settings.Dirty()) {
+        s_.prompter.message(QStringLiteral("The are no setup changes to save."), Buttons::Ok, Icon::Information,
+                            title());
+        return;
+    }
+    const Answer answer =
+        s_.prompter.message(QStringLiteral("Are you sure you would like to save the changes to your setup?"),
+                            Buttons::YesNo, Icon::Question, settings.Name());
+    if (answer != Answer::Yes) return;
+    if (!settings.Save()) {
+        // Keep the changes marked, so that closing still offers to save them.
+        s_.prompter.message(QStringLiteral("The setup changes could not be saved to ") + settings.FileName()
+                                + QStringLiteral(".\rPlease make sure the file can be written, then try again."),
+                            Buttons::Ok, Icon::Exclamation, title());
+        return;
+    }
+    settings.setDirty(false);
+}
+
+void MainWindowCommands::prepareClaims()
+{
+    const QString format = s_.window.service().RepFormat();
+    if (claimSelectionFilesMissing(s_.programFolder, format)) {
+        s_.prompter.message(missingFilesMessage(), Buttons::Ok, Icon::None, title());
+        return;
+    }
+    BusyPointer busy;
+    if (hasPreparedClaims(s_.window.service().UploadPath())) {
+        const Answer answer = s_.prompter.message(
+            QStringLiteral("There are some claims already prepared.\r\n"
+                           "Do you want to send these claims first before preparing more?"),
+            Buttons::YesNoCancel, Icon::None, QStringLiteral("Message"));
+        if (answer == Answer::Cancel) return;
+        if (answer == Answer::Yes) send(QStringLiteral("SEND"));
+        if (s_.state.Unloading) return;
+        showBusyPointer(true);
+    }
+    if (!startClaimSelection(s_.launcher, s_.programFolder, format))
+        s_.prompter.message(missingFilesMessage(), Buttons::Ok, Icon::None, title());
+}
+
+} // namespace zelt::app

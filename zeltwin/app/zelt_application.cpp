@@ -1,0 +1,97 @@
+#include "zelt_application.h"
+
+#include "busy_pointer.h"
+#include "command_line.h"
+#include "unattended_run.h"
+#include "zeltwin/listing/listings.h"
+#include "zeltwin/send/runtime_error.h"
+#include "zeltwin/send/send_procedure.h"
+#include "zeltwin/send/tapi_comm_send_window.h"
+#include "zeltwin/shell/info_boxes.h"
+#include "zeltwin/shell/tapi_comm.h"
+
+namespace zelt::app {
+
+namespace {
+
+// The dialling's view of a window without a telephony control: no call can
+// be placed, and hanging up is the window's own.
+class NoTelephonyCalls final : public zeltwin::CallControl {
+public:
+    explicit NoTelephonyCalls(zelt::TapiComm& window) : window_(window) {}
+
+    zeltwin::PlaceCallResult placeCall(const QString&) override
+    {
+        return {false, zeltwin::runtime_errors::kModemInUse, QStringLiteral("No telephony device is available")};
+    }
+    bool holdsCall() const override { return false; }
+    void hangUp() override { window_.DoHangup(); }
+
+private:
+    zelt::TapiComm& window_;
+};
+
+} // namespace
+
+ZeltApplication::ZeltApplication(AppSeams seams, const QStringList& arguments)
+    : seams_(std::move(seams)), commandLine_(reduceCommandLine(arguments))
+{
+    window_ = std::make_unique<zelt::TapiComm>(zelt::TapiCommContext{
+        state_, seams_.prompter, seams_.clock, seams_.programFolder, seams_.positions, seams_.appDataFolder,
+        seams_.printerName});
+    sendWindow_ = std::make_unique<zeltwin::TapiCommSendWindow>(*window_);
+    attachLine();
+
+    CService& settings = window_->service();
+    zelt::TapiComm* window = window_.get();
+    listings_ = std::make_unique<zeltwin::listing::Listings>(zeltwin::listing::ListingServices{
+        settings, state_, seams_.printer, seams_.prompter, seams_.clock, seams_.launcher, seams_.programFolder,
+        [window] { window->DoHangup(); }, showBusyPointer});
+
+    sender_ = std::make_unique<zeltwin::SendProcedure>(zeltwin::SendServices{
+        settings, state_, *sendWindow_, *calls_, seams_.prompter, seams_.clock, seams_.launcher,
+        seams_.programFolder, commandLine_, listings_.get()});
+
+    commands_ = std::make_unique<MainWindowCommands>(CommandServices{
+        *window_, state_, seams_.prompter, seams_.clock, seams_.launcher, seams_.programFolder, *sender_,
+        *listings_});
+    commands_->wire();
+}
+
+ZeltApplication::~ZeltApplication() = default;
+
+void ZeltApplication::attachLine() { calls_ = std::make_unique<NoTelephonyCalls>(*window_); }
+
+bool ZeltApplication::start()
+{
+    state_.setStartupValues();
+    const QString settingsPath = seams_.programFolder.file(QStringLiteral("Zelt.cfg"));
+    const RunChoice choice = chooseRun(commandLine_, settingsPath);
+    state_.Unattended = choice.unattended;
+    state_.StatementsOnly = choice.statementsOnly;
+
+    std::unique_ptr<Splash> splash;
+    if (!state_.Unattended) {
+        splash = std::make_unique<Splash>();
+        splash->Display();
+    }
+    window_->Display();
+    state_.CallFailHandled = false;
+    showBusyPointer(false);
+    if (!state_.Unattended) return true;
+    return runUnattendedSend();
+}
+
+bool ZeltApplication::runUnattendedSend()
+{
+    zelt::TapiComm* window = window_.get();
+    const UnattendedServices services{
+        state_, seams_.prompter, seams_.clock, seams_.launcher, seams_.programFolder, seams_.uploadQuestion,
+        window_->settingsFilePath(), [this] { sender_->DoScript(); }, [window] { window->show(); },
+        [window] { return window->isVisible(); }};
+    if (runUnattended(services) == RunEnd::Interactive) return true;
+    window_->close();
+    return false;
+}
+
+} // namespace zelt::app

@@ -1,0 +1,99 @@
+#pragma once
+// ZeltWin put together: the one place that builds the program's parts and
+// connects them, and its start-up (the program's Main).
+//
+// What is built here, in this order, and who uses what:
+//   ProgramState       the program-wide flags and texts, owned here
+//   TapiComm           the main window; owns the settings object CService
+//                      (the same object for the window's whole life)
+//   TapiCommSendWindow the window as the send procedure sees it
+//   CallControl        the telephony control as the dialling uses it
+//   Listings           listings, reprint and report printing; the send
+//                      procedure's follow-up after the host session
+//   SendProcedure      DoScript, with followUp = the Listings
+//   MainWindowCommands the menus, toolbar keys and Prepare Claims picture
+// The platform seams (prompter, clock, launcher, printer, per-user store,
+// upload question) come from outside: the real ones from main(), fakes in
+// tests.
+//
+// The modem line is attached in attachLine(): the telephony control, the
+// serial wait loop and the host password (TapiComm::setTelephony,
+// setSerialWaits, setPasswordMaker) and the CallControl the dialling uses.
+// Until a telephony control is attached, a call cannot be placed and the
+// send says the modem cannot be reached.
+
+#include "menu_commands.h"
+#include "platform/printer.h"
+#include "start_up_windows.h"
+#include "zeltwin/shell/program_state.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <memory>
+
+namespace zelt {
+class TapiComm;
+}
+namespace zeltwin {
+class CallControl;
+class SendProcedure;
+class TapiCommSendWindow;
+} // namespace zeltwin
+namespace zeltwin::listing {
+class Listings;
+}
+
+namespace zelt::app {
+
+struct AppSeams {
+    platform::Prompter& prompter;
+    platform::Clock& clock;
+    platform::Launcher& launcher;
+    platform::Printer& printer;
+    // Per-user settings store (window position).
+    QSettings& positions;
+    UploadQuestion& uploadQuestion;
+    platform::ProgramFolder programFolder;
+    // For the default settings: the user's application-data folder and the
+    // default printer's name.
+    QString appDataFolder;
+    QString printerName;
+};
+
+class ZeltApplication {
+public:
+    // `arguments`: the command line after the program's name.
+    ZeltApplication(AppSeams seams, const QStringList& arguments);
+    ~ZeltApplication();
+
+    // Main: the command line, the settings file, the main window's Display
+    // and, for an unattended run, the send and the web hand-off. True when
+    // the program goes on with the main window shown (run the event loop);
+    // false when it has ended (the main window is unloaded).
+    bool start();
+
+    // The command line upper-cased, reduced to its letters and trimmed.
+    const QString& commandLine() const { return commandLine_; }
+
+    ProgramState& state() { return state_; }
+    zelt::TapiComm& window() { return *window_; }
+    zeltwin::SendProcedure& sendProcedure() { return *sender_; }
+    zeltwin::listing::Listings& listings() { return *listings_; }
+    MainWindowCommands& commands() { return *commands_; }
+
+private:
+    void attachLine();
+    bool runUnattendedSend();
+
+    AppSeams seams_;
+    QString commandLine_;
+    ProgramState state_;
+    std::unique_ptr<zelt::TapiComm> window_;
+    std::unique_ptr<zeltwin::TapiCommSendWindow> sendWindow_;
+    std::unique_ptr<zeltwin::CallControl> calls_;
+    std::unique_ptr<zeltwin::listing::Listings> listings_;
+    std::unique_ptr<zeltwin::SendProcedure> sender_;
+    std::unique_ptr<MainWindowCommands> commands_;
+};
+
+} // namespace zelt::app
