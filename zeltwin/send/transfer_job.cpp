@@ -159,7 +159,6 @@ void TransferJob::finishCurrentFile()
 void TransferJob::onStderr()
 {
     const QByteArray bytes = process_.readAllStandardError();
-    sinceActivity_.restart();
     for (const char c : bytes) {
         if (c != '\r' && c != '\n') {
             if (stderrLine_.size() < 4096) stderrLine_.append(c);
@@ -201,21 +200,24 @@ void TransferJob::scanStaging()
     }
 }
 
+// Bytes the program has read, from the line or from a file to send. A
+// program that reads nothing is stuck, however often it retries its
+// handshake or reports.
 qint64 TransferJob::ioCounter() const
 {
     QFile io(QStringLiteral("/proc/%1/io").arg(process_.processId()));
     if (!io.open(QIODevice::ReadOnly)) return -1;
     const QByteArray text = io.read(4096);
-    const auto read = numberAfter(text, "rchar:");
-    const auto written = numberAfter(text, "wchar:");
-    return read && written ? *read + *written : -1;
+    return numberAfter(text, "rchar:").value_or(-1);
 }
 
 void TransferJob::onTick()
 {
     if (!isRunning()) return;
     scanStaging();
-    const qint64 io = ioCounter();
+    // Without /proc the reported progress has to do.
+    const qint64 readSoFar = ioCounter();
+    const qint64 io = readSoFar >= 0 ? readSoFar : currentBytes_;
     if (io != lastIo_) {
         lastIo_ = io;
         sinceActivity_.restart();
