@@ -6,6 +6,7 @@
 #include "zeltwin/listing/listings.h"
 #include "zeltwin/send/send_procedure.h"
 #include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/setup/setup_dialogs.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/tapi_comm.h"
@@ -23,6 +24,19 @@ using platform::Buttons;
 using platform::Icon;
 
 QString title() { return QString::fromLatin1(kProgramTitle); }
+
+QString currentDeviceName(zeltwin::SetupTelephony* telephony)
+{
+    if (!telephony) return QString();
+    return telephony->deviceNames().value(telephony->currentDeviceIndex());
+}
+
+QString currentLocationName(zeltwin::SetupTelephony* telephony)
+{
+    if (!telephony) return QString();
+    const auto locations = telephony->locations();
+    return locations.names.value(locations.current);
+}
 
 } // namespace
 
@@ -46,6 +60,14 @@ void MainWindowCommands::wire()
     w.setCommand(item("mnuTools_8"), [this] { toggleDebugMode(); });
     w.setCommand(item("mnuUpdate"), [this] { performUpdate(); });
     w.setPrepareCommand([this] { prepareClaims(); });
+
+    zeltwin::SetupDialogs& setup = s_.setup;
+    CService& settings = w.service();
+    w.setCommand(item("mnuSetup_0"), [&setup, &settings] { setup.DisplayOffice(settings); });
+    w.setCommand(item("mnuSetup_1"), [this] { setupModem(); });
+    w.setCommand(item("mnuSetup_2"), [&setup, &settings] { setup.DisplayPrint(settings); });
+    w.setCommand(item("mnuSetup_4"), [&setup, &settings] { setup.DisplayClaimFile(settings); });
+    w.setCommand(item("mnuSetup_7"), [&setup, &settings] { setup.DisplayStatementFile(settings); });
 
     onToolbarKey("SendClaims", [this] { return sendClaims(); });
     onToolbarKey("SendStatements", [this] {
@@ -143,6 +165,18 @@ void MainWindowCommands::saveSettings()
         return;
     }
     settings.setDirty(false);
+}
+
+void MainWindowCommands::setupModem()
+{
+    const CService& settings = s_.window.service();
+    s_.setup.DisplayProperties(s_.window.service());
+    zeltwin::SetupTelephony* telephony = s_.setup.context().telephony;
+    s_.window.setPanelText(QStringLiteral("Location"), currentLocationName(telephony));
+    if (currentDeviceName(telephony) == settings.Device()) return;
+    if (telephony) telephony->selectDevice(settings.Device());
+    s_.window.setPanelText(QStringLiteral("Device"), settings.Device());
+    s_.window.setWindowTitle(title());
 }
 
 void MainWindowCommands::prepareClaims()

@@ -10,8 +10,10 @@
 //   toolbar  SendClaims, SendStatements, and the focus step after a key
 //   picPrep  Prepare Claims for "QDIMAGE" and "DXIMAGE"
 //
-// The Setup items open the setup dialogs; the registry tool's item stays
-// hidden and disabled.
+//   Setup    Office, Modem, Printer, Claims, Statements: the setup dialogs
+//            with the main window's settings object
+//
+// The registry tool's item stays hidden and disabled.
 
 #include "platform/clock.h"
 #include "platform/launcher.h"
@@ -26,7 +28,8 @@ class TapiComm;
 }
 namespace zeltwin {
 class SendProcedure;
-}
+class SetupDialogs;
+} // namespace zeltwin
 namespace zeltwin::listing {
 class Listings;
 }
@@ -45,6 +48,8 @@ struct CommandServices {
     platform::ProgramFolder programFolder;
     zeltwin::SendProcedure& sender;
     zeltwin::listing::Listings& listings;
+    // The telephony control they work with is setup.context().telephony.
+    zeltwin::SetupDialogs& setup;
 };
 
 class MainWindowCommands {
@@ -65,6 +70,10 @@ public:
     void saveSettings();
     // picPrep_Click.
     void prepareClaims();
+    // Setup "&Modem": the connection dialog, then the Location and Device
+    // panels from the telephony control, selecting the stored device on it
+    // when another is current.
+    void setupModem();
 
 private:
     QAction* item(const char* name) const;

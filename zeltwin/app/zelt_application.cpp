@@ -7,7 +7,9 @@
 #include "zeltwin/send/runtime_error.h"
 #include "zeltwin/send/send_procedure.h"
 #include "zeltwin/send/tapi_comm_send_window.h"
+#include "zeltwin/setup/setup_dialogs.h"
 #include "zeltwin/shell/info_boxes.h"
+#include "zeltwin/shell/product_info.h"
 #include "zeltwin/shell/tapi_comm.h"
 
 namespace zelt::app {
@@ -52,9 +54,20 @@ ZeltApplication::ZeltApplication(AppSeams seams, const QStringList& arguments)
         settings, state_, *sendWindow_, *calls_, seams_.prompter, seams_.clock, seams_.launcher,
         seams_.programFolder, commandLine_, listings_.get()});
 
+    zeltwin::SetupContext setupContext{seams_.prompter, seams_.launcher, seams_.programFolder,
+                                       seams_.programFolder.file(QStringLiteral("Reports")), seams_.appDataFolder};
+    setupContext.mainWindow = window;
+    setupContext.telephony = setupTelephony_;
+    setupContext.printer = &seams_.printer;
+    setupContext.setPreparePicture = [window](bool shown, const QString& caption) {
+        window->setPreparePicture(shown, caption);
+    };
+    setupContext.productName = product::productName();
+    setup_ = std::make_unique<zeltwin::SetupDialogs>(std::move(setupContext));
+
     commands_ = std::make_unique<MainWindowCommands>(CommandServices{
         *window_, state_, seams_.prompter, seams_.clock, seams_.launcher, seams_.programFolder, *sender_,
-        *listings_});
+        *listings_, *setup_});
     commands_->wire();
 }
 

@@ -11,6 +11,7 @@
 //   Listings           listings, reprint and report printing; the send
 //                      procedure's follow-up after the host session
 //   SendProcedure      DoScript, with followUp = the Listings
+//   SetupDialogs       the Setup menu's dialogs over the window's settings
 //   MainWindowCommands the menus, toolbar keys and Prepare Claims picture
 // The platform seams (prompter, clock, launcher, printer, per-user store,
 // upload question) come from outside: the real ones from main(), fakes in
@@ -18,9 +19,10 @@
 //
 // The modem line is attached in attachLine(): the telephony control, the
 // serial wait loop and the host password (TapiComm::setTelephony,
-// setSerialWaits, setPasswordMaker) and the CallControl the dialling uses.
-// Until a telephony control is attached, a call cannot be placed and the
-// send says the modem cannot be reached.
+// setSerialWaits, setPasswordMaker), the CallControl the dialling uses and
+// the SetupTelephony the connection dialog lists devices and locations
+// with. Until a telephony control is attached, a call cannot be placed and
+// the send says the modem cannot be reached.
 
 #include "menu_commands.h"
 #include "platform/printer.h"
@@ -37,6 +39,8 @@ class TapiComm;
 namespace zeltwin {
 class CallControl;
 class SendProcedure;
+class SetupDialogs;
+class SetupTelephony;
 class TapiCommSendWindow;
 } // namespace zeltwin
 namespace zeltwin::listing {
@@ -80,6 +84,7 @@ public:
     zeltwin::SendProcedure& sendProcedure() { return *sender_; }
     zeltwin::listing::Listings& listings() { return *listings_; }
     MainWindowCommands& commands() { return *commands_; }
+    zeltwin::SetupDialogs& setupDialogs() { return *setup_; }
 
 private:
     void attachLine();
@@ -91,8 +96,10 @@ private:
     std::unique_ptr<zelt::TapiComm> window_;
     std::unique_ptr<zeltwin::TapiCommSendWindow> sendWindow_;
     std::unique_ptr<zeltwin::CallControl> calls_;
+    zeltwin::SetupTelephony* setupTelephony_ = nullptr;
     std::unique_ptr<zeltwin::listing::Listings> listings_;
     std::unique_ptr<zeltwin::SendProcedure> sender_;
+    std::unique_ptr<zeltwin::SetupDialogs> setup_;
     std::unique_ptr<MainWindowCommands> commands_;
 };
 

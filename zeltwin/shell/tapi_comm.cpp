@@ -327,10 +327,14 @@ void TapiComm::restorePosition()
 void TapiComm::showPreparePicture()
 {
     const QString format = m_objService->RepFormat();
-    const bool shown = isClaimSelectionFormat(format);
+    setPreparePicture(isClaimSelectionFormat(format), QStringLiteral("Prepare Claims (") + format + QLatin1Char(')'));
+}
+
+void TapiComm::setPreparePicture(bool shown, const QString& caption)
+{
     ui_->picLabel->setVisible(shown);
     ui_->picPrep->setVisible(shown);
-    if (shown) ui_->lblDXimage->setText(QStringLiteral("Prepare Claims (") + format + QLatin1Char(')'));
+    if (shown) ui_->lblDXimage->setText(caption);
 }
 
 // ---------------------------------------------------------------- hang-up

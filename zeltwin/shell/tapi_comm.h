@@ -6,7 +6,8 @@
 //
 // Menu items that share a name in the old program are told apart by an
 // index; here each is one object named name_index (mnuTools_0 ... mnuTools_8,
-// mnuSetup_0 ... mnuSetup_7, mnuReprint_0, mnuReprint_1). Toolbar buttons
+// mnuSetup_0 ... mnuSetup_7, mnuReprint_0, mnuReprint_1). The registry
+// tool's item mnuRegEdit is hidden and disabled; nothing enables it. Toolbar buttons
 // are named by their keys (SendClaims, SendStatements, Hangup, Done), and
 // the status-bar panels by theirs (Status, Device, Location).
 
@@ -115,6 +116,8 @@ public:
     bool hasCommand(const QAction* item) const;
     // The same for the Prepare Claims picture.
     void setPrepareCommand(std::function<void()> command);
+    // Shows or hides the Prepare Claims picture with its caption box.
+    void setPreparePicture(bool shown, const QString& caption);
 
     // The serial terminal control; the host dialogue is shown here.
     zeltwin::SerialTerminal& PDQComm1() const { return *terminal_; }

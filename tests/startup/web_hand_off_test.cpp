@@ -1,0 +1,249 @@
+// The hand-off of a prepared batch to the clearinghouse web site: the
+// request, the browser, the question after two seconds and the check of the
+// files the web site leaves.
+
+#include "support/fake_clock.h"
+#include "support/fake_launcher.h"
+#include "support/fake_prompter.h"
+#include "support/temp_folder.h"
+#include "zeltwin/app/web_hand_off.h"
+#include "zeltwin/shell/clearinghouse.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zelt::app;
+
+class AnsweredQuestion final : public UploadQuestion {
+public:
+    explicit AnsweredQuestion(platform::FakeClock& clock) : clock_(clock) {}
+    bool uploadSucceeded() override
+    {
+        askedAt.push_back(clock_.now());
+        return answer;
+    }
+    bool answer = false;
+    std::vector<QDateTime> askedAt;
+
+private:
+    platform::FakeClock& clock_;
+};
+
+class WebHandOff : public ::testing::Test {
+protected:
+    WebHandOff()
+    {
+        browserPath = folder.write("bin/browser", "");
+        settings.setLoginName("office");
+        settings.setPassword("secret");
+        settings.setBrowser(browserPath);
+        settings.setAutoLogin("1");
+        settings.setWebSite("web.example");
+        settings.setTrackMsg("0");
+        settings.setClaimDelete("0");
+        settings.setStateDelete("0");
+        settings.setStateZeroByte("0");
+        state.Unattended = true;
+        state.InSession = true;
+        state.ClaimUploadPath = folder.write("claims/ECSFILE.TXT", "CLAIM\r\n");
+    }
+
+    HandOffEnd handOff()
+    {
+        return handOffToWebSite({settings, state, prompter, clock, launcher, question, [this] { ++shows; },
+                                 folder.file("no/default-browser")});
+    }
+    QString unsuccessful(const QString& detail) const
+    {
+        return "Upload unsuccessful. \r\n" + (detail.isEmpty() ? QString() : detail + "\r\n")
+               + "Please send batch again.";
+    }
+
+    testing_support::TempFolder folder;
+    QString browserPath;
+    CService settings;
+    ProgramState state;
+    testing_support::FakePrompter prompter;
+    platform::FakeClock clock;
+    testing_support::FakeLauncher launcher;
+    AnsweredQuestion question{clock};
+    int shows = 0;
+};
+
+TEST_F(WebHandOff, RequestPartsFollowTheDeleteAndEmptyFileSettings)
+{
+    const QString claims = folder.write("c/ECSFILE.TXT", "C");
+    const QString statements = folder.write("s/STATFILE.TXT", "S");
+    const struct {
+        bool statementsOnly;
+        const char* claimDelete;
+        const char* stateDelete;
+        const char* stateZeroByte;
+        QString statementPath;
+        QString cpath, cret, spath, sret;
+    } cases[] = {
+        {false, "0", "0", "0", statements, "&cpath=" + claims, "&cret=GoodClaimZLT.dat", "&spath=", ""},
+        {false, "1", "0", "0", statements, "&cpath=" + claims, "", "&spath=", ""},
+        {true, "0", "0", "0", statements, "&cpath=", "", "&spath=" + statements, "&sret=GoodStateZLT.dat"},
+        // The statement side needs both settings off; the claim side only ClaimDelete.
+        {true, "0", "0", "1", statements, "&cpath=", "", "&spath=" + statements, ""},
+        {true, "0", "1", "0", statements, "&cpath=", "", "&spath=" + statements, ""},
+        // A statement setting that names a folder sends no path.
+        {true, "0", "0", "0", folder.file("s"), "&cpath=", "", "&spath=", ""},
+        {true, "0", "0", "0", "", "&cpath=", "", "&spath=", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.cpath + c.cret + c.spath + c.sret).toStdString());
+        settings.setClaimDelete(c.claimDelete);
+        settings.setStateDelete(c.stateDelete);
+        settings.setStateZeroByte(c.stateZeroByte);
+        state.StatementsOnly = c.statementsOnly;
+        state.ClaimUploadPath = claims;
+        state.StatementUploadPath = c.statementPath;
+        const WebRequest r = buildWebRequest(settings, state);
+        EXPECT_EQ(r.cpath, c.cpath);
+        EXPECT_EQ(r.cret, c.cret);
+        EXPECT_EQ(r.spath, c.spath);
+        EXPECT_EQ(r.sret, c.sret);
+    }
+    state.StatementsOnly = false;
+    state.ClaimUploadPath.clear();
+    EXPECT_EQ(buildWebRequest(settings, state).cpath, "&cpath=");
+    EXPECT_EQ(buildWebRequest(settings, state).cret, "");
+}
+
+TEST_F(WebHandOff, AddressCarriesTheLoginAndKeepsEachValueInItsOwnField)
+{
+    WebRequest r;
+    r.cpath = "&cpath=/home/office/ECSFILE.TXT";
+    r.cret = "&cret=GoodClaimZLT.dat";
+    r.spath = "&spath=";
+    EXPECT_EQ(webAddress(settings, r), "https://web.example/servlet/servlet.DoctorService?action=login"
+                                       "&username=office&password=secret&auto=true"
+                                       "&cpath=/home/office/ECSFILE.TXT&cret=GoodClaimZLT.dat&spath=");
+
+    settings.setWebSite("");
+    settings.setAutoLogin("0");
+    settings.setLoginName("front desk");
+    settings.setPassword("p&ss=1#");
+    state.ClaimUploadPath = "/home/office/My Claims/ECS+1.TXT";
+    const QString address = webAddress(settings, buildWebRequest(settings, state));
+    EXPECT_TRUE(address.startsWith(QStringLiteral("https://") + zelt::clearinghouse::kWebHost + "/servlet/"));
+    EXPECT_TRUE(address.contains("&username=front%20desk&password=p%26ss%3D1%23&auto=false"));
+    EXPECT_TRUE(address.contains("&cpath=/home/office/My%20Claims/ECS%2B1.TXT&cret="));
+}
+
+TEST_F(WebHandOff, AsksAfterTwoSecondsAndChecksTheVerificationFile)
+{
+    const QString verification = folder.file("claims/GoodClaimZLT.dat");
+    folder.write("claims/GoodClaimZLT.dat", "old");
+    // The web site leaves a fresh verification file once it has the batch;
+    // an old one is gone before the browser starts.
+    bool oldGone = false;
+    launcher.onStart = [&](const testing_support::FakeLauncher::Start&) {
+        oldGone = !QFile::exists(verification);
+        folder.write("claims/GoodClaimZLT.dat", "");
+    };
+    question.answer = true;
+    const QDateTime before = clock.now();
+    EXPECT_EQ(handOff(), HandOffEnd::Done);
+    EXPECT_TRUE(oldGone);
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].program, browserPath);
+    EXPECT_EQ(launcher.starts[0].arguments.size(), 1);
+    ASSERT_EQ(question.askedAt.size(), 1u);
+    EXPECT_GE(before.msecsTo(question.askedAt[0]), 2000);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(WebHandOff, UnconfirmedOrUncheckedUploadsAreReported)
+{
+    const QString statements = folder.file("s/STATFILE.TXT");
+    const struct {
+        bool statementsOnly;
+        const char* claimDelete;
+        const char* stateZeroByte;
+        bool answer;
+        const char* detail;
+    } cases[] = {
+        {false, "0", "0", true, "Zelt verification file was not created."},
+        {false, "1", "0", true, "Claim file was not deleted."},
+        {true, "0", "0", true, "Zelt verification file was not created."},
+        {true, "0", "1", true, "Statement file was not deleted."},
+        {false, "0", "0", false, ""},  // "No": no detail
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        prompter.messages.clear();
+        folder.write("s/STATFILE.TXT", "S");
+        state.StatementsOnly = c.statementsOnly;
+        state.StatementUploadPath = statements;
+        settings.setClaimDelete(c.claimDelete);
+        settings.setStateZeroByte(c.stateZeroByte);
+        question.answer = c.answer;
+        EXPECT_EQ(handOff(), HandOffEnd::Done);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, unsuccessful(c.detail));
+        EXPECT_EQ(prompter.messages[0].title, "Batch File Upload Unsuccessful");
+        EXPECT_EQ(prompter.messages[0].buttons, platform::Buttons::Ok);
+    }
+}
+
+TEST_F(WebHandOff, DeletedBatchCountsAsTakenWhenNoVerificationIsAskedFor)
+{
+    settings.setClaimDelete("1");
+    launcher.onStart = [&](const auto&) { QFile::remove(state.ClaimUploadPath); };
+    question.answer = true;
+    handOff();
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(WebHandOff, WithTrackingMessageOffNothingIsAskedOrChecked)
+{
+    settings.setTrackMsg("1");
+    const QDateTime before = clock.now();
+    EXPECT_EQ(handOff(), HandOffEnd::Done);
+    EXPECT_EQ(launcher.starts.size(), 1u);
+    EXPECT_TRUE(question.askedAt.empty());
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(clock.now(), before);
+}
+
+TEST_F(WebHandOff, IncompleteLoginStartsNoBrowserButStillAsks)
+{
+    settings.setPassword("   ");
+    handOff();
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_EQ(question.askedAt.size(), 1u);
+    EXPECT_EQ(prompter.messageTexts(), QStringList{unsuccessful("")});
+}
+
+TEST_F(WebHandOff, MissingBrowserTurnsTheRunInteractive)
+{
+    settings.setBrowser(folder.file("bin/nothing"));
+    EXPECT_EQ(handOff(), HandOffEnd::Interactive);
+    EXPECT_EQ(prompter.messageTexts(),
+              QStringList{"Unable to locate your Web browser at " + folder.file("no/default-browser")
+                          + "\r\nPlease click on the \"Setup - Office\" menu and enter the correct location of "
+                            "your browser."});
+    EXPECT_FALSE(state.Unattended);
+    EXPECT_FALSE(state.InSession);
+    EXPECT_EQ(shows, 1);
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_TRUE(question.askedAt.empty());
+}
+
+TEST_F(WebHandOff, BrowserSettingMayNameAFileOrAProgramOnTheSearchPath)
+{
+    const QString fallback = folder.file("default");
+    EXPECT_EQ(chooseBrowser(browserPath, fallback), browserPath);
+    EXPECT_EQ(chooseBrowser(folder.file("bin/none"), fallback), fallback);
+    EXPECT_EQ(chooseBrowser("", fallback), fallback);
+    EXPECT_EQ(QFileInfo(chooseBrowser("sh", fallback)).fileName(), "sh");
+}
+
+} // namespace
