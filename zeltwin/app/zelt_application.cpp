@@ -43,28 +43,11 @@ ZeltApplication::ZeltApplication(AppSeams seams, const QStringList& arguments)
         seams_.printerName});
     sendWindow_ = std::make_unique<zeltwin::TapiCommSendWindow>(*window_);
     attachLine();
-
-    CService& settings = window_->service();
-    zelt::TapiComm* window = window_.get();
-    listings_ = std::make_unique<zeltwin::listing::Listings>(zeltwin::listing::ListingServices{
-        settings, state_, seams_.printer, seams_.prompter, seams_.clock, seams_.launcher, seams_.programFolder,
-        [window] { window->DoHangup(); }, showBusyPointer});
-
+    buildListings();
     sender_ = std::make_unique<zeltwin::SendProcedure>(zeltwin::SendServices{
-        settings, state_, *sendWindow_, *calls_, seams_.prompter, seams_.clock, seams_.launcher,
+        window_->service(), state_, *sendWindow_, *calls_, seams_.prompter, seams_.clock, seams_.launcher,
         seams_.programFolder, commandLine_, listings_.get()});
-
-    zeltwin::SetupContext setupContext{seams_.prompter, seams_.launcher, seams_.programFolder,
-                                       seams_.programFolder.file(QStringLiteral("Reports")), seams_.appDataFolder};
-    setupContext.mainWindow = window;
-    setupContext.telephony = setupTelephony_;
-    setupContext.printer = &seams_.printer;
-    setupContext.setPreparePicture = [window](bool shown, const QString& caption) {
-        window->setPreparePicture(shown, caption);
-    };
-    setupContext.productName = product::productName();
-    setup_ = std::make_unique<zeltwin::SetupDialogs>(std::move(setupContext));
-
+    buildSetupDialogs();
     commands_ = std::make_unique<MainWindowCommands>(CommandServices{
         *window_, state_, seams_.prompter, seams_.clock, seams_.launcher, seams_.programFolder, *sender_,
         *listings_, *setup_});
@@ -74,6 +57,29 @@ ZeltApplication::ZeltApplication(AppSeams seams, const QStringList& arguments)
 ZeltApplication::~ZeltApplication() = default;
 
 void ZeltApplication::attachLine() { calls_ = std::make_unique<NoTelephonyCalls>(*window_); }
+
+void ZeltApplication::buildListings()
+{
+    zelt::TapiComm* window = window_.get();
+    listings_ = std::make_unique<zeltwin::listing::Listings>(zeltwin::listing::ListingServices{
+        window_->service(), state_, seams_.printer, seams_.prompter, seams_.clock, seams_.launcher,
+        seams_.programFolder, [window] { window->DoHangup(); }, showBusyPointer});
+}
+
+void ZeltApplication::buildSetupDialogs()
+{
+    zelt::TapiComm* window = window_.get();
+    zeltwin::SetupContext context{seams_.prompter, seams_.launcher, seams_.programFolder,
+                                  seams_.programFolder.file(QStringLiteral("Reports")), seams_.appDataFolder};
+    context.mainWindow = window;
+    context.telephony = setupTelephony_;
+    context.printer = &seams_.printer;
+    context.setPreparePicture = [window](bool shown, const QString& caption) {
+        window->setPreparePicture(shown, caption);
+    };
+    context.productName = product::productName();
+    setup_ = std::make_unique<zeltwin::SetupDialogs>(std::move(context));
+}
 
 bool ZeltApplication::start()
 {

@@ -87,7 +87,13 @@ public:
     zeltwin::SetupDialogs& setupDialogs() { return *setup_; }
 
 private:
+    // Sets calls_ (and, once there is a telephony control, setupTelephony_
+    // and the window's telephony, serial waits and password maker). Runs
+    // before the listings, the send procedure and the setup dialogs are
+    // built, so each of them finds the line in place.
     void attachLine();
+    void buildListings();
+    void buildSetupDialogs();
     bool runUnattendedSend();
 
     AppSeams seams_;
