@@ -271,7 +271,9 @@ TEST_F(MenuCommands, PrepareClaimsStartsTheClaimPickerAfterOfferingToSendFirst)
         }
         EXPECT_EQ(state().SessionMode, c.sent ? "SEND" : "");
         EXPECT_EQ(launcher.programNames(), c.started ? QStringList{"qdecp"} : QStringList{});
-        if (c.started) EXPECT_EQ(launcher.starts[0].workingFolder, folder.path());
+        if (c.started) {
+            EXPECT_EQ(launcher.starts[0].workingFolder, folder.path());
+        }
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }

@@ -69,15 +69,19 @@ void ZeltApplication::buildListings()
 void ZeltApplication::buildSetupDialogs()
 {
     zelt::TapiComm* window = window_.get();
-    zeltwin::SetupContext context{seams_.prompter, seams_.launcher, seams_.programFolder,
-                                  seams_.programFolder.file(QStringLiteral("Reports")), seams_.appDataFolder};
-    context.mainWindow = window;
-    context.telephony = setupTelephony_;
-    context.printer = &seams_.printer;
-    context.setPreparePicture = [window](bool shown, const QString& caption) {
-        window->setPreparePicture(shown, caption);
+    zeltwin::SetupContext context{
+        .prompter = seams_.prompter,
+        .launcher = seams_.launcher,
+        .programFolder = seams_.programFolder,
+        .reportsFolder = seams_.programFolder.file(QStringLiteral("Reports")),
+        .appDataFolder = seams_.appDataFolder,
+        .mainWindow = window,
+        .telephony = setupTelephony_,
+        .printer = &seams_.printer,
+        .makeHostPassword = zeltwin::MakeHostPassword,
+        .setPreparePicture = [window](bool shown, const QString& caption) { window->setPreparePicture(shown, caption); },
+        .productName = product::productName(),
     };
-    context.productName = product::productName();
     setup_ = std::make_unique<zeltwin::SetupDialogs>(std::move(context));
 }
 
