@@ -3,6 +3,7 @@
 
 #include "startup_fixture.h"
 #include "zeltwin/app/menu_commands.h"
+#include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/shell/tapi_comm.h"
 
 #include <QAction>
@@ -79,6 +80,24 @@ TEST_F(MenuCommands, SendKeysRunTheSendProcedureInTheirMode)
         EXPECT_EQ(state().SessionMode, mode) << name;
         EXPECT_EQ(messages(), QStringList{kNoModem}) << name;  // it went as far as dialling
         EXPECT_EQ(folder.exists("Backup/Claims.BAK"), QString(mode) == "SEND") << name;
+    }
+}
+
+TEST_F(MenuCommands, ToolbarKeysGiveTheFocusBackToTheTerminalUnlessRefused)
+{
+    startShown([](CService& s) { s.setRepFormat("QDIMAGE"); });
+    window().activateWindow();
+    QWidget& terminal = window().PDQComm1();
+    QWidget* elsewhere = window().findChild<QToolButton*>("picPrep");
+    const struct {
+        const char* key;
+        bool focused;
+    } cases[] = {{"SendStatements", true}, {"SendClaims", false} /* nothing prepared */};
+    for (const auto& c : cases) {
+        elsewhere->setFocus();
+        trigger(c.key);
+        QApplication::processEvents();
+        EXPECT_EQ(terminal.hasFocus(), c.focused) << c.key;
     }
 }
 

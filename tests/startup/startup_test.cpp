@@ -144,6 +144,7 @@ TEST_F(Startup, HoldTextPromisesTheBrowserWhenNoListingFollows)
 struct SelectionFiles {
     const char* format;
     std::vector<const char*> present;
+    bool programsRun = true;  // the present files may be run
 };
 
 class MissingSelectionFiles : public Startup, public ::testing::WithParamInterface<SelectionFiles> {};
@@ -151,7 +152,10 @@ class MissingSelectionFiles : public Startup, public ::testing::WithParamInterfa
 TEST_P(MissingSelectionFiles, EndTheProgramWithoutStartingOrSending)
 {
     writeSettings([&](CService& s) { s.setRepFormat(GetParam().format); });
-    for (const char* name : GetParam().present) installProgram(name);
+    for (const char* name : GetParam().present) {
+        if (GetParam().programsRun) installProgram(name);
+        else folder.write(name, "#!/bin/sh\n");
+    }
     writeClaims();
     EXPECT_FALSE(start({}));
     ASSERT_EQ(prompter.messages.size(), 1u);
@@ -163,6 +167,7 @@ TEST_P(MissingSelectionFiles, EndTheProgramWithoutStartingOrSending)
 
 INSTANTIATE_TEST_SUITE_P(Formats, MissingSelectionFiles,
                          ::testing::Values(SelectionFiles{"QDIMAGE", {}},
+                                           SelectionFiles{"QDIMAGE", {"qdecp"}, false},
                                            SelectionFiles{"DXIMAGE", {"ecp.exe"}},    // data.exe missing
                                            SelectionFiles{"DXIMAGE", {"data.exe"}}));  // ecp.exe missing
 
