@@ -207,7 +207,7 @@ TEST(ImageListing, ShortPageImagesPrintWholeOneJobOrFormFeedEach)
     f.installPortBatch();
     PrintImageListing(f.services, path);
     ASSERT_EQ(f.launcher.starts.size(), 1u);
-    EXPECT_EQ(f.launcher.starts[0].fileContents,
+    EXPECT_EQ(f.handedOffFiles[0],
               "one\r\n" + QByteArray(78, 'x') + "CU\r\nthree\r\n\ffour\r\n\r\nsix\r\n\fseven\r\n\f");
 }
 
@@ -229,7 +229,7 @@ TEST(ImageListing, LongPageImagesStartAtThePayerLineWithinThePageBudget)
     // The file channel counts the budget from the first line of the image.
     f.installPortBatch();
     PrintImageListing(f.services, path);
-    EXPECT_EQ(f.launcher.starts.at(0).fileContents, QByteArray("  L3\r\n  L4\r\n  L5\r\nL6\r\nL7\r\n\f").repeated(2));
+    EXPECT_EQ(f.handedOffFiles.at(0), QByteArray("  L3\r\n  L4\r\n  L5\r\nL6\r\nL7\r\n\f").repeated(2));
 }
 
 TEST(ImageListing, RunsOfEmptyLinesShrinkAndRaiseTheBudget)

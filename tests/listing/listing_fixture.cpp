@@ -5,23 +5,17 @@
 
 namespace listing_tests {
 
-std::optional<qint64> FakeLauncher::start(const QString& program, const QStringList& arguments, const QString&)
-{
-    if (failToStart) return std::nullopt;
-    QByteArray contents;
-    if (!arguments.isEmpty()) {
-        QFile f(arguments.first());
-        if (f.open(QIODevice::ReadOnly)) contents = f.readAll();
-    }
-    starts.push_back({program, arguments, contents});
-    return 4242;
-}
-
 ListingFixture::ListingFixture()
     : settings(folder.path()),
       services{settings, state, printer, prompter, clock, launcher, platform::ProgramFolder(folder.path()),
                [this] { ++hangUps; }, [this](bool on) { busyCalls.push_back(on); }}
 {
+    launcher.onStart = [this](const testing_support::FakeLauncher::Start& start) {
+        QByteArray contents;
+        QFile file(start.arguments.value(0));
+        if (file.open(QIODevice::ReadOnly)) contents = file.readAll();
+        handedOffFiles.push_back(contents);
+    };
     settings.setAccount("ABC");
     settings.setPrinter("Front Desk");
     settings.setLinesPerClaim("60");
@@ -73,7 +67,7 @@ QList<QByteArray> ListingFixture::handedOffLines(size_t start) const
 {
     EXPECT_GT(launcher.starts.size(), start);
     if (launcher.starts.size() <= start) return {};
-    return launcher.starts[start].fileContents.split('\n');
+    return handedOffFiles.at(start).split('\n');
 }
 
 QByteArray crlf(const QStringList& lines)

@@ -2,6 +2,7 @@
 // One program folder with its settings, state and the recording fakes the
 // listings print through.
 
+#include "support/fake_launcher.h"
 #include "support/fake_clock.h"
 #include "support/fake_prompter.h"
 #include "support/recording_printer.h"
@@ -17,24 +18,6 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace listing_tests {
 
-// Records the programs started and keeps a copy of the file each was
-// given, because the listing file is deleted after the hand-off.
-class FakeLauncher final : public platform::Launcher {
-public:
-    struct Start {
-        QString program;
-        QStringList arguments;
-        QByteArray fileContents;
-    };
-    std::vector<Start> starts;
-    bool failToStart = false;
-
-    std::optional<qint64> start(const QString& program, const QStringList& arguments,
-                                const QString& workingFolder) override;
-    bool isRunning(qint64) override { return false; }
-    void stop(qint64) override {}
-};
-
 class ListingFixture {
 public:
     ListingFixture();
@@ -45,7 +28,10 @@ public:
     testing_support::RecordingPrinter printer;
     testing_support::FakePrompter prompter;
     platform::FakeClock clock;
-    FakeLauncher launcher;
+    testing_support::FakeLauncher launcher;
+    // A copy of the file handed to each program started, taken at the start
+    // because the listing file is deleted after the hand-off.
+    std::vector<QByteArray> handedOffFiles;
     int hangUps = 0;
     std::vector<bool> busyCalls;
     zeltwin::listing::ListingServices services;

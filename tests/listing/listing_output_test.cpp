@@ -167,7 +167,7 @@ TEST(ListingOutput, FileChannelWritesPagesWithFormFeedsAndHandsTheFileToTheBatch
     ASSERT_EQ(f.launcher.starts.size(), 1u);
     EXPECT_EQ(f.launcher.starts[0].program, f.folder.file("doscopy.bat"));
     EXPECT_EQ(f.launcher.starts[0].arguments, QStringList({f.listingFile(), "/dev/usb/lp0"}));
-    EXPECT_EQ(f.launcher.starts[0].fileContents, QByteArray("first\r\n\fsecond\r\n\f"));
+    EXPECT_EQ(f.handedOffFiles[0], QByteArray("first\r\n\fsecond\r\n\f"));
     EXPECT_FALSE(QFile::exists(f.listingFile()));
     EXPECT_TRUE(f.printer.documents.empty());
 }

@@ -117,7 +117,7 @@ TEST(StatementReportListing, RecipientsWithoutPayerOnEveryPage)
     for (int i = 0; i < 3; ++i) lines << "JOHN Q PUBLIC|IGNORED PAYER|01/02/2026|4500";
     f.installPortBatch();
     DoOutKWPrintState(f.services, f.folder.write("SReport.ZLT", crlf(lines)));
-    const QByteArray text = f.launcher.starts.at(0).fileContents;
+    const QByteArray text = f.handedOffFiles.at(0);
     const QList<QByteArray> pages = text.split('\f');
     ASSERT_EQ(pages.size(), 3); // two pages and what follows the last form feed
     EXPECT_TRUE(pages[1].contains("Recipient" + QByteArray(44, ' ') + "Date"));

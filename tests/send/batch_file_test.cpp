@@ -116,15 +116,15 @@ TEST(ExternalPreparer, StartsThePreparerAndWaitsForItsMarker)
 {
     PreparerHarness h;
     h.folder.write("Done.zlt", "");
-    h.launcher.onStart = [&] {
+    h.launcher.onStart = [&](const auto&) {
         EXPECT_FALSE(h.folder.exists("Done.zlt")) << "an old marker must be gone before the start";
         h.folder.write("ECSFILE.TXT", "prepared");
         h.folder.write("Done.zlt", "");
     };
     h.send();
-    ASSERT_EQ(h.launcher.started.size(), 1u);
-    EXPECT_EQ(h.launcher.started[0].program, h.program("DClient.exe"));
-    EXPECT_EQ(h.launcher.started[0].arguments, QStringList{h.settings.UploadPath()});
+    ASSERT_EQ(h.launcher.starts.size(), 1u);
+    EXPECT_EQ(h.launcher.starts[0].program, h.program("DClient.exe"));
+    EXPECT_EQ(h.launcher.starts[0].arguments, QStringList{h.settings.UploadPath()});
     EXPECT_TRUE(h.folder.exists("Done.zlt"));
     EXPECT_EQ(h.folder.read("12081427.ABC"), "prepared");
     EXPECT_TRUE(h.prompter.messages.empty());
@@ -150,7 +150,7 @@ TEST(ExternalPreparer, MissingProgram)
     EXPECT_EQ(h.prompter.messageTexts(), QStringList{"A required file (DClient.exe) is missing from your system."});
     EXPECT_EQ(h.prompter.messages[0].icon, platform::Icon::None);
     EXPECT_EQ(h.window.lastStatus(), "Preparing claim file...");
-    EXPECT_TRUE(h.launcher.started.empty());
+    EXPECT_TRUE(h.launcher.starts.empty());
 }
 
 TEST(ExternalPreparer, SpoolCommandLineWaitsForTheSpoolFolderToEmpty)
@@ -160,7 +160,7 @@ TEST(ExternalPreparer, SpoolCommandLineWaitsForTheSpoolFolderToEmpty)
     h.settings.setSpoolFolder(h.folder.file("Spool") + "/|");
     h.folder.write("Spool/JOB1.SPL", "x");
     h.folder.write("Done.zlt", "");
-    h.launcher.onStart = [&] { h.folder.write("ECSFILE.TXT", "prepared"); };
+    h.launcher.onStart = [&](const auto&) { h.folder.write("ECSFILE.TXT", "prepared"); };
     h.clock.onPump([&](const QDateTime&) {
         if (h.clock.pumps() == 100) QFile::remove(h.folder.file("Spool/JOB1.SPL"));
     });

@@ -3,6 +3,7 @@
 // send procedure's tests, and a harness that wires them to a temporary
 // program folder on the fake clock.
 
+#include "support/fake_launcher.h"
 #include "support/fake_clock.h"
 #include "support/fake_prompter.h"
 #include "support/temp_folder.h"
@@ -80,26 +81,6 @@ private:
     QDateTime eventAt_;
 };
 
-class FakeLauncher final : public platform::Launcher {
-public:
-    std::optional<qint64> start(const QString& program, const QStringList& arguments,
-                                const QString& workingFolder = QString()) override
-    {
-        started.push_back({program, arguments});
-        if (onStart) onStart();
-        return 4242;
-    }
-    bool isRunning(qint64) override { return false; }
-    void stop(qint64) override {}
-
-    struct Start {
-        QString program;
-        QStringList arguments;
-    };
-    std::vector<Start> started;
-    std::function<void()> onStart;
-};
-
 // Everything a send needs, in a temporary program folder. The site ID is
 // "ABC", claims are sent uncompressed in production by default; the claim
 // file setting names ECSFILE.TXT in the program folder.
@@ -126,7 +107,7 @@ struct SendHarness {
     FakeSendWindow window;
     ScriptedCalls calls{clock, state};
     testing_support::FakePrompter prompter;
-    FakeLauncher launcher;
+    testing_support::FakeLauncher launcher;
     QString commandLine;
 };
 

@@ -86,7 +86,7 @@ TEST(SendFrame, DispatchByModeAndFormat)
         h.folder.write("STATE.TXT", "statement batch\r\n");
         h.send(c.mode);
 
-        EXPECT_EQ(h.launcher.started.empty(), !c.preparerStarted);
+        EXPECT_EQ(h.launcher.starts.empty(), !c.preparerStarted);
         EXPECT_EQ(!h.calls.dialled.isEmpty(), c.dialled);
         EXPECT_EQ(h.prompter.messageTexts().join("|"), QString(c.message));
         if (*c.uploadName) {
