@@ -9,10 +9,6 @@
 
 namespace zeltwin {
 
-// The host's dial-in numbers, as digits.
-inline constexpr const char* kHostLocalNumber = "5550100";
-inline constexpr const char* kHostTollFreeNumber = "18005550100";
-
 inline constexpr double kCallWaitSeconds = 900;
 inline constexpr double kRedialPauseSeconds = 20;
 

@@ -3,8 +3,10 @@
 
 namespace zelt::clearinghouse {
 
-// The host's toll-free dial-in number, as stored in the `Number` setting.
+// The host's dial-in numbers, as digits: toll-free (also the `Number`
+// setting's default) and local.
 inline constexpr const char* kTollFreeNumber = "18005550100";
+inline constexpr const char* kLocalNumber = "5550100";
 
 // The host name of the clearinghouse web site (`WebSite`).
 inline constexpr const char* kWebHost = "claims.zelt.example";
