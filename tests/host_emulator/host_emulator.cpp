@@ -806,7 +806,7 @@ private:
     {
         std::string digits;
         for (char c : dialString)
-            if (std::isdigit(static_cast<unsigned char>(c)) || c == '*' || c == '#') digits += c;
+            if (std::isdigit(static_cast<unsigned char>(c)) || c == '*' || c == '#' || c == ',') digits += c;
         return digits;
     }
 

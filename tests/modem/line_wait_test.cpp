@@ -1,0 +1,73 @@
+// The serial wait loop reading a real line through the serial terminal
+// control: text arrives in the chunks the device delivers.
+
+#include "support/fake_clock.h"
+#include "support/fake_prompter.h"
+#include "support/pty_pair.h"
+#include "zeltwin/send/modem_ware.h"
+#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/shell/program_state.h"
+
+#include <gtest/gtest.h>
+
+using namespace zeltwin;
+
+namespace {
+
+struct LineWait : ::testing::Test {
+    testing_support::PtyPair pty;
+    SerialTerminal terminal;
+    TerminalWaitPort port{terminal};
+    platform::FakeClock clock;
+    ProgramState state;
+    testing_support::FakePrompter prompter;
+    ModemWare ware{clock, state, prompter};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok());
+        terminal.setCommPort(pty.devicePath());
+        ASSERT_TRUE(terminal.setPortOpen(true));
+        // Real time must pass for the device to deliver between polls.
+        clock.setRealSleepMilliseconds(2);
+    }
+
+    // Writes each piece to the far end at its pump of the clock.
+    void sendAtPumps(std::map<long long, QByteArray> pieces)
+    {
+        clock.onPump([this, pieces](const QDateTime&) {
+            if (const auto it = pieces.find(clock.pumps()); it != pieces.end()) pty.send(it->second);
+        });
+    }
+};
+
+TEST_F(LineWait, PromptSplitAcrossChunksIsFoundAndTheRestWaitsForTheNextPrompt)
+{
+    sendAtPumps({{3, "Welcome\r\nLog"}, {30, "on ID: What is your"}, {60, " password? "}});
+    EXPECT_EQ(ware.WaitForString(port, QStringLiteral("Logon ID"), 10, false, true), "Welcome\r\n");
+    EXPECT_EQ(ware.GetWaitResult(), kWaitFound);
+    EXPECT_EQ(ware.WaitForString(port, QStringLiteral("What is your password"), 10, false, true), ": ");
+    EXPECT_EQ(ware.GetWaitResult(), kWaitFound);
+    EXPECT_EQ(ware.ReceiveRemainder(), "? ");
+}
+
+TEST_F(LineWait, FloodWithoutThePromptOverflows)
+{
+    sendAtPumps({{3, QByteArray(10000, 'x')}, {30, QByteArray(10000, 'y')}});
+    const QByteArray all = ware.WaitForString(port, QStringLiteral("Logon ID"), 10, false, true);
+    EXPECT_EQ(ware.GetWaitResult(), kWaitOverflow);
+    EXPECT_GT(all.size(), ModemWare::kBufferLimit);
+    EXPECT_TRUE(ware.ReceiveRemainder().isEmpty());
+}
+
+TEST_F(LineWait, NoCarrierOnALineWithoutACall)
+{
+    // A pty has no status lines, and no modem said CONNECT on it.
+    ware.WaitForString(port, QStringLiteral("Logon ID"), 10, true, true);
+    EXPECT_EQ(ware.GetWaitResult(), kWaitCarrierLost);
+    terminal.setPortOpen(false);
+    ware.WaitForString(port, QStringLiteral("Logon ID"), 10, true, true);
+    EXPECT_EQ(ware.GetWaitResult(), kWaitPortClosed);
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+#include "telephony_control.h"
+
+#include "platform/clock.h"
+#include "serial_terminal.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace zeltwin {
+namespace {
+
+// Echo off, verbose result codes: the answers we read are whole words.
+const QByteArray kInitCommand = QByteArrayLiteral("ATE0V1\r");
+const QByteArray kEscape = QByteArrayLiteral("+++");
+const QByteArray kHangUp = QByteArrayLiteral("ATH\r");
+const QString kDialCharacters = QStringLiteral("0123456789*#,WwPp!@");
+
+// What a dial string may hold; anything else (dashes, blanks, a CR that
+// would end the command early) is left out.
+QByteArray dialable(const QString& text)
+{
+    QByteArray out;
+    for (QChar c : text)
+        if (kDialCharacters.contains(c)) out += c.toLatin1();
+    return out;
+}
+
+// A UART the kernel knows of but that has no hardware behind it.
+bool isPhantomUart(const QString& device)
+{
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return true;
+    serial_struct info {};
+    const bool phantom = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN;
+    ::close(fd);
+    return phantom;
+}
+
+} // namespace
+
+QStringList presentSerialPorts()
+{
+    QStringList ports;
+    const QDir classDir(QStringLiteral("/sys/class/tty"));
+    for (const QString& name : classDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        // Consoles and ptys have no device behind them.
+        if (!QFileInfo::exists(classDir.filePath(name + QStringLiteral("/device/driver")))) continue;
+        const QString device = QStringLiteral("/dev/") + name;
+        if (name.startsWith(QStringLiteral("ttyS")) && isPhantomUart(device)) continue;
+        ports << device;
+    }
+    return ports;
+}
+
+TelephonyControl::TelephonyControl(platform::Clock& clock, QObject* parent)
+    : QObject(parent), clock_(clock), locations_{{QStringLiteral("Default Location"), QString()}}
+{
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &TelephonyControl::onTimeout);
+}
+
+TelephonyControl::~TelephonyControl()
+{
+    for (const auto& c : lineConnections_) disconnect(c);
+}
+
+// ------------------------------------------------------------ devices
+
+void TelephonyControl::setConfiguredDevice(const QString& devicePath) { configuredDevice_ = devicePath.trimmed(); }
+
+QStringList TelephonyControl::deviceList() const
+{
+    QStringList devices = presentSerialPorts();
+    if (!configuredDevice_.isEmpty() && !devices.contains(configuredDevice_)) devices << configuredDevice_;
+    return devices;
+}
+
+QString TelephonyControl::currentDevice() const
+{
+    if (!currentDevice_.isEmpty()) return currentDevice_;
+    if (!configuredDevice_.isEmpty()) return configuredDevice_;
+    const QStringList devices = deviceList();
+    return devices.isEmpty() ? QString() : devices.first();
+}
+
+void TelephonyControl::setCurrentDevice(const QString& name) { currentDevice_ = name.trimmed(); }
+
+// ------------------------------------------------------------ locations
+
+void TelephonyControl::setLocations(const QList<DialLocation>& locations)
+{
+    if (locations.isEmpty()) return;
+    const QString current = currentLocation();
+    locations_ = locations;
+    currentLocation_ = 0;
+    if (!setCurrentLocation(current)) emit locationChange();
+}
+
+QString TelephonyControl::currentLocation() const { return locations_.at(currentLocation_).name; }
+
+bool TelephonyControl::setCurrentLocation(const QString& name)
+{
+    for (int i = 0; i < locations_.size(); ++i) {
+        if (locations_.at(i).name.compare(name, Qt::CaseInsensitive) != 0) continue;
+        const bool changed = i != currentLocation_;
+        currentLocation_ = i;
+        if (changed) emit locationChange();
+        return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------ placing a call
+
+qint32 TelephonyControl::placeCall(SerialTerminal& terminal, const QString& number)
+{
+    const qint32 id = ++lastRequest_;
+    if (phase_ != Phase::None) {
+        reply(id, kCallExists);
+        return id;
+    }
+    dialString_ = dialable(locations_.at(currentLocation_).dialPrefix) + dialable(number);
+    if (dialable(number).isEmpty()) {
+        reply(id, kBadNumber);
+        return id;
+    }
+    terminal.setCommPort(currentDevice());
+    if (!terminal.setPortOpen(true)) {
+        reply(id, kNoDevice);
+        return id;
+    }
+    terminal_ = &terminal;
+    request_ = id;
+    callHandle_ = ++lastHandle_;
+    phase_ = Phase::Initialising;
+    SerialLine& line = terminal.line();
+    lineConnections_ << connect(&line, &SerialLine::readyRead, this, &TelephonyControl::onLineData)
+                     << connect(&line, &SerialLine::received, this, &TelephonyControl::onCarrierChange)
+                     << connect(&line, &SerialLine::hangUp, this, &TelephonyControl::onCarrierChange);
+    line.setDtr(true);
+    line.readAll(); // whatever the modem said before this call
+    line.write(kInitCommand);
+    startTimer(commandTimeoutSeconds_);
+    return id;
+}
+
+void TelephonyControl::onLineData()
+{
+    if (!terminal_) return;
+    SerialLine& line = terminal_->line();
+    // Result codes are read only until the call connects; from then on the
+    // text belongs to the host dialogue.
+    while (phase_ == Phase::Initialising || phase_ == Phase::Dialling) {
+        const QByteArray text = line.readLine();
+        if (text.isEmpty()) return;
+        const QByteArray code = text.trimmed();
+        if (!code.isEmpty()) handleResult(code);
+    }
+}
+
+void TelephonyControl::handleResult(const QByteArray& code)
+{
+    if (phase_ == Phase::Initialising) {
+        if (code == "OK") startDial();
+        else if (code == "ERROR") failPlacement(kModemError);
+        return;
+    }
+    if (code.startsWith("CONNECT")) {
+        timer_->stop();
+        phase_ = Phase::Connected;
+        report(callstate::kConnected);
+    } else if (code == "BUSY") {
+        endCall(disconnectmode::kBusy);
+    } else if (code == "NO DIALTONE" || code == "NO DIAL TONE") {
+        endCall(disconnectmode::kNoDialtone);
+    } else if (code == "NO ANSWER" || code == "NO CARRIER") {
+        endCall(disconnectmode::kNoAnswer);
+    } else if (code == "ERROR") {
+        endCall(disconnectmode::kUnavailable);
+    }
+}
+
+void TelephonyControl::startDial()
+{
+    phase_ = Phase::Dialling;
+    reply(request_, kPlaced);
+    report(callstate::kDialtone);
+    terminal_->line().write(QByteArrayLiteral("ATDT") + dialString_ + '\r');
+    report(callstate::kDialing);
+    startTimer(dialTimeoutSeconds_);
+}
+
+void TelephonyControl::onCarrierChange()
+{
+    if (phase_ != Phase::Connected || !terminal_) return;
+    // Let the host session read what came with the loss first.
+    if (!terminal_->line().carrierDetect()) endCall(disconnectmode::kNormal);
+}
+
+void TelephonyControl::onTimeout()
+{
+    if (phase_ == Phase::Initialising) {
+        failPlacement(kModemError);
+    } else if (phase_ == Phase::Dialling) {
+        // Any character ends a dial still in progress.
+        if (terminal_) terminal_->line().write(QByteArrayLiteral("\r"));
+        endCall(disconnectmode::kNoAnswer);
+    }
+}
+
+void TelephonyControl::startTimer(int seconds) { timer_->start(std::max(1, seconds) * 1000); }
+
+// ------------------------------------------------------------ ending a call
+
+void TelephonyControl::dropCall()
+{
+    if (phase_ == Phase::None || phase_ == Phase::HangingUp || !terminal_) return;
+    phase_ = Phase::HangingUp;
+    timer_->stop();
+    SerialLine& line = terminal_->line();
+    // A modem set to hang up on DTR has done so now; one that is not (or a
+    // line without DTR) is told in words.
+    line.setDtr(false);
+    if (line.isOpen() && !line.isStandingAside() && !line.hungUp()) {
+        platform::pauseFor(clock_, escapeGuardSeconds_);
+        line.write(kEscape);
+        platform::pauseFor(clock_, escapeGuardSeconds_);
+        line.readAll();
+        line.write(kHangUp);
+        awaitModemAnswer(commandTimeoutSeconds_);
+    }
+    if (terminal_) terminal_->line().setDtr(true);
+    endCall(disconnectmode::kNormal);
+}
+
+// Reads result codes until the modem says OK (or NO CARRIER) or time is up.
+bool TelephonyControl::awaitModemAnswer(double seconds)
+{
+    return platform::waitUntil(clock_, seconds, [this] {
+        if (!terminal_) return true;
+        SerialLine& line = terminal_->line();
+        for (QByteArray text = line.readLine(); !text.isEmpty(); text = line.readLine()) {
+            const QByteArray code = text.trimmed();
+            if (code == "OK" || code == "NO CARRIER") return true;
+        }
+        return !line.isOpen() || line.hungUp();
+    });
+}
+
+void TelephonyControl::endCall(int disconnectMode)
+{
+    releaseLine();
+    report(callstate::kDisconnected, disconnectMode);
+    report(callstate::kIdle);
+}
+
+void TelephonyControl::failPlacement(qint32 result)
+{
+    const qint32 id = request_;
+    releaseLine();
+    reply(id, result);
+}
+
+void TelephonyControl::releaseLine()
+{
+    timer_->stop();
+    for (const auto& c : lineConnections_) disconnect(c);
+    lineConnections_.clear();
+    phase_ = Phase::None;
+    callHandle_ = 0;
+    // We may be inside the line's own signal: close it from the event loop,
+    // unless a new call has taken it by then.
+    QPointer<SerialTerminal> terminal = terminal_;
+    terminal_ = nullptr;
+    QMetaObject::invokeMethod(
+        this,
+        [this, terminal] {
+            if (terminal && phase_ == Phase::None) terminal->setPortOpen(false);
+        },
+        Qt::QueuedConnection);
+}
+
+// ------------------------------------------------------------ events
+
+void TelephonyControl::reply(qint32 requestId, qint32 result)
+{
+    QMetaObject::invokeMethod(
+        this, [this, requestId, result] { emit callFailed(requestId, result); }, Qt::QueuedConnection);
+}
+
+void TelephonyControl::report(int state, int disconnectMode)
+{
+    QMetaObject::invokeMethod(
+        this, [this, state, disconnectMode] { emit callState(state, disconnectMode); }, Qt::QueuedConnection);
+}
+
+} // namespace zeltwin
