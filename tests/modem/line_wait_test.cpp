@@ -53,7 +53,11 @@ TEST_F(LineWait, PromptSplitAcrossChunksIsFoundAndTheRestWaitsForTheNextPrompt)
 
 TEST_F(LineWait, FloodWithoutThePromptOverflows)
 {
-    sendAtPumps({{3, QByteArray(10000, 'x')}, {30, QByteArray(10000, 'y')}});
+    // In pieces the pty takes without blocking the writer, who is also
+    // the reader here.
+    std::map<long long, QByteArray> pieces;
+    for (int i = 0; i < 20; ++i) pieces[3 + 5 * i] = QByteArray(1000, 'x');
+    sendAtPumps(pieces);
     const QByteArray all = ware.WaitForString(port, QStringLiteral("Logon ID"), 10, false, true);
     EXPECT_EQ(ware.GetWaitResult(), kWaitOverflow);
     EXPECT_GT(all.size(), ModemWare::kBufferLimit);
