@@ -20,9 +20,10 @@ using platform::Answer;
 using platform::Buttons;
 using platform::Icon;
 
-// Where the send ends in these tests: no telephony control is attached, so
+// Where the send ends in these tests: the modem device does not exist, so
 // the call cannot be placed once the batch is prepared.
-const QString kNoModem = QStringLiteral("ERROR: Your modem may be in use by another program");
+const QString kNoModemDevice = QStringLiteral("/nonexistent/modem");
+const QString kCallNotPlaced = QStringLiteral("Unable to place call");
 const QString kNotPrepared = QStringLiteral("There are no claims prepared. Please prepare then send.");
 const QString kMissingFiles = QStringLiteral("One or more required files are missing from your system.\r\n"
                                              "Please contact Zelt for assistance.");
@@ -67,7 +68,7 @@ TEST_F(MenuCommands, EveryCommandIsOnAtRestButTheHangUpsAndTheRegistryTool)
 
 TEST_F(MenuCommands, SendKeysRunTheSendProcedureInTheirMode)
 {
-    startShown();
+    startShown([](CService& s) { s.setDevice(kNoModemDevice); });
     folder.write("ECSFILE.TXT", "CLAIM\r\n");
     folder.write("STATFILE.TXT", "STATEMENT\r\n");
     const std::pair<const char*, const char*> cases[] = {
@@ -78,7 +79,8 @@ TEST_F(MenuCommands, SendKeysRunTheSendProcedureInTheirMode)
         forget();
         trigger(name);
         EXPECT_EQ(state().SessionMode, mode) << name;
-        EXPECT_EQ(messages(), QStringList{kNoModem}) << name;  // it went as far as dialling
+        EXPECT_TRUE(messages().isEmpty()) << name;
+        EXPECT_EQ(window().panelText(QStringLiteral("Status")), kCallNotPlaced) << name; // it went as far as dialling
         EXPECT_EQ(folder.exists("Backup/Claims.BAK"), QString(mode) == "SEND") << name;
     }
 }

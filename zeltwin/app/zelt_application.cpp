@@ -2,6 +2,7 @@
 
 #include "busy_pointer.h"
 #include "command_line.h"
+#include "modem_line.h"
 #include "unattended_run.h"
 #include "zeltwin/listing/listings.h"
 #include "zeltwin/send/runtime_error.h"
@@ -16,21 +17,17 @@ namespace zelt::app {
 
 namespace {
 
-// The dialling's view of a window without a telephony control: no call can
-// be placed, and hanging up is the window's own.
-class NoTelephonyCalls final : public zeltwin::CallControl {
+// The dialling's view of the modem line; the line itself lives as long
+// as the application.
+class LineCalls final : public zeltwin::CallControl {
 public:
-    explicit NoTelephonyCalls(zelt::TapiComm& window) : window_(window) {}
-
-    zeltwin::PlaceCallResult placeCall(const QString&) override
-    {
-        return {false, zeltwin::runtime_errors::kModemInUse, QStringLiteral("No telephony device is available")};
-    }
-    bool holdsCall() const override { return false; }
-    void hangUp() override { window_.DoHangup(); }
+    explicit LineCalls(ModemLine& line) : line_(line) {}
+    zeltwin::PlaceCallResult placeCall(const QString& number) override { return line_.placeCall(number); }
+    bool holdsCall() const override { return line_.holdsCall(); }
+    void hangUp() override { line_.hangUp(); }
 
 private:
-    zelt::TapiComm& window_;
+    ModemLine& line_;
 };
 
 } // namespace
@@ -56,7 +53,13 @@ ZeltApplication::ZeltApplication(AppSeams seams, const QStringList& arguments)
 
 ZeltApplication::~ZeltApplication() = default;
 
-void ZeltApplication::attachLine() { calls_ = std::make_unique<NoTelephonyCalls>(*window_); }
+void ZeltApplication::attachLine()
+{
+    modemLine_ = std::make_unique<ModemLine>(*window_, state_, seams_.clock, seams_.prompter);
+    modemLine_->attach();
+    setupTelephony_ = modemLine_.get();
+    calls_ = std::make_unique<LineCalls>(*modemLine_);
+}
 
 void ZeltApplication::buildListings()
 {

@@ -49,6 +49,8 @@ class Listings;
 
 namespace zelt::app {
 
+class ModemLine;
+
 struct AppSeams {
     platform::Prompter& prompter;
     platform::Clock& clock;
@@ -101,6 +103,7 @@ private:
     ProgramState state_;
     std::unique_ptr<zelt::TapiComm> window_;
     std::unique_ptr<zeltwin::TapiCommSendWindow> sendWindow_;
+    std::unique_ptr<ModemLine> modemLine_;
     std::unique_ptr<zeltwin::CallControl> calls_;
     zeltwin::SetupTelephony* setupTelephony_ = nullptr;
     std::unique_ptr<zeltwin::listing::Listings> listings_;

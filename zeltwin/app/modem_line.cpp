@@ -1,0 +1,75 @@
+#include "modem_line.h"
+
+#include "zeltwin/send/host_password.h"
+#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/shell/service.h"
+
+namespace zelt::app {
+
+ModemLine::ModemLine(zelt::TapiComm& window, ProgramState& state, platform::Clock& clock,
+                     platform::Prompter& prompter)
+    : window_(window), telephony_(clock), waits_(clock, state, prompter)
+{
+}
+
+void ModemLine::attach()
+{
+    zelt::TapiComm* window = &window_;
+    QObject::connect(&telephony_, &zeltwin::TelephonyControl::callState, window, &zelt::TapiComm::PDQTapi1_CallState);
+    QObject::connect(&telephony_, &zeltwin::TelephonyControl::callFailed, window, &zelt::TapiComm::PDQTapi1_CallFailed);
+    QObject::connect(&telephony_, &zeltwin::TelephonyControl::locationChange, window,
+                     &zelt::TapiComm::PDQTapi1_LocationChange);
+    window_.setTelephony(this);
+    window_.setPasswordMaker(zeltwin::MakeHostPassword);
+    zeltwin::ModemWare* waits = &waits_;
+    window_.setSerialWaits(zelt::SerialWaits{
+        [waits](zeltwin::SerialTerminal& terminal, const QString& target, int timeoutSeconds) {
+            zeltwin::TerminalWaitPort port(terminal);
+            waits->WaitForString(port, target, static_cast<qint16>(timeoutSeconds), true, true);
+            return waits->GetWaitResult();
+        },
+        [waits](zeltwin::SerialTerminal& terminal) {
+            zeltwin::TerminalWaitPort port(terminal);
+            waits->WaitTransferDone(port);
+        }});
+}
+
+zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number)
+{
+    // The `Device` setting may have changed since the last call.
+    telephony_.setConfiguredDevice(window_.service().Device());
+    const qint32 request = telephony_.placeCall(window_.PDQComm1(), number);
+    window_.setCallRequest(static_cast<quint32>(request));
+    return {};
+}
+
+QStringList ModemLine::deviceNames()
+{
+    telephony_.setConfiguredDevice(window_.service().Device());
+    return telephony_.deviceList();
+}
+
+void ModemLine::selectDevice(const QString& name)
+{
+    if (deviceNames().contains(name)) telephony_.setCurrentDevice(name);
+}
+
+int ModemLine::currentDeviceIndex() { return static_cast<int>(deviceNames().indexOf(telephony_.currentDevice())); }
+
+zeltwin::SetupTelephony::Locations ModemLine::locations()
+{
+    Locations result;
+    for (const auto& location : telephony_.locations()) result.names << location.name;
+    result.current = static_cast<int>(result.names.indexOf(telephony_.currentLocation()));
+    return result;
+}
+
+void ModemLine::setCurrentLocation(const QString& name) { telephony_.setCurrentLocation(name); }
+
+// The modem has no dialogs of its own: the dial prefix belongs to the
+// location, the line settings to the serial terminal control.
+void ModemLine::showDialingProperties(const QString&) {}
+
+void ModemLine::configureCurrentDevice() {}
+
+} // namespace zelt::app

@@ -1,0 +1,53 @@
+#pragma once
+// The modem line attached to the main window: the telephony control (a
+// Hayes modem on the serial terminal control's line), the serial wait loop
+// and the views of them that the window, the dialling and the connection
+// dialog use.
+
+#include "zeltwin/send/modem_ware.h"
+#include "zeltwin/send/send_interfaces.h"
+#include "zeltwin/send/telephony_control.h"
+#include "zeltwin/setup/setup_context.h"
+#include "zeltwin/shell/tapi_comm.h"
+
+struct ProgramState;
+
+namespace zelt::app {
+
+class ModemLine final : public zelt::TelephonyLink, public zeltwin::CallControl, public zeltwin::SetupTelephony {
+public:
+    ModemLine(zelt::TapiComm& window, ProgramState& state, platform::Clock& clock, platform::Prompter& prompter);
+
+    // Gives the window its telephony control, serial waits and password.
+    void attach();
+
+    zeltwin::TelephonyControl& telephony() { return telephony_; }
+    zeltwin::ModemWare& waits() { return waits_; }
+
+    // The window's view (TelephonyLink).
+    bool hasCall() const override { return telephony_.hasCall(); }
+    void dropCall() override { telephony_.dropCall(); }
+    QString currentDevice() const override { return telephony_.currentDevice(); }
+    QString currentLocation() const override { return telephony_.currentLocation(); }
+
+    // The dialling's view (CallControl).
+    zeltwin::PlaceCallResult placeCall(const QString& number) override;
+    bool holdsCall() const override { return telephony_.hasCall(); }
+    void hangUp() override { window_.DoHangup(); }
+
+    // The connection dialog's view (SetupTelephony).
+    QStringList deviceNames() override;
+    void selectDevice(const QString& name) override;
+    int currentDeviceIndex() override;
+    Locations locations() override;
+    void setCurrentLocation(const QString& name) override;
+    void showDialingProperties(const QString& number) override;
+    void configureCurrentDevice() override;
+
+private:
+    zelt::TapiComm& window_;
+    zeltwin::TelephonyControl telephony_;
+    zeltwin::ModemWare waits_;
+};
+
+} // namespace zelt::app
