@@ -74,4 +74,16 @@ TEST_F(LineWait, NoCarrierOnALineWithoutACall)
     EXPECT_EQ(ware.GetWaitResult(), kWaitPortClosed);
 }
 
+TEST_F(LineWait, TransferThatNeverStartsEndsFailedWithItsEvent)
+{
+    std::vector<std::pair<int, int>> events;
+    QObject::connect(&terminal, &SerialTerminal::commEvent,
+                     [&] { events.emplace_back(terminal.eventCode(), terminal.transferStatus()); });
+    clock.setRealSleepMilliseconds(0); // nothing real is awaited here
+    // Nothing was handed to the control: the status never turns positive.
+    ware.WaitTransferDone(port);
+    EXPECT_EQ(terminal.transferStatus(), SerialTerminal::kStatusFailed);
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{SerialTerminal::kEventTransfer, SerialTerminal::kStatusFailed}}));
+}
+
 } // namespace
