@@ -25,10 +25,10 @@ int main(int argc, char** argv)
     platform::ProcessLauncher launcher;
     // Where no printer is installed, listings and reports become PDF files.
     platform::SystemPrinter printer(folder.file(QStringLiteral("Printouts")));
-    auto positions = zelt::openPositionStore();
-    zelt::app::BatchUploadDialogQuestion uploadQuestion;
+    auto positions = zeltwin::openPositionStore();
+    zeltwin::app::BatchUploadDialogQuestion uploadQuestion;
 
-    zelt::app::ZeltApplication zeltWin(
+    zeltwin::app::ZeltApplication zeltWin(
         {prompter, platform::systemClock(), launcher, printer, *positions, uploadQuestion, folder,
          StringFunctions::GetAppDataFolder(), QPrinterInfo::defaultPrinterName()},
         QApplication::arguments().mid(1));

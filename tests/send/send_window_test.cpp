@@ -18,7 +18,7 @@ TEST_F(SendWindowTest, LockAndReleaseTheKeysAroundASend)
     auto& window = start();
     for (const char* name : {"SendClaims", "SendStatements", "mnuTools_0", "mnuTools_1", "mnuTools_3", "mnuTools_6"})
         window.setCommand(item(name), [] {});
-    window.setKeyState(zelt::TapiComm::KeyState::Idle);
+    window.setKeyState(zeltwin::TapiComm::KeyState::Idle);
     window.PDQComm1().setText("old session");
 
     zeltwin::TapiCommSendWindow send(window);

@@ -11,7 +11,7 @@
 
 namespace {
 
-class ScriptedLine final : public zelt::SessionLine {
+class ScriptedLine final : public zeltwin::SessionLine {
 public:
     // Result codes per prompt, in order; a prompt without codes arrives.
     std::map<QString, std::deque<int>> codes;
@@ -26,7 +26,7 @@ public:
     {
         waits << target + "/" + QString::number(timeoutSeconds);
         auto& queue = codes[target];
-        if (queue.empty()) return zelt::kWaitArrived;
+        if (queue.empty()) return zeltwin::kWaitFound;
         const int code = queue.front();
         queue.pop_front();
         return code;
@@ -61,7 +61,7 @@ struct HostSessionTest : ::testing::Test {
     void run(const QString& mode)
     {
         state.SessionMode = mode;
-        zelt::HostSession(line, state, settings, [](const QString& id) { return "pw" + id; }).RunHostSession();
+        zeltwin::HostSession(line, state, settings, [](const QString& id) { return "pw" + id; }).RunHostSession();
     }
 
     QString password() const { return "pwABC"; }
@@ -122,8 +122,8 @@ TEST_F(HostSessionTest, NoReportsWaitingMovesOnToTheLogOff)
         line = ScriptedLine();
         state = ProgramState();
         // In a claim session the upload's protocol prompt comes first.
-        line.codes["Select a file transfer protocol"] = {zelt::kWaitTimeout, zelt::kWaitTimeout};
-        if (mode == "SEND") line.codes["Select a file transfer protocol"].push_front(zelt::kWaitArrived);
+        line.codes["Select a file transfer protocol"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+        if (mode == "SEND") line.codes["Select a file transfer protocol"].push_front(zeltwin::kWaitFound);
         run(mode);
         EXPECT_EQ(line.waits.count("Select a file transfer protocol/2"), 2);
         EXPECT_EQ(line.sent.mid(line.sent.size() - 3), (QStringList{"D\r", "\r\n", "G\r"}));
@@ -142,7 +142,7 @@ TEST_F(HostSessionTest, AFailedUploadEndsWithoutDownloadOrLogOffAndDropsTheCall)
         std::deque<int> confirmation;
     } cases[] = {
         {-1, {}},                                            // transfer failed, host says success
-        {0, {zelt::kWaitTimeout, zelt::kWaitTimeout}},       // no confirmation from the host
+        {0, {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut}},       // no confirmation from the host
     };
     for (const auto& c : cases) {
         line = ScriptedLine();
@@ -163,8 +163,8 @@ TEST_F(HostSessionTest, AFailedUploadEndsWithoutDownloadOrLogOffAndDropsTheCall)
 TEST_F(HostSessionTest, AFailedDownloadStillLogsOff)
 {
     line.finalTransferStatus = 0;
-    line.codes["Download Successful"] = {zelt::kWaitTimeout, zelt::kWaitTimeout};
-    line.codes["to continue"] = {zelt::kWaitArrived};
+    line.codes["Download Successful"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+    line.codes["to continue"] = {zeltwin::kWaitFound};
     run("SEND");
     EXPECT_TRUE(line.shown.contains("Receiving reports... \t\t** FAILED ** (they will download next time)\r\n\r\n"));
     EXPECT_FALSE(state.DownloadSucceeded);
@@ -175,7 +175,7 @@ TEST_F(HostSessionTest, AFailedDownloadStillLogsOff)
 TEST_F(HostSessionTest, APromptMissedTwiceEndsTheDialogueAndHangsUp)
 {
     state.DebugMode = true;
-    line.codes["Logon ID"] = {zelt::kWaitTimeout, zelt::kWaitTimeout};
+    line.codes["Logon ID"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
     run("SEND");
     EXPECT_EQ(line.waits, (QStringList{"Logon ID/12", "Logon ID/12"}));
     EXPECT_TRUE(line.sent.isEmpty());
@@ -186,7 +186,7 @@ TEST_F(HostSessionTest, APromptMissedTwiceEndsTheDialogueAndHangsUp)
 
 TEST_F(HostSessionTest, APromptArrivingOnTheRetryIsAnswered)
 {
-    line.codes["Logon ID"] = {zelt::kWaitTimeout, zelt::kWaitArrived};
+    line.codes["Logon ID"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitFound};
     run("SEND");
     EXPECT_EQ(line.sent.first(), "ABC\r\n");
     EXPECT_TRUE(state.UploadSucceeded);
@@ -195,7 +195,7 @@ TEST_F(HostSessionTest, APromptArrivingOnTheRetryIsAnswered)
 TEST_F(HostSessionTest, CarrierLossDropsTheCallAtOnce)
 {
     state.DebugMode = true;
-    line.codes["upload now..."] = {zelt::kWaitCarrierLost};
+    line.codes["upload now..."] = {zeltwin::kWaitCarrierLost};
     run("SEND");
     EXPECT_EQ(line.waits.last(), "upload now.../8");
     EXPECT_TRUE(line.shown.startsWith("Carrier lost.\r\n"));

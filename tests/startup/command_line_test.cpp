@@ -9,8 +9,8 @@
 
 namespace {
 
-using zelt::app::chooseRun;
-using zelt::app::reduceCommandLine;
+using zeltwin::app::chooseRun;
+using zeltwin::app::reduceCommandLine;
 
 TEST(CommandLine, IsReducedToUpperCaseLettersTrimmed)
 {

@@ -145,11 +145,11 @@ TEST_F(MenuCommands, DebugModeNeedsTheAccessCodeToGoOnAndNothingToGoOff)
         std::optional<QString> answer;
         bool on;
     } cases[] = {
-        {QString::fromLatin1(zelt::app::kDebugAccessCode).toLower(), true},
+        {QString::fromLatin1(zeltwin::app::kDebugAccessCode).toLower(), true},
         {QStringLiteral("WRONG"), false},
         {QString(), false},
         {std::nullopt, false},  // cancelled
-        {QString::fromLatin1(zelt::app::kDebugAccessCode), true},
+        {QString::fromLatin1(zeltwin::app::kDebugAccessCode), true},
     };
     for (const auto& c : cases) {
         prompter.inputs.clear();

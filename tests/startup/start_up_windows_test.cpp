@@ -11,7 +11,7 @@
 
 namespace {
 
-using zelt::app::frmBatchUpload;
+using zeltwin::app::frmBatchUpload;
 
 // Runs the dialog modally and acts on it once it is up.
 bool answerOf(const std::function<void(frmBatchUpload&)>& act)
@@ -53,7 +53,7 @@ TEST(BatchUploadQuestion, ShowsItsTexts)
 
 TEST(WaitWindow, ShowsPleaseWaitWithoutHoldingTheCaller)
 {
-    zelt::app::frmWait wait;
+    zeltwin::app::frmWait wait;
     EXPECT_TRUE(wait.isVisible());
     EXPECT_EQ(wait.windowTitle(), "ZeltWin");
     EXPECT_EQ(wait.findChild<QLabel*>("lblWait")->text(), "Please wait...");

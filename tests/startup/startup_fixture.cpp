@@ -37,7 +37,7 @@ StartupFixture::~StartupFixture()
 void StartupFixture::writeSettings(const std::function<void(CService&)>& change)
 {
     CService s(folder.path());
-    zelt::DoDefault(s, folder.file("Reports"), {folder.path(), QString(), QStringLiteral("Office Laser")});
+    zeltwin::DoDefault(s, folder.file("Reports"), {folder.path(), QString(), QStringLiteral("Office Laser")});
     s.setName("Zelt Dental");
     s.setAccount("ABC");
     s.setProduction("1");
@@ -73,8 +73,8 @@ QString StartupFixture::installProgram(const QString& name)
 
 bool StartupFixture::start(const QStringList& arguments)
 {
-    app_ = std::make_unique<zelt::app::ZeltApplication>(
-        zelt::app::AppSeams{prompter, clock, launcher, printer, *positions, question,
+    app_ = std::make_unique<zeltwin::app::ZeltApplication>(
+        zeltwin::app::AppSeams{prompter, clock, launcher, printer, *positions, question,
                             platform::ProgramFolder(folder.path()), QString(), QStringLiteral("Office Laser")},
         arguments);
     return app_->start();

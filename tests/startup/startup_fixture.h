@@ -27,7 +27,7 @@ namespace startup_tests {
 
 // Answers "Was upload successful?" from a script ("No" when it runs out)
 // and notes when it was asked.
-class ScriptedUploadQuestion final : public zelt::app::UploadQuestion {
+class ScriptedUploadQuestion final : public zeltwin::app::UploadQuestion {
 public:
     explicit ScriptedUploadQuestion(platform::FakeClock& clock) : clock_(clock) {}
     bool uploadSucceeded() override;
@@ -57,8 +57,8 @@ protected:
     // Builds the program and runs its start-up; true when it goes on with
     // the main window shown.
     bool start(const QStringList& arguments);
-    zelt::app::ZeltApplication& app() { return *app_; }
-    zelt::TapiComm& window() { return app_->window(); }
+    zeltwin::app::ZeltApplication& app() { return *app_; }
+    zeltwin::TapiComm& window() { return app_->window(); }
     ProgramState& state() { return app_->state(); }
     QAction* item(const char* name) const;
 
@@ -69,7 +69,7 @@ protected:
     testing_support::RecordingPrinter printer;
     std::unique_ptr<QSettings> positions;
     ScriptedUploadQuestion question{clock};
-    std::unique_ptr<zelt::app::ZeltApplication> app_;
+    std::unique_ptr<zeltwin::app::ZeltApplication> app_;
 };
 
 } // namespace startup_tests

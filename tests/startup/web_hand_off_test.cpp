@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace zelt::app;
+using namespace zeltwin::app;
 
 class AnsweredQuestion final : public UploadQuestion {
 public:
@@ -132,7 +132,7 @@ TEST_F(WebHandOff, AddressCarriesTheLoginAndKeepsEachValueInItsOwnField)
     settings.setPassword("p&ss=1#");
     state.ClaimUploadPath = "/home/office/My Claims/ECS+1.TXT";
     const QString address = webAddress(settings, buildWebRequest(settings, state));
-    EXPECT_TRUE(address.startsWith(QStringLiteral("https://") + zelt::clearinghouse::kWebHost + "/servlet/"));
+    EXPECT_TRUE(address.startsWith(QStringLiteral("https://") + zeltwin::clearinghouse::kWebHost + "/servlet/"));
     EXPECT_TRUE(address.contains("&username=front%20desk&password=p%26ss%3D1%23&auto=false"));
     EXPECT_TRUE(address.contains("&cpath=/home/office/My%20Claims/ECS%2B1.TXT&cret="));
 }

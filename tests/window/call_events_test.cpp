@@ -6,7 +6,7 @@
 #include <QAction>
 #include <QMenu>
 
-using namespace zelt::tapi;
+using namespace zeltwin::tapi;
 using platform::Answer;
 
 namespace {

@@ -15,7 +15,7 @@ struct Defaults : ::testing::Test {
     CService service{folder.path()};
     QString reports = folder.file("Reports");
 
-    zelt::DefaultContext context(const QString& appData = QString())
+    zeltwin::DefaultContext context(const QString& appData = QString())
     {
         return {folder.path(), appData, QStringLiteral("Office Laser")};
     }
@@ -25,11 +25,11 @@ struct Defaults : ::testing::Test {
 
 TEST_F(Defaults, EverySettingWithADefaultGetsIt)
 {
-    zelt::DoDefault(service, reports, context());
+    zeltwin::DoDefault(service, reports, context());
     const QString spool = folder.file("Spool") + "| M |0| M |0";
     const std::pair<QString, QString> expected[] = {
         {service.Name(), "Zelt"}, {service.Production(), "1"}, {service.DialAttempts(), "5"},
-        {service.Number(), zelt::clearinghouse::kTollFreeNumber}, {service.Phone(), ""},
+        {service.Number(), zeltwin::clearinghouse::kTollFreeNumber}, {service.Phone(), ""},
         {service.Protocol(), "ZMODEM"}, {service.Compress(), "1"}, {service.StateCompress(), "1"},
         {service.ClaimDelete(), "1"}, {service.StateDelete(), "1"}, {service.ZeroByte(), "0"},
         {service.StateZeroByte(), "0"}, {service.Printer(), "Office Laser"}, {service.RepMethod(), "LIST"},
@@ -42,8 +42,8 @@ TEST_F(Defaults, EverySettingWithADefaultGetsIt)
         {service.ClaimTotal(), "55,77,8"}, {service.StateTotal(), "57,68,8"}, {service.MaxLinesToPrint(), "56"},
         {service.StateMaxLinesToPrint(), "56"}, {service.SpoolFolder(), spool}, {service.StateSpoolFolder(), spool},
         {service.SpoolClaimQty(), "0"}, {service.SpoolStateQty(), "0"}, {service.LoginName(), ""},
-        {service.Password(), ""}, {service.Browser(), zelt::kDefaultBrowser}, {service.AutoLogin(), "1"},
-        {service.WebSite(), zelt::clearinghouse::kWebHost}, {service.TrackMsg(), "0"},
+        {service.Password(), ""}, {service.Browser(), zeltwin::kDefaultBrowser}, {service.AutoLogin(), "1"},
+        {service.WebSite(), zeltwin::clearinghouse::kWebHost}, {service.TrackMsg(), "0"},
     };
     for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(expected[i].first, expected[i].second) << "row " << i;
 }
@@ -51,7 +51,7 @@ TEST_F(Defaults, EverySettingWithADefaultGetsIt)
 TEST_F(Defaults, SiteDeviceAndPortStayUnsetAndFoldersExist)
 {
     service.setAccount("ABC");
-    zelt::DoDefault(service, reports, context());
+    zeltwin::DoDefault(service, reports, context());
     EXPECT_EQ(service.Account(), "ABC");
     EXPECT_EQ(service.Device(), "");
     EXPECT_EQ(service.PrinterPort(), "");
@@ -64,7 +64,7 @@ TEST_F(Defaults, SiteDeviceAndPortStayUnsetAndFoldersExist)
 TEST_F(Defaults, ClaimAndStatementFilesLiveInTheUserFolderWhenThereIsOne)
 {
     const QString appData = folder.file("appdata");
-    zelt::DoDefault(service, reports, context(appData));
+    zeltwin::DoDefault(service, reports, context(appData));
     EXPECT_EQ(service.UploadPath(), appData + "/ZeltWin/ECSFILE.TXT");
     EXPECT_EQ(service.StateUploadPath(), appData + "/ZeltWin/STATFILE.TXT");
     EXPECT_FALSE(QDir(appData + "/ZeltWin").exists());
@@ -72,14 +72,14 @@ TEST_F(Defaults, ClaimAndStatementFilesLiveInTheUserFolderWhenThereIsOne)
 
 TEST_F(Defaults, WithoutAUserFolderTheFilesLiveInTheProgramFolder)
 {
-    zelt::DoDefault(service, reports, context());
+    zeltwin::DoDefault(service, reports, context());
     EXPECT_EQ(service.UploadPath(), folder.file("ECSFILE.TXT"));
     EXPECT_EQ(service.StateUploadPath(), folder.file("STATFILE.TXT"));
 }
 
 TEST_F(Defaults, FirstRunValuesLeaveEveryOtherSettingEmpty)
 {
-    zelt::applyFirstRunValues(service, {folder.path(), reports, QStringLiteral("/dev/ttyS0")});
+    zeltwin::applyFirstRunValues(service, {folder.path(), reports, QStringLiteral("/dev/ttyS0")});
     EXPECT_EQ(service.Name(), "Zelt");
     EXPECT_EQ(service.Number(), "TOLLFREE");
     EXPECT_EQ(service.Protocol(), "ZMODEM");
@@ -88,7 +88,7 @@ TEST_F(Defaults, FirstRunValuesLeaveEveryOtherSettingEmpty)
     EXPECT_EQ(service.StateUploadPath(), folder.file("STATFILE.TXT"));
     EXPECT_EQ(service.DownloadPath(), reports + "/");
     EXPECT_EQ(service.SpoolFolder(), folder.file("Spool") + "| M |0| M |0");
-    EXPECT_EQ(service.Browser(), zelt::kDefaultBrowser);
+    EXPECT_EQ(service.Browser(), zeltwin::kDefaultBrowser);
     EXPECT_EQ(service.AutoLogin(), "1");
     EXPECT_EQ(service.TrackMsg(), "0");
     for (const QString& unset : {service.Account(), service.Production(), service.RepFormat(),

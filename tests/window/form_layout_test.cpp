@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace zelt::layout;
+using namespace zeltwin::layout;
 
 namespace {
 

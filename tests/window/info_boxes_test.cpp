@@ -31,22 +31,22 @@ void onNextDialog(const std::function<void(QDialog&)>& act)
 
 TEST(ProductInfo, VersionComesFromTheBuild)
 {
-    EXPECT_EQ(zelt::product::version(), "9.00");
-    EXPECT_EQ(zelt::product::productName(), "ZeltWin V9.00");
+    EXPECT_EQ(zeltwin::product::version(), "9.00");
+    EXPECT_EQ(zeltwin::product::productName(), "ZeltWin V9.00");
 }
 
 TEST(InfoBoxes, SplashShowsTheProductNameBelowAnEmptyLineAndTheLegalNotice)
 {
-    zelt::Splash splash;
+    zeltwin::Splash splash;
     splash.Display();
     EXPECT_TRUE(splash.isVisible());
     EXPECT_EQ(labelOf(splash, "lblProduct"), "\nZeltWin V9.00");
-    EXPECT_EQ(labelOf(splash, "lblCopy"), zelt::product::legalNotice());
+    EXPECT_EQ(labelOf(splash, "lblCopy"), zeltwin::product::legalNotice());
 }
 
 TEST(InfoBoxes, CarriageReturnsBecomeLabelLineBreaks)
 {
-    EXPECT_EQ(zelt::labelText("a\r\nb\rc\nd"), "a\nb\nc\nd");
+    EXPECT_EQ(zeltwin::labelText("a\r\nb\rc\nd"), "a\nb\nc\nd");
 }
 
 TEST_F(WindowFixture, AboutAndContactOpenModallyCentredOverTheWindow)
@@ -72,6 +72,6 @@ TEST_F(WindowFixture, AboutAndContactOpenModallyCentredOverTheWindow)
         address = labelOf(d, "lblAddress");
     });
     item("mnuTools_5")->trigger();
-    EXPECT_EQ(company, zelt::product::companyName());
-    EXPECT_EQ(address, zelt::labelText(zelt::product::postalAddress()));
+    EXPECT_EQ(company, zeltwin::product::companyName());
+    EXPECT_EQ(address, zeltwin::labelText(zeltwin::product::postalAddress()));
 }

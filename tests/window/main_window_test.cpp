@@ -275,8 +275,8 @@ TEST_F(WindowFixture, EveryMenuItemAndToolbarKeyIsPresentWithItsCaption)
 TEST_F(WindowFixture, ItemsWithoutACommandStayDisabledInEveryState)
 {
     start();
-    for (auto state : {zelt::TapiComm::KeyState::Idle, zelt::TapiComm::KeyState::Calling,
-                       zelt::TapiComm::KeyState::Connected, zelt::TapiComm::KeyState::Idle}) {
+    for (auto state : {zeltwin::TapiComm::KeyState::Idle, zeltwin::TapiComm::KeyState::Calling,
+                       zeltwin::TapiComm::KeyState::Connected, zeltwin::TapiComm::KeyState::Idle}) {
         window->setKeyState(state);
         for (const char* name : {"mnuSave", "mnuTools_0", "mnuTools_1", "mnuTools_2", "mnuTools_3",
                                  "mnuReprint_0", "mnuTools_8", "mnuUpdate", "mnuSetup_0", "mnuSetup_7",

@@ -30,10 +30,10 @@ void WindowFixture::writeSettings(const std::function<void(CService&)>& change)
     ASSERT_TRUE(s.Save());
 }
 
-zelt::TapiComm& WindowFixture::start()
+zeltwin::TapiComm& WindowFixture::start()
 {
-    window = std::make_unique<zelt::TapiComm>(
-        zelt::TapiCommContext{state, prompter, clock, platform::ProgramFolder(folder.path()), *positions,
+    window = std::make_unique<zeltwin::TapiComm>(
+        zeltwin::TapiCommContext{state, prompter, clock, platform::ProgramFolder(folder.path()), *positions,
                               QString(), QStringLiteral("Office Laser")});
     window->Display();
     return *window;

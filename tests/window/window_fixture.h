@@ -25,7 +25,7 @@ protected:
     QString settingsPath() const { return folder.file("Zelt.cfg"); }
 
     // Creates the window and runs its Display.
-    zelt::TapiComm& start();
+    zeltwin::TapiComm& start();
     QAction* item(const char* name) const;
     // Asks the window to close; true when it closed.
     bool closeWindow();
@@ -35,5 +35,5 @@ protected:
     platform::FakeClock clock;
     ProgramState state;
     std::unique_ptr<QSettings> positions;
-    std::unique_ptr<zelt::TapiComm> window;
+    std::unique_ptr<zeltwin::TapiComm> window;
 };

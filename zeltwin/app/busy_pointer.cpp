@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 void showBusyPointer(bool busy)
 {
@@ -13,4 +13,4 @@ void showBusyPointer(bool busy)
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
-} // namespace zelt::app
+} // namespace zeltwin::app

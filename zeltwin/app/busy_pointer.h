@@ -2,7 +2,7 @@
 // The program's one mouse pointer, as the old screen pointer worked: busy
 // or default, not a stack. Setting it busy twice needs one reset only.
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 void showBusyPointer(bool busy);
 
@@ -15,4 +15,4 @@ public:
     BusyPointer& operator=(const BusyPointer&) = delete;
 };
 
-} // namespace zelt::app
+} // namespace zeltwin::app

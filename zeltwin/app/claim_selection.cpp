@@ -5,7 +5,7 @@
 
 #include <QFileInfo>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 bool isClaimSelectionFormat(const QString& claimFormat)
 {
@@ -61,4 +61,4 @@ QString missingFilesMessage()
                           "Please contact Zelt for assistance.");
 }
 
-} // namespace zelt::app
+} // namespace zeltwin::app

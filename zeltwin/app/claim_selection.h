@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 // "QDIMAGE" or "DXIMAGE" (exact).
 bool isClaimSelectionFormat(const QString& claimFormat);
@@ -36,4 +36,4 @@ bool hasPreparedClaims(const QString& uploadPath);
 // The message shown for a missing program.
 QString missingFilesMessage();
 
-} // namespace zelt::app
+} // namespace zeltwin::app

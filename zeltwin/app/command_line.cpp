@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 QString reduceCommandLine(const QStringList& argumentsAfterProgram)
 {
@@ -46,4 +46,4 @@ RunChoice chooseRun(const QString& commandLine, const QString& settingsPath)
     return choice;
 }
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 // The arguments after the program name, upper-cased and reduced to the
 // letters A to Z, trimmed: "-show" and "/SHOW" both give "SHOW", "/s 1"
@@ -34,4 +34,4 @@ struct RunChoice {
 // and decides the run by the rules above.
 RunChoice chooseRun(const QString& commandLine, const QString& settingsPath);
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <cmath>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 namespace {
 
@@ -201,4 +201,4 @@ void MainWindowCommands::prepareClaims()
         s_.prompter.message(missingFilesMessage(), Buttons::Ok, Icon::None, title());
 }
 
-} // namespace zelt::app
+} // namespace zeltwin::app

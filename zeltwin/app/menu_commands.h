@@ -23,7 +23,7 @@
 
 class QAction;
 
-namespace zelt {
+namespace zeltwin {
 class TapiComm;
 }
 namespace zeltwin {
@@ -34,13 +34,13 @@ namespace zeltwin::listing {
 class Listings;
 }
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 // The word that switches debugging on (any letter case).
 inline constexpr const char* kDebugAccessCode = "ZELTDBG";
 
 struct CommandServices {
-    zelt::TapiComm& window;
+    zeltwin::TapiComm& window;
     ProgramState& state;
     platform::Prompter& prompter;
     platform::Clock& clock;
@@ -83,4 +83,4 @@ private:
     CommandServices s_;
 };
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -4,9 +4,9 @@
 #include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/shell/service.h"
 
-namespace zelt::app {
+namespace zeltwin::app {
 
-ModemLine::ModemLine(zelt::TapiComm& window, ProgramState& state, platform::Clock& clock,
+ModemLine::ModemLine(zeltwin::TapiComm& window, ProgramState& state, platform::Clock& clock,
                      platform::Prompter& prompter)
     : window_(window), telephony_(clock), waits_(clock, state, prompter)
 {
@@ -14,15 +14,15 @@ ModemLine::ModemLine(zelt::TapiComm& window, ProgramState& state, platform::Cloc
 
 void ModemLine::attach()
 {
-    zelt::TapiComm* window = &window_;
-    QObject::connect(&telephony_, &zeltwin::TelephonyControl::callState, window, &zelt::TapiComm::PDQTapi1_CallState);
-    QObject::connect(&telephony_, &zeltwin::TelephonyControl::callFailed, window, &zelt::TapiComm::PDQTapi1_CallFailed);
+    zeltwin::TapiComm* window = &window_;
+    QObject::connect(&telephony_, &zeltwin::TelephonyControl::callState, window, &zeltwin::TapiComm::PDQTapi1_CallState);
+    QObject::connect(&telephony_, &zeltwin::TelephonyControl::callFailed, window, &zeltwin::TapiComm::PDQTapi1_CallFailed);
     QObject::connect(&telephony_, &zeltwin::TelephonyControl::locationChange, window,
-                     &zelt::TapiComm::PDQTapi1_LocationChange);
+                     &zeltwin::TapiComm::PDQTapi1_LocationChange);
     window_.setTelephony(this);
     window_.setPasswordMaker(zeltwin::MakeHostPassword);
     zeltwin::ModemWare* waits = &waits_;
-    window_.setSerialWaits(zelt::SerialWaits{
+    window_.setSerialWaits(zeltwin::SerialWaits{
         [waits](zeltwin::SerialTerminal& terminal, const QString& target, int timeoutSeconds) {
             zeltwin::TerminalWaitPort port(terminal);
             waits->WaitForString(port, target, static_cast<qint16>(timeoutSeconds), true, true);
@@ -72,4 +72,4 @@ void ModemLine::showDialingProperties(const QString&) {}
 
 void ModemLine::configureCurrentDevice() {}
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -12,11 +12,11 @@
 
 struct ProgramState;
 
-namespace zelt::app {
+namespace zeltwin::app {
 
-class ModemLine final : public zelt::TelephonyLink, public zeltwin::CallControl, public zeltwin::SetupTelephony {
+class ModemLine final : public zeltwin::TelephonyLink, public zeltwin::CallControl, public zeltwin::SetupTelephony {
 public:
-    ModemLine(zelt::TapiComm& window, ProgramState& state, platform::Clock& clock, platform::Prompter& prompter);
+    ModemLine(zeltwin::TapiComm& window, ProgramState& state, platform::Clock& clock, platform::Prompter& prompter);
 
     // Gives the window its telephony control, serial waits and password.
     void attach();
@@ -45,9 +45,9 @@ public:
     void configureCurrentDevice() override;
 
 private:
-    zelt::TapiComm& window_;
+    zeltwin::TapiComm& window_;
     zeltwin::TelephonyControl telephony_;
     zeltwin::ModemWare waits_;
 };
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QPushButton>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 frmWait::frmWait() : ui_(std::make_unique<Ui::frmWait>())
 {
@@ -44,4 +44,4 @@ bool BatchUploadDialogQuestion::uploadSucceeded()
     return dialog.answer();
 }
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -12,7 +12,7 @@ class frmBatchUpload;
 class frmWait;
 } // namespace Ui
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 // "Please wait..." centred on the screen, shown without waiting.
 class frmWait : public QWidget {
@@ -55,4 +55,4 @@ public:
     bool uploadSucceeded() override;
 };
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 namespace {
 
@@ -83,4 +83,4 @@ RunEnd runUnattended(const UnattendedServices& s)
     return RunEnd::Interactive;
 }
 
-} // namespace zelt::app
+} // namespace zeltwin::app

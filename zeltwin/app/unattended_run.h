@@ -15,7 +15,7 @@
 
 #include <functional>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 struct UnattendedServices {
     ProgramState& state;
@@ -41,4 +41,4 @@ RunEnd runUnattended(const UnattendedServices& services);
 // The texts of the hold while the claim-selection program runs.
 QString holdMessage(bool listAfterSelect);
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <optional>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 namespace {
 
@@ -184,4 +184,4 @@ HandOffEnd handOffToWebSite(const WebHandOffServices& s)
     return HandOffEnd::Done;
 }
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -15,7 +15,7 @@
 
 #include <functional>
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 // The browser to start: the `Browser` setting when it names an existing
 // file (or a program found on the search path), else `defaultBrowser`.
@@ -63,4 +63,4 @@ HandOffEnd handOffToWebSite(const WebHandOffServices& services);
 // the message, Unattended and InSession cleared, the main window shown.
 void turnInteractiveAfterStartFailure(const WebHandOffServices& services);
 
-} // namespace zelt::app
+} // namespace zeltwin::app

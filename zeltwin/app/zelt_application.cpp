@@ -13,7 +13,7 @@
 #include "zeltwin/shell/product_info.h"
 #include "zeltwin/shell/tapi_comm.h"
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 namespace {
 
@@ -35,7 +35,7 @@ private:
 ZeltApplication::ZeltApplication(AppSeams seams, const QStringList& arguments)
     : seams_(std::move(seams)), commandLine_(reduceCommandLine(arguments))
 {
-    window_ = std::make_unique<zelt::TapiComm>(zelt::TapiCommContext{
+    window_ = std::make_unique<zeltwin::TapiComm>(zeltwin::TapiCommContext{
         state_, seams_.prompter, seams_.clock, seams_.programFolder, seams_.positions, seams_.appDataFolder,
         seams_.printerName});
     sendWindow_ = std::make_unique<zeltwin::TapiCommSendWindow>(*window_);
@@ -63,7 +63,7 @@ void ZeltApplication::attachLine()
 
 void ZeltApplication::buildListings()
 {
-    zelt::TapiComm* window = window_.get();
+    zeltwin::TapiComm* window = window_.get();
     listings_ = std::make_unique<zeltwin::listing::Listings>(zeltwin::listing::ListingServices{
         window_->service(), state_, seams_.printer, seams_.prompter, seams_.clock, seams_.launcher,
         seams_.programFolder, [window] { window->DoHangup(); }, showBusyPointer});
@@ -71,7 +71,7 @@ void ZeltApplication::buildListings()
 
 void ZeltApplication::buildSetupDialogs()
 {
-    zelt::TapiComm* window = window_.get();
+    zeltwin::TapiComm* window = window_.get();
     zeltwin::SetupContext context{
         .prompter = seams_.prompter,
         .launcher = seams_.launcher,
@@ -110,7 +110,7 @@ bool ZeltApplication::start()
 
 bool ZeltApplication::runUnattendedSend()
 {
-    zelt::TapiComm* window = window_.get();
+    zeltwin::TapiComm* window = window_.get();
     const UnattendedServices services{
         state_, seams_.prompter, seams_.clock, seams_.launcher, seams_.programFolder, seams_.uploadQuestion,
         window_->settingsFilePath(), [this] { sender_->DoScript(); }, [window] { window->show(); },
@@ -120,4 +120,4 @@ bool ZeltApplication::runUnattendedSend()
     return false;
 }
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -33,7 +33,7 @@
 #include <QStringList>
 #include <memory>
 
-namespace zelt {
+namespace zeltwin {
 class TapiComm;
 }
 namespace zeltwin {
@@ -47,7 +47,7 @@ namespace zeltwin::listing {
 class Listings;
 }
 
-namespace zelt::app {
+namespace zeltwin::app {
 
 class ModemLine;
 
@@ -82,7 +82,7 @@ public:
     const QString& commandLine() const { return commandLine_; }
 
     ProgramState& state() { return state_; }
-    zelt::TapiComm& window() { return *window_; }
+    zeltwin::TapiComm& window() { return *window_; }
     zeltwin::SendProcedure& sendProcedure() { return *sender_; }
     zeltwin::listing::Listings& listings() { return *listings_; }
     MainWindowCommands& commands() { return *commands_; }
@@ -101,7 +101,7 @@ private:
     AppSeams seams_;
     QString commandLine_;
     ProgramState state_;
-    std::unique_ptr<zelt::TapiComm> window_;
+    std::unique_ptr<zeltwin::TapiComm> window_;
     std::unique_ptr<zeltwin::TapiCommSendWindow> sendWindow_;
     std::unique_ptr<ModemLine> modemLine_;
     std::unique_ptr<zeltwin::CallControl> calls_;
@@ -112,4 +112,4 @@ private:
     std::unique_ptr<MainWindowCommands> commands_;
 };
 
-} // namespace zelt::app
+} // namespace zeltwin::app

@@ -46,7 +46,7 @@ QString numberToDial(const QString& numberSetting, const QString& phone)
 {
     if ((phone.size() == 7 || phone.size() == 11) && allDigits(phone)) return layOut(phone);
     const bool local = platform::basic::UCase(numberSetting).contains(QLatin1String("LOCAL"));
-    return layOut(QString::fromLatin1(local ? zelt::clearinghouse::kLocalNumber : zelt::clearinghouse::kTollFreeNumber));
+    return layOut(QString::fromLatin1(local ? zeltwin::clearinghouse::kLocalNumber : zeltwin::clearinghouse::kTollFreeNumber));
 }
 
 int redialsAllowed(const QString& dialAttempts)

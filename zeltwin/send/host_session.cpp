@@ -6,7 +6,7 @@
 
 #include <exception>
 
-namespace zelt {
+namespace zeltwin {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -27,13 +27,13 @@ bool HostSession::WaitForPrompt(const QString& prompt, int timeoutSeconds)
     bool retry = true;
     for (;;) {
         const int code = line_.waitForString(prompt, timeoutSeconds);
-        if (code == kWaitArrived) return true;
-        if (code == kWaitTimeout && retry) {
+        if (code == kWaitFound) return true;
+        if (code == kWaitTimedOut && retry) {
             // The text of the failed wait is not kept for the retry.
             retry = false;
             continue;
         }
-        if (code == kWaitTimeout) {
+        if (code == kWaitTimedOut) {
             if (state_.DebugMode)
                 line_.display(QStringLiteral("Timeout waiting for \"") + prompt + QStringLiteral("\".") + kCrLf);
             return false;
@@ -201,4 +201,4 @@ void HostSession::showBanner()
          + blanks(25) + QStringLiteral("===  PLEASE TRY AGAIN.  ==="));
 }
 
-} // namespace zelt
+} // namespace zeltwin

@@ -8,6 +8,7 @@
 // the terminal and the window through SessionLine, so the dialogue itself
 // knows nothing of widgets or devices.
 
+#include "wait_results.h"
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -15,7 +16,7 @@
 class CService;
 struct ProgramState;
 
-namespace zelt {
+namespace zeltwin {
 
 // What a host session needs of the window and its serial control.
 class SessionLine {
@@ -48,12 +49,6 @@ public:
     // An unexpected failure inside the session, shown to the user.
     virtual void reportError(const QString& description) = 0;
 };
-
-// Result code of the serial wait loop for an arrived text, a lost carrier
-// and a time-out.
-inline constexpr int kWaitArrived = 900;
-inline constexpr int kWaitCarrierLost = -103;
-inline constexpr int kWaitTimeout = -106;
 
 // The host logon password of a site ID.
 using PasswordMaker = std::function<QString(const QString& siteId)>;
@@ -93,4 +88,4 @@ private:
     bool logoffDone_ = false;
 };
 
-} // namespace zelt
+} // namespace zeltwin

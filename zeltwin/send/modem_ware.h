@@ -6,6 +6,7 @@
 // the window, the telephony and the transfer events run inside it.
 
 #include "wait_port.h"
+#include "wait_results.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,15 +19,6 @@ class Prompter;
 } // namespace platform
 
 namespace zeltwin {
-
-// Result codes of WaitForString.
-inline constexpr int kWaitFound = 900;
-inline constexpr int kWaitOverflow = 901;
-inline constexpr int kWaitCancelled = -102;
-inline constexpr int kWaitCarrierLost = -103;
-inline constexpr int kWaitPortClosed = -104;
-inline constexpr int kWaitNoPort = -105;
-inline constexpr int kWaitTimedOut = -106;
 
 class ModemWare {
 public:

@@ -6,7 +6,7 @@
 
 #include "send_interfaces.h"
 
-namespace zelt {
+namespace zeltwin {
 class TapiComm;
 }
 
@@ -14,7 +14,7 @@ namespace zeltwin {
 
 class TapiCommSendWindow final : public SendWindow {
 public:
-    explicit TapiCommSendWindow(zelt::TapiComm& window) : window_(window) {}
+    explicit TapiCommSendWindow(zeltwin::TapiComm& window) : window_(window) {}
 
     void lockForSend() override;
     void releaseAfterSend(const QString& claimFormat) override;
@@ -25,7 +25,7 @@ private:
     void turn(const char* name, bool on);
     void showPreparePicture(bool show, const QString& claimFormat);
 
-    zelt::TapiComm& window_;
+    zeltwin::TapiComm& window_;
     bool busyPointer_ = false;
 };
 

@@ -20,7 +20,7 @@ const char* const kReservedSiteIds[] = {"TXT", "INI", "SCR", "ZLT", "EXE", "BAT"
 
 QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
-QString defaultWebHost() { return QString::fromLatin1(zelt::clearinghouse::kWebHost); }
+QString defaultWebHost() { return QString::fromLatin1(zeltwin::clearinghouse::kWebHost); }
 
 } // namespace
 
@@ -81,7 +81,7 @@ void FrmSetupOffice::fill(const CService& s)
     ui_->txtLoginName->setText(s.LoginName());
     ui_->txtPassword_0->setText(s.Password());
     ui_->txtPassword_1->setText(s.Password());
-    ui_->txtBrowser->setText(s.Browser().isEmpty() ? QString::fromLatin1(zelt::kDefaultBrowser) : s.Browser());
+    ui_->txtBrowser->setText(s.Browser().isEmpty() ? QString::fromLatin1(zeltwin::kDefaultBrowser) : s.Browser());
     (s.AutoLogin() == QLatin1String("0") ? ui_->optAuto_1 : ui_->optAuto_0)->setChecked(true);
     ui_->txtWebSite->setText(s.WebSite().isEmpty() ? defaultWebHost() : s.WebSite());
     ui_->chkTrackMsg->setChecked(s.TrackMsg() == QLatin1String("1"));

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 
-namespace zelt::artwork {
+namespace zeltwin::artwork {
 namespace {
 
 const QColor kNavy(0x1f, 0x3a, 0x68);
@@ -63,4 +63,4 @@ QIcon toolbarIcon(const QString& key)
     return {};
 }
 
-} // namespace zelt::artwork
+} // namespace zeltwin::artwork

@@ -6,7 +6,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-namespace zelt::artwork {
+namespace zeltwin::artwork {
 
 QPixmap logo();
 QPixmap preparePicture();
@@ -16,4 +16,4 @@ QPixmap splashPicture();
 // "Done"); an unknown key gives an empty icon.
 QIcon toolbarIcon(const QString& key);
 
-} // namespace zelt::artwork
+} // namespace zeltwin::artwork

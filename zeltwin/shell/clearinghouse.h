@@ -1,7 +1,7 @@
 #pragma once
 // The clearinghouse's own fixed values that the settings start from.
 
-namespace zelt::clearinghouse {
+namespace zeltwin::clearinghouse {
 
 // The host's dial-in numbers, as digits: toll-free (also the `Number`
 // setting's default) and local.
@@ -11,4 +11,4 @@ inline constexpr const char* kLocalNumber = "5550100";
 // The host name of the clearinghouse web site (`WebSite`).
 inline constexpr const char* kWebHost = "claims.zelt.example";
 
-} // namespace zelt::clearinghouse
+} // namespace zeltwin::clearinghouse

@@ -6,7 +6,7 @@
 
 #include <QDir>
 
-namespace zelt {
+namespace zeltwin {
 namespace {
 
 using platform::joinPath;
@@ -101,4 +101,4 @@ void applyFirstRunValues(CService& s, const FirstRunContext& context)
     s.setTrackMsg(QStringLiteral("0"));
 }
 
-} // namespace zelt
+} // namespace zeltwin

@@ -6,7 +6,7 @@
 
 class CService;
 
-namespace zelt {
+namespace zeltwin {
 
 // The web browser the hand-off starts unless the user names another.
 inline constexpr const char* kDefaultBrowser = "/usr/bin/xdg-open";
@@ -37,4 +37,4 @@ struct FirstRunContext {
 // other setting is left as it is (empty in a new object).
 void applyFirstRunValues(CService& service, const FirstRunContext& context);
 
-} // namespace zelt
+} // namespace zeltwin

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zelt::layout {
+namespace zeltwin::layout {
 
 FormLayout sizeForm(const FormMetrics& m)
 {
@@ -80,4 +80,4 @@ int twipsToPixels(double twips)
 
 int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
 
-} // namespace zelt::layout
+} // namespace zeltwin::layout

@@ -10,7 +10,7 @@
 #include <QSize>
 #include <functional>
 
-namespace zelt::layout {
+namespace zeltwin::layout {
 
 // The old program kept positions in twips; at the usual 96 dots per inch a
 // pixel is 15 twips.
@@ -64,4 +64,4 @@ QPoint centredOn(const QRect& screen, QSize frame);
 int twipsToPixels(double twips);
 int pixelsToTwips(int pixels);
 
-} // namespace zelt::layout
+} // namespace zeltwin::layout

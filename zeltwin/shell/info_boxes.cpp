@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QScreen>
 
-namespace zelt {
+namespace zeltwin {
 
 QString labelText(QString text)
 {
@@ -76,4 +76,4 @@ frmContact::frmContact(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
 
 frmContact::~frmContact() = default;
 
-} // namespace zelt
+} // namespace zeltwin

@@ -12,7 +12,7 @@ class frmAbout;
 class frmContact;
 } // namespace Ui
 
-namespace zelt {
+namespace zeltwin {
 
 // Line breaks of the old texts (CR LF, lone CR) as a label shows them.
 QString labelText(QString text);
@@ -59,4 +59,4 @@ void centreOver(QWidget& box, const QWidget& owner);
 // has none yet).
 void centreOnScreen(QWidget& window);
 
-} // namespace zelt
+} // namespace zeltwin

@@ -4,7 +4,7 @@
 #error "ZELT_VERSION must come from the build"
 #endif
 
-namespace zelt::product {
+namespace zeltwin::product {
 
 QString version() { return QStringLiteral(ZELT_VERSION); }
 
@@ -24,4 +24,4 @@ QString contactLines()
     return QStringLiteral("Telephone: (800) 555-0142\r\nFax: (800) 555-0143\r\nE-mail: support@zelt.example");
 }
 
-} // namespace zelt::product
+} // namespace zeltwin::product

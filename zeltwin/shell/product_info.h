@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace zelt::product {
+namespace zeltwin::product {
 
 // "9.00": the suite's version as the build gives it.
 QString version();
@@ -22,4 +22,4 @@ QString postalAddress();
 // Telephone, fax and e-mail lines separated by CR LF.
 QString contactLines();
 
-} // namespace zelt::product
+} // namespace zeltwin::product

@@ -28,7 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace zelt {
+namespace zeltwin {
 namespace {
 
 using platform::Answer;
@@ -263,7 +263,7 @@ void TapiComm::loadSettings()
 
 void TapiComm::DoDefault()
 {
-    zelt::DoDefault(*m_objService, ctx_.state.ReportsFolder,
+    zeltwin::DoDefault(*m_objService, ctx_.state.ReportsFolder,
                     {ctx_.programFolder.path(), ctx_.appDataFolder, ctx_.printerName});
 }
 
@@ -656,4 +656,4 @@ void TapiComm::formUnload()
     if (clockTimer_) clockTimer_->stop();
 }
 
-} // namespace zelt
+} // namespace zeltwin

@@ -35,7 +35,7 @@ namespace Ui {
 class TapiComm;
 }
 
-namespace zelt {
+namespace zeltwin {
 
 // What the window needs from the program around it; tests give fakes.
 struct TapiCommContext {
@@ -201,4 +201,4 @@ private:
     QLabel* clockPanel_ = nullptr;
 };
 
-} // namespace zelt
+} // namespace zeltwin
