@@ -1,9 +1,11 @@
 #include "platform/ansi_text.h"
 #include "platform/file_resolver.h"
 #include "platform/program_folder.h"
+#include "platform/text_lines.h"
 
 #include "support/temp_folder.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -64,4 +66,29 @@ TEST(ProgramFolder, JoinsWithOneSeparator)
     EXPECT_EQ(joinPath("/a/", "/b"), "/a/b");
     EXPECT_EQ(joinPath("", "b"), "b");
     EXPECT_EQ(ProgramFolder("/opt/zelt/").file("Zelt.cfg"), "/opt/zelt/Zelt.cfg");
+}
+
+TEST(TextLines, EveryLineEndAndTheBound)
+{
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+        qsizetype limit;
+    } cases[] = {
+        {"a\r\nb\rc\nd", {"a", "b", "c", "d"}, 100},
+        {"a\r\n\r\n", {"a", ""}, 100},
+        {"\r\r", {"", ""}, 100},
+        {"", {}, 100},
+        {"abcdefg\n", {"abc", "def", "g"}, 3},
+        {"caf\xE9\n", {QString::fromUtf8("café")}, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        QByteArray bytes = c.bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QStringList lines;
+        while (auto line = platform::readTextLine(buffer, c.limit)) lines << *line;
+        EXPECT_EQ(lines, c.lines);
+    }
 }

@@ -4,6 +4,8 @@
 // still a line. Lines longer than kMaxLineBytes come back in pieces of that
 // size, so no file can make a line take unbounded memory.
 
+#include "platform/text_lines.h"
+
 #include <QFile>
 #include <QString>
 #include <optional>
@@ -12,7 +14,7 @@ namespace zeltwin::listing {
 
 class LineReader {
 public:
-    static constexpr qsizetype kMaxLineBytes = 1 << 20;
+    static constexpr qsizetype kMaxLineBytes = platform::kMaxTextLineBytes;
 
     // Opens `path`; throws ListingError (53) when it cannot be opened.
     explicit LineReader(const QString& path);
@@ -31,13 +33,7 @@ public:
     bool isEmpty() const { return file_.size() == 0; }
 
 private:
-    bool fill();
-    int peekByte();
-    int takeByte();
-
     QFile file_;
-    QByteArray buffer_;
-    qsizetype position_ = 0;
 };
 
 } // namespace zeltwin::listing

@@ -1,23 +1,9 @@
 #include "line_reader.h"
 
-#include "platform/ansi_text.h"
+#include "platform/text_lines.h"
 
 namespace zeltwin {
 
-QString LineReader::readLine()
-{
-    QByteArray bytes;
-    char c = 0;
-    while (device_.getChar(&c)) {
-        if (c == '\n') break;
-        if (c == '\r') {
-            char next = 0;
-            if (device_.peek(&next, 1) == 1 && next == '\n') device_.getChar(&next);
-            break;
-        }
-        bytes.append(c);
-    }
-    return platform::fromAnsi(bytes);
-}
+QString LineReader::readLine() { return platform::readTextLine(device_).value_or(QString()); }
 
 } // namespace zeltwin
