@@ -1,6 +1,7 @@
 // The serial line over a real pty pair: settings, input in chunks, output,
 // lines, carrier from result codes, hang-up, standing aside for a child.
 
+#include "support/pump_until.h"
 #include "zeltwin/send/serial_line.h"
 #include "support/pty_pair.h"
 
@@ -16,20 +17,9 @@ using testing_support::PtyPair;
 using zeltwin::LineSettings;
 using zeltwin::SerialLine;
 
-namespace {
+using testing_support::pumpUntil;
 
-// Runs the event loop until `done` or two seconds pass.
-template <typename F>
-bool pumpUntil(F done, int timeoutMs = 2000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
+namespace {
 
 struct OpenLine : ::testing::Test {
     PtyPair pty;

@@ -1,6 +1,7 @@
 // The serial terminal control without transfers: port, input, carrier,
 // display, output, events and the far side's transfer start.
 
+#include "support/pump_until.h"
 #include "support/pty_pair.h"
 #include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/send/terminal_screen.h"
@@ -16,19 +17,9 @@ using zeltwin::Protocol;
 using zeltwin::SerialTerminal;
 using zeltwin::TransferStartDetector;
 
-namespace {
+using testing_support::pumpUntil;
 
-template <typename F>
-bool pumpUntil(F done, int timeoutMs = 2000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+namespace {
 
 struct OpenTerminal : ::testing::Test {
     PtyPair pty;
