@@ -70,6 +70,19 @@ QList<QByteArray> ListingFixture::handedOffLines(size_t start) const
     return handedOffFiles.at(start).split('\n');
 }
 
+std::string listingRow(const QString& name, const QString& payer, const QString& date, const QString& amount)
+{
+    QString r = QString(80, ' ');
+    r.replace(0, name.left(23).size(), name.left(23));
+    r.replace(24, payer.size(), payer);
+    r.replace(56, date.size(), date);
+    r.replace(75 - amount.size(), amount.size(), amount);
+    while (r.endsWith(' ')) r.chop(1);
+    return r.toStdString();
+}
+
+QString blanks(int n) { return QString(n, ' '); }
+
 QByteArray crlf(const QStringList& lines)
 {
     QByteArray out;

@@ -49,6 +49,12 @@ public:
 // Text joined with CR LF line ends, as the practice's programs write it.
 QByteArray crlf(const QStringList& lines);
 
+// One listing row as printed: name (at most 23 characters) in column 1,
+// payer in 25, date in 57, amount ending in column 75; trailing blanks cut.
+std::string listingRow(const QString& name, const QString& payer, const QString& date, const QString& amount);
+
+QString blanks(int n);
+
 // A claim page image of 60 lines with the fields at the default positions
 // (payer 1,49,30; patient 9,2,25; date 43,2,8; amount 55,77,8).
 QStringList claimPage(const QString& payer, const QString& patient, const QString& date, const QString& amount);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 using namespace zeltwin::listing;
+using listing_tests::blanks;
 using listing_tests::crlf;
+using listing_tests::listingRow;
 using listing_tests::ListingFixture;
 
 namespace {
@@ -20,19 +22,6 @@ QString record(const QString& id, std::initializer_list<std::pair<int, QString>>
     }
     return line;
 }
-
-std::string row(const QString& patient, const QString& payer, const QString& date, const QString& amount)
-{
-    QString r = QString(80, ' ');
-    r.replace(0, patient.left(23).size(), patient.left(23));
-    r.replace(24, payer.size(), payer);
-    r.replace(56, date.size(), date);
-    r.replace(75 - amount.size(), amount.size(), amount);
-    while (r.endsWith(' ')) r.chop(1);
-    return r.toStdString();
-}
-
-QString blanks(int n) { return QString(n, ' '); }
 
 } // namespace
 
@@ -63,9 +52,9 @@ TEST(ZeltListing, OneRowPerCompleteClaimWithPrimaryPayerFirstServiceDateAndAmoun
     ASSERT_EQ(printed.size(), 18 + 3 + 2);
     EXPECT_EQ(printed[12], blanks(20) + "Total number of claims =  3");
     EXPECT_EQ(printed[16], "Patient" + blanks(17) + "Payer" + blanks(27) + "Date" + blanks(9) + "Amount");
-    EXPECT_EQ(printed[18].toStdString(), row("SMITH, JOHN A", "PRIMARY PAYER", "01/05/24", "125.50"));
-    EXPECT_EQ(printed[19].toStdString(), row("DOE, JANE ", "", "12/31/23", ">$99,999"));
-    EXPECT_EQ(printed[20].toStdString(), row("LOW,  ", "", "", "0.00")); // the last record completes the last claim
+    EXPECT_EQ(printed[18].toStdString(), listingRow("SMITH, JOHN A", "PRIMARY PAYER", "01/05/24", "125.50"));
+    EXPECT_EQ(printed[19].toStdString(), listingRow("DOE, JANE ", "", "12/31/23", ">$99,999"));
+    EXPECT_EQ(printed[20].toStdString(), listingRow("LOW,  ", "", "", "0.00")); // the last record completes the last claim
     EXPECT_EQ(printed[22], blanks(20) + "Total number of claims =  3" + blanks(16) + "$ 123,582.33");
     EXPECT_TRUE(f.printer.documents[0].ended);
 }
@@ -90,9 +79,9 @@ TEST(EcfListing, ServiceLinesAddUpAndTheLayoutFlagMovesYearAndAmount)
     PrintEcfListing(f.services, f.folder.write("RptFile.TMP", crlf(lines)));
     const QList<QByteArray> out = f.handedOffLines();
     ASSERT_EQ(out.size(), 18 + 3 + 2 + 1);
-    EXPECT_EQ(out[18].chopped(1).toStdString(), row("SMITH, JOHN A", "ACME", "01/05/24", "17.50"));
-    EXPECT_EQ(out[19].chopped(1).toStdString(), row("DOE, JANE ", "", "02/03/24", "1.00"));
-    EXPECT_EQ(out[20].chopped(1).toStdString(), row("PRE,  ", "", "Pre-auth", "0.00"));
+    EXPECT_EQ(out[18].chopped(1).toStdString(), listingRow("SMITH, JOHN A", "ACME", "01/05/24", "17.50"));
+    EXPECT_EQ(out[19].chopped(1).toStdString(), listingRow("DOE, JANE ", "", "02/03/24", "1.00"));
+    EXPECT_EQ(out[20].chopped(1).toStdString(), listingRow("PRE,  ", "", "Pre-auth", "0.00"));
     EXPECT_EQ(QString::fromLatin1(out[22].chopped(1)), blanks(20) + "Total number of claims =  3" + blanks(21) + "$ 18.50");
     EXPECT_EQ(out[23], "\f");
 }

@@ -4,25 +4,10 @@
 #include <gtest/gtest.h>
 
 using namespace zeltwin::listing;
+using listing_tests::blanks;
 using listing_tests::crlf;
+using listing_tests::listingRow;
 using listing_tests::ListingFixture;
-
-namespace {
-
-std::string row(const QString& name, const QString& payer, const QString& date, const QString& amount)
-{
-    QString r = QString(80, ' ');
-    r.replace(0, name.size(), name);
-    r.replace(24, payer.size(), payer);
-    r.replace(56, date.size(), date);
-    r.replace(75 - amount.size(), amount.size(), amount);
-    while (r.endsWith(' ')) r.chop(1);
-    return r.toStdString();
-}
-
-QString blanks(int n) { return QString(n, ' '); }
-
-} // namespace
 
 TEST(ClaimReportListing, ListsEachReportLineAndDropsEmptyRecords)
 {
@@ -40,10 +25,10 @@ TEST(ClaimReportListing, ListsEachReportLineAndDropsEmptyRecords)
     const QStringList printed = f.printedLines();
     ASSERT_EQ(printed.size(), 18 + 4 + 2);
     EXPECT_EQ(printed[12], blanks(20) + "Total number of claims =  5");
-    EXPECT_EQ(printed[18].toStdString(), row("SMITH, JOHN", "ACME DENTAL PLAN", "01/05/24", "123.45"));
-    EXPECT_EQ(printed[19].toStdString(), row("DOE, JANE", "DELTA", "20/24/01", "12,345.67"));
-    EXPECT_EQ(printed[20].toStdString(), row("CHER", "", "Pre-auth", "0.05"));
-    EXPECT_EQ(printed[21].toStdString(), row("X", "Y", "Pre-auth", ">$99,999"));
+    EXPECT_EQ(printed[18].toStdString(), listingRow("SMITH, JOHN", "ACME DENTAL PLAN", "01/05/24", "123.45"));
+    EXPECT_EQ(printed[19].toStdString(), listingRow("DOE, JANE", "DELTA", "20/24/01", "12,345.67"));
+    EXPECT_EQ(printed[20].toStdString(), listingRow("CHER", "", "Pre-auth", "0.05"));
+    EXPECT_EQ(printed[21].toStdString(), listingRow("X", "Y", "Pre-auth", ">$99,999"));
     EXPECT_EQ(printed[23], blanks(20) + "Total number of claims =  4" + blanks(16) + "$ 135,925.95");
     EXPECT_TRUE(f.printer.documents[0].ended);
 }
@@ -122,6 +107,6 @@ TEST(StatementReportListing, RecipientsWithoutPayerOnEveryPage)
     ASSERT_EQ(pages.size(), 3); // two pages and what follows the last form feed
     EXPECT_TRUE(pages[1].contains("Recipient" + QByteArray(44, ' ') + "Date"));
     EXPECT_FALSE(text.contains("IGNORED"));
-    EXPECT_TRUE(text.contains(QByteArray::fromStdString(row("PUBLIC, JOHN", "", "01/02/26", "45.00")) + "\r\n"));
+    EXPECT_TRUE(text.contains(QByteArray::fromStdString(listingRow("PUBLIC, JOHN", "", "01/02/26", "45.00")) + "\r\n"));
     EXPECT_TRUE(text.contains("Total number of statements =  3" + QByteArray(16, ' ') + "$ 135.00\r\n"));
 }
