@@ -17,11 +17,13 @@
 //       [--fail-upload report|abort]    say "Upload Failed", or kill the
 //                                       receiver once data flows
 //       [--delay STEP=SECONDS]...       hold a prompt back
+//       [--hold STEP=FILE]...           hold a prompt back until FILE exists
+//                                       (a test's clock decides when)
 //       [--drop-at STEP] [--drop-mode nocarrier|close]
 //       [--answer-timeout SECONDS] [--idle-timeout SECONDS]
 //       [--transfer-timeout SECONDS] [--calls N] [--log FILE]
 //
-// Steps (for --delay and --drop-at): logon password production submitter
+// Steps (for --delay, --hold and --drop-at): logon password production submitter
 // menu protocol upload upload-result continue download download-result.
 //
 // A terminal that closes its end of a pty is taken as DTR dropped: the call
@@ -66,6 +68,7 @@ struct Options {
     std::vector<std::string> reports;
     std::string failUpload;
     std::map<std::string, double> delays;
+    std::map<std::string, std::string> holds;
     std::string dropAt;
     std::string dropMode = "nocarrier";
     int answerTimeoutMs = 60000;
@@ -160,6 +163,11 @@ Options parseOptions(int argc, char** argv)
             const size_t eq = spec.find('=');
             if (eq == std::string::npos) throw std::runtime_error("--delay wants STEP=SECONDS");
             o.delays[spec.substr(0, eq)] = secondsToMs(spec.substr(eq + 1), "--delay") / 1000.0;
+        } else if (arg == "--hold") {
+            const std::string spec = value();
+            const size_t eq = spec.find('=');
+            if (eq == std::string::npos || eq + 1 == spec.size()) throw std::runtime_error("--hold wants STEP=FILE");
+            o.holds[spec.substr(0, eq)] = spec.substr(eq + 1);
         } else if (arg == "--drop-at") o.dropAt = value();
         else if (arg == "--drop-mode") o.dropMode = value();
         else if (arg == "--answer-timeout") o.answerTimeoutMs = secondsToMs(value(), arg.c_str());
@@ -358,11 +366,13 @@ private:
     }
 
     // Copies what is waiting on `from` to `to`; false when `from` is gone.
-    static bool copyOnce(int from, int to, ZfinSpotter* spotter = nullptr, bool* zfinSeen = nullptr)
+    static bool copyOnce(int from, int to, ZfinSpotter* spotter = nullptr, bool* zfinSeen = nullptr,
+                         size_t* copied = nullptr)
     {
         char buf[4096];
         const ssize_t n = ::read(from, buf, sizeof buf);
         if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EINTR);
+        if (copied) *copied += static_cast<size_t>(n);
         if (spotter && spotter->feed(buf, static_cast<size_t>(n))) *zfinSeen = true;
         ssize_t done = 0;
         while (done < n) {
@@ -379,7 +389,9 @@ private:
     ChildResult relayUntilExit(pid_t pid, int inner, bool abortOnData)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(options_.transferTimeoutMs);
-        const auto abortAt = Clock::now() + std::chrono::milliseconds(300);
+        // Data flows once more came in than a transfer's opening frames.
+        constexpr size_t kFlowingBytes = 1024;
+        size_t fromLine = 0;
         bool aborted = false;
         bool lineGone = false;
         ZfinSpotter spotter;
@@ -405,7 +417,7 @@ private:
                 cutShort = true;
             }
             const bool tooLong = Clock::now() > deadline;
-            const bool abortNow = abortOnData && !aborted && Clock::now() > abortAt;
+            const bool abortNow = abortOnData && !aborted && fromLine >= kFlowingBytes;
             if (tooLong || lineGone || abortNow) {
                 kill(pid, SIGKILL);
                 if (abortNow) {
@@ -419,7 +431,7 @@ private:
             }
             pollfd p[2] = {{line_.fd(), POLLIN, 0}, {inner, POLLIN, 0}};
             poll(p, 2, 20);
-            if (p[0].revents & POLLIN) lineGone = !copyOnce(line_.fd(), inner);
+            if (p[0].revents & POLLIN) lineGone = !copyOnce(line_.fd(), inner, nullptr, nullptr, &fromLine);
             else if (p[0].revents & (POLLHUP | POLLERR)) lineGone = true;
             if (p[1].revents & POLLIN) copyOnce(inner, line_.fd(), receiving_ ? &spotter : nullptr, &finished);
         }
@@ -567,11 +579,29 @@ private:
             logLine("delay " + step);
             std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(delay->second * 1000)));
         }
+        if (const auto hold = options_.holds.find(step); hold != options_.holds.end()) holdUntilReleased(step, hold->second);
         if (step == options_.dropAt) {
             logLine("DROP at " + step);
             throw dropCarrier();
         }
         line_.write(text);
+    }
+
+    // Waits for the release file; the terminal hanging up ends the call.
+    void holdUntilReleased(const std::string& step, const std::string& releaseFile)
+    {
+        logLine("hold " + step);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(options_.answerTimeoutMs);
+        while (access(releaseFile.c_str(), F_OK) != 0) {
+            if (Clock::now() > deadline) {
+                logLine("HOLD TIMEOUT " + step);
+                throw dropCarrier();
+            }
+            // Events 0: only a hang-up wakes the poll, input stays queued.
+            pollfd p{line_.fd(), 0, 0};
+            if (poll(&p, 1, 10) > 0 && (p.revents & (POLLHUP | POLLERR))) throw LineGone{};
+        }
+        logLine("released " + step);
     }
 
     CallEnd dropCarrier()

@@ -1,141 +1,409 @@
 // Whole sessions of the program against the host emulator over a pty pair:
-// the send dials through the telephony control, the host script logs on
+// a toolbar key or menu item starts the send, which prepares the upload
+// file, dials through the telephony control; the host script logs on
 // through the serial wait loop with the derived password, uploads the
-// prepared file, fetches the waiting reports and logs off.
+// prepared file, fetches the waiting reports into the download folder and
+// logs off. Each case checks what the user saw (status bar, terminal), the
+// shared outcome flags, and what arrived on either side of the line.
 
+#include "../send/zip_reader.h"
 #include "../startup/startup_fixture.h"
 #include "host_emulator_process.h"
 #include "support/pty_pair.h"
 #include "zeltwin/send/host_password.h"
+#include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/shell/tapi_comm.h"
 
 #include <QAction>
 #include <QDir>
-
-#include "zeltwin/send/serial_terminal.h"
+#include <QFile>
+#include <optional>
 
 namespace {
 
 using startup_tests::StartupFixture;
 
-class WholeSession : public StartupFixture {
-protected:
-    testing_support::PtyPair line;
-    testing_support::TempFolder hostFolder;
-    HostEmulatorProcess host;
+// A claim file that a text-mode transfer or a careless copy would change:
+// CR LF and bare LF line ends, a Ctrl-Z, transfer control characters and
+// Windows-1252 letters; long enough to take several transfer packets.
+QByteArray claimFileBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 120; ++i)
+        bytes += "CLAIM " + QByteArray::number(i).rightJustified(4, '0') + "|DOE\xC9|D0120|\x18\x1A\x11\x13|45.00\r\n";
+    bytes += "LAST LINE WITHOUT CR\n\xFF";
+    return bytes;
+}
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(line.ok());
-        // Fake time runs a few times faster than real time, yet the real
-        // programs on the line get real time between the polls.
-        clock.setRealSleepMilliseconds(3);
-    }
+const QString kConnected = QStringLiteral("Connected to Zelt Dental");
 
-    void startHost(const QStringList& extra)
-    {
-        hostFolder.write(QStringLiteral("ABCR"), "First report\r\n");
-        hostFolder.write(QStringLiteral("ABCR2"), "Second report\r\n");
-        QStringList options{QStringLiteral("--logon"), QStringLiteral("ABC"), QStringLiteral("--password"),
-                            zeltwin::MakeHostPassword(QStringLiteral("ABC")), QStringLiteral("--upload-dir"),
-                            hostFolder.path(), QStringLiteral("--report"), hostFolder.file(QStringLiteral("ABCR")),
-                            QStringLiteral("--report"), hostFolder.file(QStringLiteral("ABCR2")),
-                            QStringLiteral("--guard-ms"), QStringLiteral("100"), QStringLiteral("--ring-ms"),
-                            QStringLiteral("50")};
-        ASSERT_TRUE(host.start(line, options + extra));
-    }
+// The terminal's lines without the blank ones.
+QStringList terminalLines(const QString& text)
+{
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    lines.removeIf([](const QString& line) { return line.isEmpty(); });
+    return lines;
+}
 
-    void startProgram(const QString& protocol)
-    {
-        writeSettings([&](CService& s) {
-            s.setDevice(line.devicePath());
-            s.setProtocol(protocol);
-            s.setProduction("0");
-        });
-        folder.write("ECSFILE.TXT", "CLAIM ONE\r\nCLAIM TWO\r\n");
-        ASSERT_TRUE(start({"SHOW"}));
+// A progress line: the tabs after each text line its result up at column 32.
+QString progress(const char* text, const char* result)
+{
+    return QString::fromLatin1(text).leftJustified(32, QLatin1Char(' ')) + QLatin1String(result);
+}
+
+QString indented(int blanks, const char* text) { return QString(blanks, QLatin1Char(' ')) + QLatin1String(text); }
+
+// True when `expected` appears in `seen` in this order (others may come
+// between).
+bool inOrder(const QStringList& seen, const QStringList& expected)
+{
+    qsizetype at = 0;
+    for (const QString& text : expected) {
+        at = seen.indexOf(text, at);
+        if (at < 0) return false;
+        ++at;
     }
+    return true;
+}
+
+std::map<QString, QByteArray> filesIn(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile f(QDir(folder).filePath(name));
+        if (f.open(QIODevice::ReadOnly)) files[name] = f.readAll();
+    }
+    return files;
+}
+
+QStringList namesOf(const std::map<QString, QByteArray>& files)
+{
+    QStringList names;
+    for (const auto& [name, bytes] : files) names << name;
+    return names;
+}
+
+const QByteArray kFirstReport = "First report\r\n";
+const QByteArray kSecondReport = "Second report\r\n";
+
+// How the program is set up and started for one session.
+struct ProgramSetup {
+    const char* key = "SendClaims"; // the toolbar key or menu item pressed
+    const char* protocol = "ZMODEM";
+    const char* compress = "0";
+    const char* production = "1";
 };
 
-class WholeSessionByProtocol : public WholeSession, public ::testing::WithParamInterface<const char*> {};
+// How the host behaves.
+struct HostSetup {
+    QStringList options; // beyond logon, password, folders and timings
+    bool reportsWaiting = true;
+    // The logon prompt comes this many seconds of program time after the
+    // call connected; none: at once.
+    std::optional<double> logonPromptAfter;
+};
 
-TEST_P(WholeSessionByProtocol, ClaimsGoUpAndReportsComeDown)
+// What one session left behind.
+struct Outcome {
+    QStringList statuses; // every text the status panel showed, in order
+    QStringList terminal; // terminalLines() of the terminal at the end
+    QString hostLog;
+    std::map<QString, QByteArray> arrivedOnHost;
+    std::map<QString, QByteArray> downloadFolder;
+    QStringList printed;
+    QStringList messages;
+};
+
+class WholeSession : public StartupFixture {
+protected:
+    void SetUp() override
+    {
+        // Fake time runs a few times faster than real time, yet the real
+        // programs on the line get real time between the polls.
+        clock.setRealSleepMilliseconds(2);
+        clock.onPump([this](const QDateTime& now) { watch(now); });
+        // The user answers that the reports did not print, so they stay in
+        // the download folder for the test to see.
+        prompter.onMessage = [this](const testing_support::RecordedMessage& m) {
+            if (m.text == QStringLiteral("Did the reports print OK?")) prompter.answerMessages({platform::Answer::No});
+        };
+    }
+
+    Outcome run(const ProgramSetup& program, const HostSetup& hostSetup)
+    {
+        testing_support::PtyPair line;
+        testing_support::TempFolder host;
+        HostEmulatorProcess emulator;
+        Outcome out;
+        EXPECT_TRUE(line.ok());
+        if (!line.ok()) return out;
+        host.write(QStringLiteral("outbox/ABCR"), kFirstReport);
+        host.write(QStringLiteral("outbox/ABCR2"), kSecondReport);
+        QDir().mkpath(host.file(QStringLiteral("inbox")));
+        QStringList options{QStringLiteral("--logon"), QStringLiteral("ABC"), QStringLiteral("--password"),
+                            zeltwin::MakeHostPassword(QStringLiteral("ABC")), QStringLiteral("--upload-dir"),
+                            host.file(QStringLiteral("inbox")), QStringLiteral("--guard-ms"), QStringLiteral("100"),
+                            QStringLiteral("--ring-ms"), QStringLiteral("50")};
+        if (hostSetup.reportsWaiting)
+            options << QStringLiteral("--report") << host.file(QStringLiteral("outbox/ABCR")) << QStringLiteral("--report")
+                    << host.file(QStringLiteral("outbox/ABCR2"));
+        releaseFile_ = host.file(QStringLiteral("release-logon"));
+        if (hostSetup.logonPromptAfter) options << QStringLiteral("--hold") << QStringLiteral("logon=") + releaseFile_;
+        releaseAfter_ = hostSetup.logonPromptAfter;
+        connectedAt_.reset();
+        statuses_.clear();
+        EXPECT_TRUE(emulator.start(line, options + hostSetup.options));
+
+        app_.reset();
+        writeSettings([&](CService& s) {
+            s.setDevice(line.devicePath());
+            s.setProtocol(program.protocol);
+            s.setCompress(program.compress);
+            s.setProduction(program.production);
+        });
+        folder.write(QStringLiteral("ECSFILE.TXT"), claimFileBytes());
+        // Reports of an earlier case would be kept beside the new ones.
+        QDir(folder.file(QStringLiteral("Reports"))).removeRecursively();
+        printer.documents.clear();
+        prompter.messages.clear();
+        EXPECT_TRUE(start({QStringLiteral("SHOW")}));
+        item(program.key)->trigger();
+        watch(clock.now());
+
+        out.statuses = statuses_;
+        out.terminal = terminalLines(window().PDQComm1().text());
+        out.hostLog = emulator.log();
+        out.arrivedOnHost = filesIn(host.file(QStringLiteral("inbox")));
+        out.downloadFolder = filesIn(folder.file(QStringLiteral("Reports")));
+        for (const auto& document : printer.documents) out.printed += document.allLines();
+        out.messages = prompter.messageTexts();
+        return out;
+    }
+
+private:
+    // Called with every pump of the program's waits: notes the status
+    // panel's texts and lets the held logon prompt go at its time.
+    void watch(const QDateTime& now)
+    {
+        if (!app_) return;
+        const QString status = window().panelText(QStringLiteral("Status"));
+        if (statuses_.isEmpty() || statuses_.last() != status) statuses_ << status;
+        if (!connectedAt_ && status == kConnected) connectedAt_ = now;
+        if (releaseAfter_ && connectedAt_ && connectedAt_->msecsTo(now) >= qint64(*releaseAfter_ * 1000)) {
+            QFile release(releaseFile_);
+            if (release.open(QIODevice::WriteOnly)) releaseAfter_.reset();
+        }
+    }
+
+    QStringList statuses_;
+    QString releaseFile_;
+    std::optional<double> releaseAfter_;
+    std::optional<QDateTime> connectedAt_;
+};
+
+const QStringList kFullSessionTerminal{
+    QStringLiteral(" ================ ZELT EDI ELECTRONIC DATA SYSTEM =================="),
+    progress("Logging on... ", "[DONE]"),
+    progress("Preparing for file upload... ", "[DONE]"),
+    progress("Transmitting file... ", "[DONE]"),
+    progress("Preparing for file download... ", "[DONE]"),
+    progress("Receiving reports... ", "[DONE]"),
+    progress("Logging off... ", "[DONE]"),
+    indented(20, "======= TRANSMISSION SUCCESSFUL ======="),
+};
+
+const QStringList kFullSessionStatuses{
+    QStringLiteral("Preparing file..."),
+    QStringLiteral("Configuring modem..."),
+    QStringLiteral("Dialing..."),
+    kConnected,
+    QStringLiteral("Sending files to Zelt Dental"),
+    QStringLiteral("Sent 1 file to Zelt Dental"),
+    QStringLiteral("Receiving files from Zelt Dental"),
+    QStringLiteral("Received 2 file(s) from Zelt Dental"),
+    QStringLiteral("Session Complete"),
+};
+
+// The claim file travels from the main window's own key to the host, by
+// each protocol, plain or compressed, under the production or test name.
+struct UploadCase {
+    const char* protocol;
+    const char* compress;
+    const char* production;
+    const char* hostMode;     // the host's log of the production/test answer
+    const char* arrivedName;  // the file the host received
+    const char* plainName;    // the upload name; the archive's one entry
+};
+
+void PrintTo(const UploadCase& c, std::ostream* os)
 {
-    startHost({});
-    startProgram(QString::fromLatin1(GetParam()));
-    item("SendClaims")->trigger();
+    *os << c.protocol << (QByteArray(c.compress) == "0" ? " plain " : " compressed ") << c.arrivedName;
+}
 
-    const std::string log = host.log().toStdString();
+class ClaimUpload : public WholeSession, public ::testing::WithParamInterface<UploadCase> {};
+
+TEST_P(ClaimUpload, ClaimsGoUpAndReportsComeDown)
+{
+    const UploadCase& c = GetParam();
+    const QByteArray claims = claimFileBytes();
+    const Outcome out = run({"SendClaims", c.protocol, c.compress, c.production}, {});
+    const std::string log = out.hostLog.toStdString();
+
     EXPECT_TRUE(state().UploadSucceeded) << log;
     EXPECT_TRUE(state().DownloadSucceeded) << log;
     EXPECT_FALSE(state().InSession);
-    EXPECT_TRUE(host.log().contains(QStringLiteral("LOGON OK ABC")));
-    EXPECT_TRUE(host.log().contains(QStringLiteral("MODE T")));
-    EXPECT_TRUE(host.log().contains(QStringLiteral("LOGOFF")));
-    const QStringList uploaded = QDir(hostFolder.path()).entryList({QStringLiteral("*.ABC")}, QDir::Files);
-    ASSERT_EQ(uploaded.size(), 1) << log;
-    EXPECT_EQ(hostFolder.read(uploaded[0]), "CLAIM ONE\r\nCLAIM TWO\r\n");
-    // Both reports came down and went to the printer.
-    QStringList printed;
-    for (const auto& document : printer.documents) printed += document.allLines();
-    EXPECT_TRUE(printed.join(u'\n').contains(QStringLiteral("First report")));
-    EXPECT_TRUE(printed.join(u'\n').contains(QStringLiteral("Second report")));
-    EXPECT_TRUE(window().PDQComm1().text().contains(QStringLiteral("TRANSMISSION SUCCESSFUL")));
+    EXPECT_TRUE(out.hostLog.contains(QStringLiteral("LOGON OK ABC")));
+    EXPECT_TRUE(out.hostLog.contains(QLatin1String(c.hostMode))) << log;
+    EXPECT_TRUE(out.hostLog.contains(QStringLiteral("LOGOFF")));
+
+    // What arrived on the host is the claim file, byte for byte.
+    ASSERT_EQ(namesOf(out.arrivedOnHost), QStringList{QLatin1String(c.arrivedName)}) << log;
+    const QByteArray& arrived = out.arrivedOnHost.begin()->second;
+    if (QByteArray(c.compress) == "0") {
+        EXPECT_EQ(arrived, claims);
+    } else {
+        testing_support::TempFolder unpack;
+        const auto entries = send_test::readZip(unpack.write(QStringLiteral("upload.zip"), arrived));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries.begin()->first, QLatin1String(c.plainName));
+        EXPECT_EQ(entries.begin()->second, claims);
+        EXPECT_LT(arrived.size(), claims.size());
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("Backup/Claims.BAK")), claims);
+
+    // Both reports came down into the download folder and went to the printer.
+    const std::map<QString, QByteArray> reports{{QStringLiteral("ABCR"), kFirstReport},
+                                                {QStringLiteral("ABCR2"), kSecondReport}};
+    EXPECT_EQ(out.downloadFolder, reports);
+    EXPECT_TRUE(out.printed.join(u'\n').contains(QStringLiteral("First report")));
+    EXPECT_TRUE(out.printed.join(u'\n').contains(QStringLiteral("Second report")));
+    EXPECT_EQ(out.messages, QStringList{QStringLiteral("Did the reports print OK?")});
+
+    EXPECT_EQ(out.terminal, kFullSessionTerminal) << window().PDQComm1().text().toStdString();
+    EXPECT_TRUE(inOrder(out.statuses, kFullSessionStatuses)) << out.statuses.join(QStringLiteral(" | ")).toStdString();
 }
 
-// What the host or the line does, and where the send ends.
+INSTANTIATE_TEST_SUITE_P(
+    ProtocolsAndCompression, ClaimUpload,
+    ::testing::Values(UploadCase{"ZMODEM", "0", "0", "MODE T", "TESTING0.ABC", "TESTING0.ABC"},
+                      UploadCase{"ZMODEM", "1", "1", "MODE P", "Z3021000.ABC", "03021000.ABC"},
+                      UploadCase{"KERMIT", "0", "1", "MODE P", "03021000.ABC", "03021000.ABC"},
+                      UploadCase{"KERMIT", "1", "0", "MODE T", "Z3STING0.ABC", "TESTING0.ABC"}));
+
+// What the host or the line does, and where the session ends.
 TEST_F(WholeSession, HostScenarios)
 {
     struct Case {
         const char* name;
-        QStringList hostOptions;
-        const char* mode;
-        bool uploaded;
-        bool downloaded;
-        const char* terminalText;
-        const char* hostLog;
+        ProgramSetup program;
+        HostSetup host;
+        bool uploaded = false;
+        bool downloaded = false;
+        // How many files the host received; none: not checked.
+        std::optional<size_t> filesOnHost;
+        QStringList reportsArrived;
+        QStringList statuses;     // in this order, others may come between
+        QStringList neverShown;   // status texts
+        QStringList terminal;     // in this order, others may come between
+        QStringList hostLogHas;
+        QStringList hostLogLacks;
     };
+    const QStringList both{QStringLiteral("ABCR"), QStringLiteral("ABCR2")};
+    const QString complete = QStringLiteral("Session Complete");
+    const QStringList claimsFailed{
+        progress("Transmitting file... ", "** FAILED **"),
+        QStringLiteral("   !!!!!!!!!!!!!!!!!!! ERROR: Claims not transmitted. !!!!!!!!!!!!!!!!!!!!!!"),
+        indented(25, "===  PLEASE TRY AGAIN.  ===")};
     const Case cases[] = {
-        {"busy, then answered on the redial", {"--dial", "busy,connect"}, "SEND", true, true,
-         "TRANSMISSION SUCCESSFUL", "DIAL"},
-        {"no reports waiting", {"--dial", "connect", "--calls", "1"}, "GET", false, false,
-         "[There are no files to download at this time]", "NO REPORTS"},
-        {"upload refused by the host", {"--fail-upload", "report"}, "SEND", false, false, "** FAILED **",
-         "UPLOAD OK"},
-        {"carrier lost after the logon", {"--drop-at", "production"}, "SEND", false, false,
-         "ERROR: Claims not transmitted.", "DROP at production"},
+        {.name = "busy, then answered on the redial",
+         .host = {.options = {"--dial", "busy,connect"}},
+         .uploaded = true,
+         .downloaded = true,
+         .filesOnHost = 1,
+         .reportsArrived = both,
+         .statuses = {"Dialing...", "Zelt Dental is busy", "Busy. Re-dial pending...", "Configuring modem...",
+                      "Dialing...", kConnected, "Received 2 file(s) from Zelt Dental", complete},
+         .terminal = kFullSessionTerminal,
+         .hostLogHas = {"-> busy", "-> connect", "LOGOFF"}},
+        {.name = "the logon prompt 13 seconds after connecting: found on the retry",
+         .host = {.logonPromptAfter = 13.0},
+         .uploaded = true,
+         .downloaded = true,
+         .filesOnHost = 1,
+         .reportsArrived = both,
+         .statuses = kFullSessionStatuses,
+         .terminal = kFullSessionTerminal,
+         .hostLogHas = {"hold logon", "released logon", "LOGON OK ABC", "UPLOAD OK", "DOWNLOAD OK", "LOGOFF"}},
+        {.name = "reports only: two fetched",
+         .program = {.key = "mnuTools_3"},
+         .downloaded = true,
+         .filesOnHost = 0,
+         .reportsArrived = both,
+         .statuses = {"Configuring modem...", "Dialing...", kConnected, "Receiving files from Zelt Dental",
+                      "Received 2 file(s) from Zelt Dental", complete},
+         .neverShown = {"Preparing file...", "Sending files to Zelt Dental"},
+         .terminal = {QStringLiteral(" ================ ZELT EDI ELECTRONIC DATA SYSTEM =================="),
+                      progress("Logging on... ", "[DONE]"), progress("Preparing for file download... ", "[DONE]"),
+                      progress("Receiving reports... ", "[DONE]"), progress("Logging off... ", "[DONE]"),
+                      indented(23, "======= SESSION SUCCESSFUL =======")},
+         .hostLogHas = {"LOGON OK ABC", "PROTOCOL Z", "DOWNLOAD OK", "LOGOFF"},
+         .hostLogLacks = {"UPLOAD"}},
+        {.name = "reports only: none waiting",
+         .program = {.key = "mnuTools_3"},
+         .host = {.options = {"--calls", "1"}, .reportsWaiting = false},
+         .filesOnHost = 0,
+         .statuses = {"Dialing...", kConnected, complete},
+         .neverShown = {"Receiving files from Zelt Dental"},
+         .terminal = {progress("Logging on... ", "[DONE]"),
+                      progress("Preparing for file download... ", "[There are no files to download at this time]"),
+                      progress("Logging off... ", "[DONE]"), indented(23, "======= SESSION COMPLETE =======")},
+         .hostLogHas = {"NO REPORTS", "LOGOFF"},
+         .hostLogLacks = {"UPLOAD", "DOWNLOAD"}},
+        {.name = "upload refused by the host: no download, no log-off",
+         .host = {.options = {"--fail-upload", "report"}},
+         .statuses = {kConnected, "Sending files to Zelt Dental", "Sent 1 file to Zelt Dental", complete},
+         .neverShown = {"Receiving files from Zelt Dental"},
+         .terminal = claimsFailed,
+         .hostLogHas = {"UPLOAD OK", "Upload Failed"},
+         .hostLogLacks = {"DOWNLOAD", "LOGOFF"}},
+        {.name = "upload cut off by the host: no download, no log-off",
+         .host = {.options = {"--fail-upload", "abort"}},
+         .statuses = {kConnected, "Sending files to Zelt Dental", "File transfer failed", complete},
+         .neverShown = {"Receiving files from Zelt Dental"},
+         .terminal = claimsFailed,
+         .hostLogHas = {"UPLOAD FAILED aborted"},
+         .hostLogLacks = {"DOWNLOAD", "LOGOFF"}},
+        {.name = "carrier lost after the logon",
+         .host = {.options = {"--drop-at", "production"}},
+         .filesOnHost = 0,
+         .statuses = {kConnected, complete},
+         .neverShown = {"Sending files to Zelt Dental"},
+         .terminal = {progress("Logging on... ", "[DONE]"), claimsFailed[1], claimsFailed[2]},
+         .hostLogHas = {"DROP at production"},
+         .hostLogLacks = {"UPLOAD", "DOWNLOAD", "LOGOFF"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing_support::PtyPair caseLine;
-        HostEmulatorProcess caseHost;
-        hostFolder.write(QStringLiteral("ABCR"), "First report\r\n");
-        QStringList options{QStringLiteral("--logon"), QStringLiteral("ABC"), QStringLiteral("--password"),
-                            zeltwin::MakeHostPassword(QStringLiteral("ABC")), QStringLiteral("--upload-dir"),
-                            hostFolder.path(), QStringLiteral("--guard-ms"), QStringLiteral("100"),
-                            QStringLiteral("--ring-ms"), QStringLiteral("50")};
-        if (QString::fromLatin1(c.mode) == QStringLiteral("SEND"))
-            options << QStringLiteral("--report") << hostFolder.file(QStringLiteral("ABCR"));
-        ASSERT_TRUE(caseHost.start(caseLine, options + c.hostOptions));
-        app_.reset();
-        writeSettings([&](CService& s) {
-            s.setDevice(caseLine.devicePath());
-            s.setProtocol("ZMODEM");
-        });
-        folder.write("ECSFILE.TXT", "CLAIM ONE\r\n");
-        ASSERT_TRUE(start({"SHOW"}));
-        item(QString::fromLatin1(c.mode) == QStringLiteral("GET") ? "mnuTools_3" : "SendClaims")->trigger();
-
-        const std::string log = caseHost.log().toStdString();
+        const Outcome out = run(c.program, c.host);
+        const std::string log = out.hostLog.toStdString();
         EXPECT_EQ(state().UploadSucceeded, c.uploaded) << log;
         EXPECT_EQ(state().DownloadSucceeded, c.downloaded) << log;
         EXPECT_FALSE(state().InSession);
-        EXPECT_TRUE(window().PDQComm1().text().contains(QString::fromLatin1(c.terminalText)))
-            << window().PDQComm1().text().toStdString();
-        EXPECT_TRUE(caseHost.log().contains(QString::fromLatin1(c.hostLog))) << log;
+        if (c.filesOnHost) {
+            EXPECT_EQ(out.arrivedOnHost.size(), *c.filesOnHost) << log;
+        }
+        EXPECT_EQ(namesOf(out.downloadFolder), c.reportsArrived);
+        if (!c.reportsArrived.isEmpty()) {
+            EXPECT_EQ(out.downloadFolder.at(QStringLiteral("ABCR")), kFirstReport);
+            EXPECT_EQ(out.downloadFolder.at(QStringLiteral("ABCR2")), kSecondReport);
+        }
+        const std::string shown = out.statuses.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(inOrder(out.statuses, c.statuses)) << shown;
+        for (const QString& text : c.neverShown) EXPECT_FALSE(out.statuses.contains(text)) << shown;
+        EXPECT_TRUE(inOrder(out.terminal, c.terminal)) << out.terminal.join(QStringLiteral("\n")).toStdString();
+        for (const QString& text : c.hostLogHas) EXPECT_TRUE(out.hostLog.contains(text)) << text.toStdString() << "\n" << log;
+        for (const QString& text : c.hostLogLacks) EXPECT_FALSE(out.hostLog.contains(text)) << text.toStdString() << "\n" << log;
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Protocols, WholeSessionByProtocol, ::testing::Values("ZMODEM", "KERMIT"));
 
 } // namespace
