@@ -106,6 +106,31 @@ TEST_F(WindowFixture, NoStoredPositionCentresTheWindow)
     EXPECT_LE(offset.manhattanLength(), 6);
 }
 
+TEST_F(WindowFixture, AStoredPositionCountsWhenItsWholeTwipsAreNotBothZero)
+{
+    // Positions of a few twips are less than a pixel, yet they are stored
+    // positions and are used (at the screen's corner), not centred.
+    const struct {
+        const char* top;
+        const char* left;
+        bool centred;
+    } cases[] = {
+        {"0", "0", true},   {"0.4", "0", true},  {"0.5", "0", true},  // rounds to 0 twips (half to even)
+        {"7", "0", false},  {"0", "7", false},   {"1.5", "0", false},
+    };
+    writeSettings();
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
+    for (const auto& c : cases) {
+        positions->setValue("MainForm/Top", c.top);
+        positions->setValue("MainForm/Left", c.left);
+        auto& w = start();
+        const bool centred = (w.frameGeometry().center() - screenCentre).manhattanLength() <= 6;
+        EXPECT_EQ(centred, c.centred) << "Top " << c.top << ", Left " << c.left;
+        if (!c.centred) EXPECT_EQ(w.frameGeometry().topLeft(), availableScreen().topLeft()) << c.top << c.left;
+        ASSERT_TRUE(closeWindow());
+    }
+}
+
 TEST_F(WindowFixture, AStoredPositionOffTheScreenIsBroughtBack)
 {
     writeSettings();

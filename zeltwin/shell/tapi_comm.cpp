@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace zeltwin {
 namespace {
 
@@ -316,7 +318,9 @@ void TapiComm::restorePosition()
     QScreen* screen = screenOf(*this);
     if (!screen) return;
     const QSize frame = frameGeometry().size();
-    if (layout::twipsToPixels(top) != 0 || layout::twipsToPixels(left) != 0) {
+    // A stored position counts once either value is a whole twip other than
+    // 0 (rounded half to even), even when it is less than a pixel.
+    if (std::nearbyint(top) != 0 || std::nearbyint(left) != 0) {
         const QPoint stored(layout::twipsToPixels(left), layout::twipsToPixels(top));
         move(layout::keepOnScreen(stored, frame, screen->availableGeometry()));
     } else {
