@@ -6,6 +6,7 @@
 #include "zeltwin/shell/tapi_comm.h"
 
 #include <QAction>
+#include <QFile>
 
 namespace startup_tests {
 namespace {
@@ -198,6 +199,45 @@ TEST_F(Startup, WindowShownByTheSendKeepsTheProgramOpenAsAnInteractiveRun)
     EXPECT_TRUE(window().isVisible());
     // From here the window behaves as in any interactive run.
     EXPECT_FALSE(state().Unattended);
+}
+
+// The outside preparer's wait looks at the print spool only when the
+// program's own command line is the word spool and nothing else; the
+// letters-only reduction that chooses the run must not turn "/spool" or
+// "spool " into that word.
+TEST_F(Startup, OnlyTheBareWordSpoolMakesThePreparerWaitOnTheSpool)
+{
+    const struct {
+        QStringList arguments;
+        bool waitsOnSpool;
+    } cases[] = {
+        {{"spool"}, true},
+        {{"Spool"}, true},
+        {{"/spool"}, false},
+        {{"spool "}, false},
+        {{"-SPOOL"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join('|').toStdString());
+        QFile::remove(folder.file("Done.zlt"));
+        prompter.messages.clear();
+        launcher.starts.clear();
+        writeSettings([&](CService& s) {
+            s.setRepFormat("KWPRINT");
+            s.setSpoolFolder(folder.file("Spool") + "/|");
+        });
+        installProgram("DClient.exe");
+        folder.write("Spool/STUCK.SPL", "a job the printer never takes");
+        launcher.onStart = [&](const auto& started) {
+            if (!started.program.endsWith("DClient.exe")) return;
+            writeClaims();
+            folder.write("Done.zlt", "");
+        };
+        start(c.arguments);
+        const bool timedOut = prompter.messageTexts().contains("Timeout waiting for claims to prepare.");
+        EXPECT_EQ(timedOut, c.waitsOnSpool);
+        EXPECT_EQ(state().BatchFound, !c.waitsOnSpool);
+    }
 }
 
 } // namespace

@@ -41,9 +41,12 @@ ZeltApplication::ZeltApplication(AppSeams seams, const QStringList& arguments)
     sendWindow_ = std::make_unique<zeltwin::TapiCommSendWindow>(*window_);
     attachLine();
     buildListings();
+    // The outside preparer's wait compares the command line taken whole,
+    // not the letters-only form that chooses the run: "/spool" is not
+    // "spool" there.
     sender_ = std::make_unique<zeltwin::SendProcedure>(zeltwin::SendServices{
         window_->service(), state_, *sendWindow_, *calls_, seams_.prompter, seams_.clock, seams_.launcher,
-        seams_.programFolder, commandLine_, listings_.get()});
+        seams_.programFolder, arguments.join(QLatin1Char(' ')), listings_.get()});
     buildSetupDialogs();
     commands_ = std::make_unique<MainWindowCommands>(CommandServices{
         *window_, state_, seams_.prompter, seams_.clock, seams_.launcher, seams_.programFolder, *sender_,
