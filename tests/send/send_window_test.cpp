@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include "zeltwin/send/serial_terminal.h"
 
 namespace {
@@ -40,6 +41,28 @@ TEST_F(SendWindowTest, LockAndReleaseTheKeysAroundASend)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(window.findChild<QWidget*>("picPrep")->isHidden());
     EXPECT_EQ(window.findChild<QLabel*>("lblDXimage")->text(), "Prepare Claims (QDIMAGE)");
+}
+
+// The session's connected state shuts the whole Tools menu; when the send
+// ends with the call still up (no idle event yet) the release must open it
+// again, the reprint submenu included.
+TEST_F(SendWindowTest, ReleaseAfterAConnectedSessionOpensTheToolsMenuAgain)
+{
+    auto& window = start();
+    for (const char* name : {"SendClaims", "SendStatements", "mnuTools_0", "mnuTools_1", "mnuTools_3", "mnuTools_6"})
+        window.setCommand(item(name), [] {});
+    zeltwin::TapiCommSendWindow send(window);
+    send.lockForSend();
+    window.setKeyState(zeltwin::TapiComm::KeyState::Connected);
+    auto* reprint = window.findChild<QMenu*>("mnuTools_4");
+    ASSERT_NE(reprint, nullptr);
+    ASSERT_FALSE(reprint->menuAction()->isEnabled());
+
+    send.releaseAfterSend("IMAGE");
+    EXPECT_TRUE(reprint->menuAction()->isEnabled());
+    for (const char* name : {"mnuTools_0", "mnuTools_1", "mnuTools_2", "mnuTools_3", "mnuTools_5", "mnuAbout"})
+        EXPECT_EQ(item(name)->isEnabled(), window.hasCommand(item(name))) << name;
+    EXPECT_TRUE(window.findChild<QMenu*>("mnuMSetup")->menuAction()->isEnabled());
 }
 
 } // namespace

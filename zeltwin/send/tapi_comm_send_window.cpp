@@ -48,8 +48,10 @@ void TapiCommSendWindow::releaseAfterSend(const QString& claimFormat)
     turn("mnuAbout", true);
     for (const char* key : {"SendClaims", "SendStatements", "Done"}) turn(key, true);
     turn("Hangup", false);
-    for (const char* item : {"mnuTools_0", "mnuTools_1", "mnuTools_2", "mnuTools_3", "mnuTools_4", "mnuTools_5"})
+    for (const char* item : {"mnuTools_0", "mnuTools_1", "mnuTools_2", "mnuTools_3", "mnuTools_5"})
         turn(item, true);
+    // Item 4 is the reprint submenu, reached through its menu.
+    if (auto* reprint = window_.findChild<QMenu*>(QStringLiteral("mnuTools_4"))) reprint->menuAction()->setEnabled(true);
     turn("mnuTools_6", false);
     if (claimFormat == QLatin1String("DXIMAGE") || claimFormat == QLatin1String("QDIMAGE"))
         showPreparePicture(true, claimFormat);
