@@ -167,6 +167,9 @@ protected:
         printer.documents.clear();
         prompter.messages.clear();
         EXPECT_TRUE(start({QStringLiteral("SHOW")}));
+        QObject::connect(&window(), &zeltwin::TapiComm::panelTextChanged, [this](const QString& key, const QString& text) {
+            if (key == QLatin1String("Status") && (statuses_.isEmpty() || statuses_.last() != text)) statuses_ << text;
+        });
         item(program.key)->trigger();
         watch(clock.now());
 
@@ -181,13 +184,12 @@ protected:
     }
 
 private:
-    // Called with every pump of the program's waits: notes the status
-    // panel's texts and lets the held logon prompt go at its time.
+    // Called with every pump of the program's waits: lets the held logon
+    // prompt go at its time.
     void watch(const QDateTime& now)
     {
         if (!app_) return;
         const QString status = window().panelText(QStringLiteral("Status"));
-        if (statuses_.isEmpty() || statuses_.last() != status) statuses_ << status;
         if (!connectedAt_ && status == kConnected) connectedAt_ = now;
         if (releaseAfter_ && connectedAt_ && connectedAt_->msecsTo(now) >= qint64(*releaseAfter_ * 1000)) {
             QFile release(releaseFile_);

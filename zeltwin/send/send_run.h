@@ -28,7 +28,8 @@ struct SendServices {
     platform::ProgramFolder programFolder;
     // The program's own command line ("SPOOL" changes the preparer's wait).
     QString commandLine;
-    // The listing and report printing after the session; none yet.
+    // The listing and report printing after the session (the listings);
+    // none in tests that stop at the session.
     SessionFollowUp* followUp = nullptr;
 };
 

@@ -184,7 +184,10 @@ void TapiComm::buildStatusBar()
 
 void TapiComm::setPanelText(const QString& key, const QString& text)
 {
-    if (auto* label = ui_->StatusBar1->findChild<QLabel*>(key)) label->setText(text);
+    auto* label = ui_->StatusBar1->findChild<QLabel*>(key);
+    if (!label) return;
+    label->setText(text);
+    emit panelTextChanged(key, text);
 }
 
 QString TapiComm::panelText(const QString& key) const

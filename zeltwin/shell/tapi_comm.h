@@ -143,6 +143,11 @@ public:
     void UploadFile() override;
     void DownloadFile() override;
 
+signals:
+    // Every text put into a status-bar panel, even one replaced before the
+    // screen is painted again.
+    void panelTextChanged(const QString& key, const QString& text);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
