@@ -156,10 +156,26 @@ TEST_F(Telephony, PlacementFailuresAnswerNonZero)
     EXPECT_EQ(replies.back(), std::make_pair(second, TelephonyControl::kNoDevice));
     EXPECT_NE(first, second);
 
-    // Nothing to dial.
+    // A device that another program holds: refused at once, with no
+    // request and no reply; the free device dials again afterwards.
     telephony.setCurrentDevice(QString());
-    telephony.placeCall(terminal, QStringLiteral("--"));
+    ASSERT_TRUE(pty.holdDevice());
+    EXPECT_EQ(telephony.placeCall(terminal, QStringLiteral("5551234")), 0);
+    EXPECT_EQ(telephony.refusal(), TelephonyControl::kDeviceInUse);
+    EXPECT_FALSE(telephony.hasCall());
+    EXPECT_FALSE(terminal.portOpen());
+    runUntil([] { return false; }, 100);
+    EXPECT_EQ(replies.size(), 2u);
+    pty.releaseDevice();
+    const qint32 third = telephony.placeCall(terminal, QStringLiteral("5551234"));
+    EXPECT_NE(third, 0);
+    EXPECT_EQ(telephony.refusal(), TelephonyControl::kPlaced);
     ASSERT_TRUE(runUntil([&] { return replies.size() == 3; }));
+    EXPECT_EQ(replies.back(), std::make_pair(third, TelephonyControl::kModemError));
+
+    // Nothing to dial.
+    telephony.placeCall(terminal, QStringLiteral("--"));
+    ASSERT_TRUE(runUntil([&] { return replies.size() == 4; }));
     EXPECT_EQ(replies.back().second, TelephonyControl::kBadNumber);
     EXPECT_TRUE(events.empty());
 }

@@ -92,6 +92,7 @@ struct ProgramSetup {
     const char* protocol = "ZMODEM";
     const char* compress = "0";
     const char* production = "1";
+    bool modemHeldElsewhere = false; // another program holds the device's lock
 };
 
 // How the host behaves.
@@ -153,6 +154,7 @@ protected:
         connectedAt_.reset();
         statuses_.clear();
         EXPECT_TRUE(emulator.start(line, options + hostSetup.options));
+        if (program.modemHeldElsewhere) EXPECT_TRUE(line.holdDevice());
 
         app_.reset();
         writeSettings([&](CService& s) {
@@ -406,6 +408,25 @@ TEST_F(WholeSession, HostScenarios)
         for (const QString& text : c.hostLogHas) EXPECT_TRUE(out.hostLog.contains(text)) << text.toStdString() << "\n" << log;
         for (const QString& text : c.hostLogLacks) EXPECT_FALSE(out.hostLog.contains(text)) << text.toStdString() << "\n" << log;
     }
+}
+
+// The telephony control refuses a modem that another program holds, and
+// the send ends in its error handling; no call is placed and no placement
+// reply comes after it.
+TEST_F(WholeSession, AModemHeldByAnotherProgramIsReportedWithoutDialling)
+{
+    const QString inUse = QStringLiteral("Unable to access modem");
+    Outcome out = run({.modemHeldElsewhere = true}, {});
+    EXPECT_EQ(out.messages, QStringList{QStringLiteral("ERROR: Your modem may be in use by another program")});
+    EXPECT_TRUE(inOrder(out.statuses, {QStringLiteral("Configuring modem..."), inUse}))
+        << out.statuses.join(QStringLiteral(" | ")).toStdString();
+    platform::pauseFor(clock, 0.5); // anything queued behind the refusal
+    EXPECT_EQ(window().panelText(QStringLiteral("Status")), inUse);
+    EXPECT_FALSE(window().PDQComm1().portOpen());
+    EXPECT_TRUE(item("SendClaims")->isEnabled());
+    EXPECT_FALSE(state().UploadSucceeded);
+    EXPECT_FALSE(out.hostLog.contains(QStringLiteral("DIAL")));
+    EXPECT_TRUE(out.arrivedOnHost.empty());
 }
 
 } // namespace

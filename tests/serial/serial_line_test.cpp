@@ -77,6 +77,35 @@ TEST(SerialLineOpen, RefusesMissingDevicesAndPlainFiles)
     EXPECT_FALSE(line.write("x"));
 }
 
+TEST(SerialLineOpen, ADeviceLockedByAnotherOpenIsInUseUntilReleased)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    SerialLine line;
+    ASSERT_TRUE(pty.holdDevice());
+    EXPECT_FALSE(line.open(pty.devicePath()));
+    EXPECT_TRUE(line.deviceInUse());
+    EXPECT_FALSE(line.isOpen());
+    EXPECT_EQ(line.errorString(), pty.devicePath() + QStringLiteral(" is in use by another program"));
+
+    pty.releaseDevice();
+    ASSERT_TRUE(line.open(pty.devicePath())) << line.errorString().toStdString();
+    EXPECT_FALSE(line.deviceInUse());
+    // Now ours is the lock: a second line, or another program, is kept out.
+    SerialLine second;
+    EXPECT_FALSE(second.open(pty.devicePath()));
+    EXPECT_TRUE(second.deviceInUse());
+    EXPECT_FALSE(pty.holdDevice());
+
+    line.close();
+    EXPECT_TRUE(pty.holdDevice());
+    pty.releaseDevice();
+
+    // A device that is missing is not one in use.
+    EXPECT_FALSE(line.open(QStringLiteral("/nonexistent/ttyS99")));
+    EXPECT_FALSE(line.deviceInUse());
+}
+
 TEST_F(OpenLine, OpensRawAtTheLineSettings)
 {
     termios t {};

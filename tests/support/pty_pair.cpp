@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,7 +36,24 @@ PtyPair::PtyPair()
 PtyPair::~PtyPair()
 {
     closeMaster();
+    releaseDevice();
     if (slaveKeep_ >= 0) ::close(slaveKeep_);
+}
+
+bool PtyPair::holdDevice()
+{
+    releaseDevice();
+    held_ = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (held_ < 0) return false;
+    if (flock(held_, LOCK_EX | LOCK_NB) == 0) return true;
+    releaseDevice();
+    return false;
+}
+
+void PtyPair::releaseDevice()
+{
+    if (held_ >= 0) ::close(held_);
+    held_ = -1;
 }
 
 bool PtyPair::send(const QByteArray& bytes)

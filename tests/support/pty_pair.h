@@ -28,10 +28,16 @@ public:
     QByteArray receiveUntil(const QByteArray& marker, int timeoutMs);
     // Closes the master end: the far side hangs up.
     void closeMaster();
+    // Opens the device path once more and takes its exclusive lock, as
+    // another program holding the modem does; false when the lock is
+    // already taken. releaseDevice() lets it go again.
+    bool holdDevice();
+    void releaseDevice();
 
 private:
     int master_ = -1;
     int slaveKeep_ = -1;
+    int held_ = -1;
     QString path_;
 };
 

@@ -1,6 +1,7 @@
 #include "modem_line.h"
 
 #include "zeltwin/send/host_password.h"
+#include "zeltwin/send/runtime_error.h"
 #include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/shell/service.h"
 
@@ -39,6 +40,10 @@ zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number)
     // The `Device` setting may have changed since the last call.
     telephony_.setConfiguredDevice(window_.service().Device());
     const qint32 request = telephony_.placeCall(window_.PDQComm1(), number);
+    if (telephony_.refusal() == zeltwin::TelephonyControl::kDeviceInUse) {
+        const zeltwin::RuntimeError error = zeltwin::makeError(zeltwin::runtime_errors::kModemInUse);
+        return {false, error.number, error.description};
+    }
     window_.setCallRequest(static_cast<quint32>(request));
     return {};
 }

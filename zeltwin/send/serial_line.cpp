@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,6 +85,7 @@ bool SerialLine::open(const QString& devicePath, const LineSettings& settings)
 {
     close();
     error_.clear();
+    deviceInUse_ = false;
     if (!speedFor(settings.baud)) {
         error_ = QStringLiteral("Unsupported line speed %1").arg(settings.baud);
         return false;
@@ -96,6 +98,11 @@ bool SerialLine::open(const QString& devicePath, const LineSettings& settings)
     }
     if (!isatty(fd_)) {
         error_ = devicePath + QStringLiteral(" is not a serial device");
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    if (!lockDevice(devicePath)) {
         ::close(fd_);
         fd_ = -1;
         return false;
@@ -122,7 +129,12 @@ void SerialLine::close()
     readNotifier_ = nullptr;
     delete writeNotifier_;
     writeNotifier_ = nullptr;
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        // Unlocked explicitly: a transfer program that inherited the
+        // descriptor must not keep the device from the next open.
+        flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
     fd_ = -1;
     input_.clear();
     pendingOutput_.clear();
@@ -130,6 +142,20 @@ void SerialLine::close()
     learntCarrier_ = false;
     hungUp_ = false;
     standingAside_ = false;
+}
+
+// An advisory lock on the open file: unlike exclusive tty mode it holds
+// against root as well, and it goes with the descriptor when we close.
+bool SerialLine::lockDevice(const QString& devicePath)
+{
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EWOULDBLOCK) {
+        deviceInUse_ = true;
+        error_ = devicePath + QStringLiteral(" is in use by another program");
+    } else {
+        error_ = systemError(devicePath);
+    }
+    return false;
 }
 
 bool SerialLine::applySettings()

@@ -31,9 +31,14 @@ public:
     ~SerialLine() override;
 
     // Opens `devicePath` in raw mode at `settings`; false with errorString()
-    // when the device cannot be opened or does not take the settings.
+    // when the device cannot be opened or does not take the settings. The
+    // open holds an exclusive lock on the device until close(), so two
+    // programs never talk to one modem at once.
     bool open(const QString& devicePath, const LineSettings& settings = {});
     void close();
+    // True when the last open failed because another open of the device
+    // (another program, or another open of ours) holds its lock.
+    bool deviceInUse() const { return deviceInUse_; }
     bool isOpen() const { return fd_ >= 0; }
     QString devicePath() const { return path_; }
     const LineSettings& settings() const { return settings_; }
@@ -99,6 +104,7 @@ private:
     void setReading(bool on);
     void markHungUp();
     bool setNonBlocking(bool on);
+    bool lockDevice(const QString& devicePath);
 
     int fd_ = -1;
     QString path_;
@@ -109,6 +115,7 @@ private:
     QByteArray resultLine_;
     bool learntCarrier_ = false;
     bool hungUp_ = false;
+    bool deviceInUse_ = false;
     bool standingAside_ = false;
     QSocketNotifier* readNotifier_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr;

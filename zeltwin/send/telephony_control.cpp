@@ -121,6 +121,7 @@ bool TelephonyControl::setCurrentLocation(const QString& name)
 
 qint32 TelephonyControl::placeCall(SerialTerminal& terminal, const QString& number)
 {
+    refusal_ = kPlaced;
     const qint32 id = ++lastRequest_;
     if (phase_ != Phase::None) {
         reply(id, kCallExists);
@@ -133,6 +134,10 @@ qint32 TelephonyControl::placeCall(SerialTerminal& terminal, const QString& numb
     }
     terminal.setCommPort(currentDevice());
     if (!terminal.setPortOpen(true)) {
+        if (terminal.line().deviceInUse()) {
+            refusal_ = kDeviceInUse;
+            return 0;
+        }
         reply(id, kNoDevice);
         return id;
     }

@@ -46,6 +46,9 @@ public:
     static constexpr qint32 kModemError = 2;   // the modem answered ERROR or nothing
     static constexpr qint32 kCallExists = 3;   // a call is already up
     static constexpr qint32 kBadNumber = 4;    // nothing dialable in the number
+    // A placement refused at once, with no request and no reply: another
+    // program holds the device.
+    static constexpr qint32 kDeviceInUse = 5;
 
     explicit TelephonyControl(platform::Clock& clock, QObject* parent = nullptr);
     ~TelephonyControl() override;
@@ -68,8 +71,10 @@ public:
     quint32 currentCall() const { return callHandle_; }
     bool hasCall() const { return callHandle_ != 0; }
     // Opens the terminal's port on the current device and dials `number`
-    // after the current location's prefix.
+    // after the current location's prefix. Returns the request identifier,
+    // or 0 when the placement was refused at once (refusal() says why).
     qint32 placeCall(SerialTerminal& terminal, const QString& number);
+    qint32 refusal() const { return refusal_; }
     // Drops DTR, then escapes to the modem's command mode and hangs up.
     void dropCall();
 
@@ -112,6 +117,7 @@ private:
     Phase phase_ = Phase::None;
     qint32 lastRequest_ = 0;
     qint32 request_ = 0;
+    qint32 refusal_ = kPlaced;
     quint32 lastHandle_ = 0;
     quint32 callHandle_ = 0;
     QByteArray dialString_;
