@@ -133,6 +133,8 @@ TEST(SendFrame, ModemHeldByAnotherProgram)
     EXPECT_EQ(h.prompter.messages[0].icon, Icon::Critical);
     EXPECT_EQ(h.window.lastStatus(), "Unable to access modem");
     EXPECT_EQ(h.window.releases, 1);
+    // No call exists, so closing the window must not ask to cancel one.
+    EXPECT_FALSE(h.state.InSession);
 }
 
 TEST(SendFrame, OtherErrorsNameTheFileOperation)

@@ -37,7 +37,12 @@ void placeCall(SendRun& run, const QString& number)
 {
     run.s.state.CallFailHandled = false;
     const PlaceCallResult result = run.s.calls.placeCall(number);
-    if (!result.placed) throw SendFault{RuntimeError{result.errorNumber, result.description}, QString()};
+    if (!result.placed) {
+        // No call is being placed: the window must not treat the line as
+        // in a session (its closing would ask to cancel one).
+        run.s.state.InSession = false;
+        throw SendFault{RuntimeError{result.errorNumber, result.description}, QString()};
+    }
 }
 
 } // namespace
