@@ -1,6 +1,7 @@
 #include "ini_file.h"
 
 #include "platform/ansi_text.h"
+#include "platform/file_resolver.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -208,7 +209,8 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 std::optional<IniDocument> IniFile::load() const
 {
-    QFile file(path_);
+    // The file is found whatever the case of its name.
+    QFile file(pathForWriting(path_));
     if (!file.exists()) return IniDocument();
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return IniDocument::parse(file.readAll());
@@ -222,7 +224,7 @@ bool IniFile::fail(const QString& why)
 
 bool IniFile::save(const IniDocument& document)
 {
-    QSaveFile file(path_);
+    QSaveFile file(pathForWriting(path_));
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     const QByteArray bytes = document.serialize();
     if (file.write(bytes) != bytes.size()) return fail(file.errorString());
@@ -275,7 +277,7 @@ bool IniFile::ensureSection(const QString& section)
     if (!IniDocument::isValidSectionName(sectionName)) return fail(QStringLiteral("invalid section name"));
     auto document = load();
     if (!document) return fail(QStringLiteral("cannot read ") + path_);
-    if (!document->addSection(sectionName) && QFileInfo::exists(path_)) return true;
+    if (!document->addSection(sectionName) && findExisting(path_).has_value()) return true;
     return save(*document);
 }
 

@@ -172,3 +172,21 @@ TEST(IniEnsureSection, CreatesOnceAndKeepsContent)
 }
 
 } // namespace
+
+namespace {
+
+// A file copied from elsewhere may carry its name in another case; it is
+// still the settings file, and a write updates it instead of adding a
+// second file beside it.
+TEST(IniFileName, FoundAndUpdatedWhateverItsCase)
+{
+    TempFolder dir;
+    dir.write("QDECP.INI", "[ECP App]\r\nPath=/srv/ecp\r\n");
+    IniFile ini(dir.file("qdecp.ini"));
+    EXPECT_EQ(ini.readString(u"ECP App", u"Path"), QStringLiteral("/srv/ecp"));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("PTE Claims"), QStringLiteral("Retrieve"), QStringLiteral("1")));
+    EXPECT_EQ(dir.read("QDECP.INI"), QByteArray("[ECP App]\r\nPath=/srv/ecp\r\n\r\n[PTE Claims]\r\nRetrieve=1\r\n"));
+    EXPECT_FALSE(QFile::exists(dir.file("qdecp.ini")));
+}
+
+} // namespace
