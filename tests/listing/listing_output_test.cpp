@@ -1,5 +1,8 @@
 #include "listing_fixture.h"
+#include "zeltwin/listing/image_listings.h"
 #include "zeltwin/listing/listing_output.h"
+#include "zeltwin/listing/record_listings.h"
+#include "zeltwin/listing/report_listings.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -136,6 +139,37 @@ TEST(ListingPages, DefaultPageLengthHolds39RowsOnPageOneAnd48Later)
     EXPECT_EQ(docs[0].page(1)[3], blanks(68) + "Page: 2");
     EXPECT_EQ(docs[0].page(2)[9], "row 88");
     EXPECT_EQ(pages.page(), 3);
+}
+
+// A page length of 0 or less would put every row on a page of its own (or,
+// for the page printout, drop nearly every line): each listing refuses it
+// through the printing error instead of printing.
+TEST(ListingPages, PageLengthOfZeroOrLessEndsInThePrintingError)
+{
+    using Listing = void (*)(const zeltwin::listing::ListingServices&, const QString&);
+    struct Case {
+        const char* name;
+        Listing listing;
+        bool statements;
+        QByteArray file;
+    } cases[] = {
+        {"claim report", DoOutKWPrint, false, listing_tests::crlf({"SMITH, JOHN|ACME|01/05/24|100"})},
+        {"statement report", DoOutKWPrintState, true, listing_tests::crlf({"SMITH, JOHN||01/05/24|100"})},
+        {"claim listing", PrintClaimListing, false, listing_tests::crlf(listing_tests::claimPage("P", "N", "", "100"))},
+        {"page printout", PrintImageListing, false, listing_tests::crlf(listing_tests::claimPage("P", "N", "", "100"))},
+        {"zelt listing", PrintZeltListing, false, listing_tests::crlf({"A0", "X000010000"})},
+    };
+    for (const Case& c : cases) {
+        for (const char* length : {"0", "-2"}) {
+            SCOPED_TRACE(std::string(c.name) + " / " + length);
+            ListingFixture f;
+            (c.statements ? f.settings.setStateMaxLinesToPrint(length) : f.settings.setMaxLinesToPrint(length));
+            c.listing(f.services, f.folder.write("Input.TMP", c.file));
+            EXPECT_EQ(f.prompter.messageTexts(), QStringList{"Invalid procedure call or argument"});
+            EXPECT_EQ(f.hangUps, 1);
+            EXPECT_TRUE(f.printer.sentDocuments().empty());
+        }
+    }
 }
 
 TEST(ListingOutput, FindPrinterTakesTheExactNameOnlyAndAlwaysSetsTheFont)

@@ -367,6 +367,8 @@ void printImages(const ListingServices& s, const QString& requested, bool statem
 
         LineReader reader(*path);
         if (reader.isEmpty()) return;
+        // A budget of no lines would drop nearly every line of every page image.
+        if (settings.pageBudget <= 0) throw makeListingError(listing_errors::kInvalidCall);
         channel.open();
         if (!channel.toFile()) findPrinter(s);
         skipLines(reader, settings.linesToSkip, false);

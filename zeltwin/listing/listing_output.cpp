@@ -194,6 +194,8 @@ TabularPages::TabularPages(const ListingServices& s, ListingChannel& channel, He
                            double pageLength)
     : s_(s), channel_(channel), kind_(kind), captions_(std::move(captions)), pageLength_(pageLength)
 {
+    // No row would fit under the header: every row would get a page of its own.
+    if (pageLength_ <= 0) throw makeListingError(listing_errors::kInvalidCall);
 }
 
 void TabularPages::printFirstHeader(int itemCount)

@@ -93,7 +93,7 @@ void printHeader(const ListingServices& s, ListingChannel& channel, HeaderKind k
                  int itemCount, const QStringList& captions, const QString& siteId);
 
 // A tabular listing's pages: the header on page 1 and on every page the
-// page-length rule begins.
+// page-length rule begins. A page length of 0 or less throws ListingError.
 class TabularPages {
 public:
     TabularPages(const ListingServices& s, ListingChannel& channel, HeaderKind kind, QStringList captions,
