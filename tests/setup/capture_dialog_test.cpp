@@ -377,6 +377,21 @@ TEST_F(CaptureDialog, AnyKeyInTheClaimFileBoxMarksTheClaimDialogChanged)
     EXPECT_FALSE(service.Dirty());
 }
 
+// Tab and Shift+Tab move on, Enter presses OK: none of them is typed into
+// the claim file box, so none may mark the dialog changed and store its
+// shown defaults.
+TEST_F(CaptureDialog, TabAndEnterInTheClaimFileBoxAreNoEdit)
+{
+    claims([](QDialog& d) {
+        QTest::keyClick(edit(d, "txtClaimFile"), Qt::Key_Tab);
+        QTest::keyClick(edit(d, "txtClaimFile"), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(edit(d, "txtClaimFile"), Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible()) << "Enter presses OK";
+    });
+    EXPECT_FALSE(service.Dirty());
+    EXPECT_EQ(service.UploadPath(), QString()) << "the shown default is not stored";
+}
+
 TEST_F(CaptureDialog, HelpAndBrowse)
 {
     prompter.answerFiles({QStringLiteral("  "), QStringLiteral("/srv/claims/out.txt")});

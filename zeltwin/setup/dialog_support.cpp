@@ -13,6 +13,28 @@ constexpr const char* kHooksName = "zeltBoxHooks";
 
 bool isControlCode(QChar c) { return c.unicode() <= 30 || c.unicode() == 127; }
 
+// Keys that are not typed into a box: those that move the focus or press
+// the dialog's default or cancel button, and a modifier pressed alone.
+bool isNeverTyped(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // One per box: the filters installed on it.
 class BoxHooks final : public QObject {
 public:
@@ -51,7 +73,7 @@ protected:
 private:
     bool keyPress(QKeyEvent* event)
     {
-        if (everyKey) everyKey();
+        if (everyKey && !isNeverTyped(event->key())) everyKey();
         const QString typed = event->text();
         if (!rule || typed.size() != 1 || isControlCode(typed[0])) return false;
         const std::optional<QChar> entered = rule(typed[0]);
