@@ -15,8 +15,6 @@ namespace {
 constexpr qsizetype kMaxLineBytes = 64 * 1024;
 constexpr qint64 kChunkBytes = 64 * 1024;
 
-QString resolved(const QString& path) { return platform::findExisting(path).value_or(path); }
-
 bool folderExists(const QString& path) { return QFileInfo(QFileInfo(path).absolutePath()).isDir(); }
 
 // Why a file could not be created or opened for writing.

@@ -154,7 +154,9 @@ protected:
         connectedAt_.reset();
         statuses_.clear();
         EXPECT_TRUE(emulator.start(line, options + hostSetup.options));
-        if (program.modemHeldElsewhere) EXPECT_TRUE(line.holdDevice());
+        if (program.modemHeldElsewhere) {
+            EXPECT_TRUE(line.holdDevice());
+        }
 
         app_.reset();
         writeSettings([&](CService& s) {

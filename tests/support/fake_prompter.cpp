@@ -20,6 +20,17 @@ platform::Answer defaultAnswer(platform::Buttons buttons, int defaultButton)
     return order[i];
 }
 
+// The next scripted text answer; a script that has run out cancels.
+std::optional<QString> takeNext(std::deque<std::optional<QString>>& script)
+{
+    std::optional<QString> next;
+    if (!script.empty()) {
+        next.swap(script.front());
+        script.pop_front();
+    }
+    return next;
+}
+
 } // namespace
 
 void FakePrompter::answerMessages(std::initializer_list<platform::Answer> answers)
@@ -51,18 +62,12 @@ platform::Answer FakePrompter::message(const QString& text, platform::Buttons bu
 std::optional<QString> FakePrompter::input(const QString& prompt, const QString& title, const QString& defaultText)
 {
     inputs.push_back({prompt, title, defaultText});
-    if (inputAnswers_.empty()) return std::nullopt;
-    auto a = inputAnswers_.front();
-    inputAnswers_.pop_front();
-    return a;
+    return takeNext(inputAnswers_);
 }
 
 std::optional<QString> FakePrompter::nextFile()
 {
-    if (fileAnswers_.empty()) return std::nullopt;
-    auto a = fileAnswers_.front();
-    fileAnswers_.pop_front();
-    return a;
+    return takeNext(fileAnswers_);
 }
 
 std::optional<QString> FakePrompter::openFile(const platform::FileDialogRequest& request)

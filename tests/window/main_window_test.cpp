@@ -126,7 +126,9 @@ TEST_F(WindowFixture, AStoredPositionCountsWhenItsWholeTwipsAreNotBothZero)
         auto& w = start();
         const bool centred = (w.frameGeometry().center() - screenCentre).manhattanLength() <= 6;
         EXPECT_EQ(centred, c.centred) << "Top " << c.top << ", Left " << c.left;
-        if (!c.centred) EXPECT_EQ(w.frameGeometry().topLeft(), availableScreen().topLeft()) << c.top << c.left;
+        if (!c.centred) {
+            EXPECT_EQ(w.frameGeometry().topLeft(), availableScreen().topLeft()) << c.top << c.left;
+        }
         ASSERT_TRUE(closeWindow());
     }
 }
