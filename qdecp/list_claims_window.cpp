@@ -4,6 +4,15 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QIcon>
+
+// The window icon sits in a resource of this static library: it must be
+// named once, or the linker leaves it out.
+static QIcon qdecpIcon()
+{
+    Q_INIT_RESOURCE(qdecp);
+    return QIcon(QStringLiteral(":/icons/qdecp.png"));
+}
 
 namespace qdecp {
 namespace {
@@ -14,6 +23,7 @@ ListClaimsWindow::ListClaimsWindow(ClaimListController& controller, QWidget* par
     : QWidget(parent), ui_(std::make_unique<Ui::frmListClaims>()), controller_(controller)
 {
     ui_->setupUi(this);
+    setWindowIcon(qdecpIcon());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     const auto widths = columnWidths(ui_->lbClaimList->fontMetrics());

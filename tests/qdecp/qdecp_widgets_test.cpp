@@ -110,6 +110,7 @@ TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)
     qdecp::ListClaimsWindow window(controller);
     EXPECT_EQ(window.objectName(), QStringLiteral("frmListClaims"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("QD Electronic Claims Processing"));
+    EXPECT_EQ(window.windowIcon().availableSizes(), QList<QSize>{QSize(64, 64)}) << "the program's own icon";
     window.show();
     controller.formLoad();
 

@@ -6,6 +6,10 @@
 #include <QPainter>
 #include <QStyle>
 
+// The icon sits in a resource of this static library: it must be named
+// once, or the linker leaves it out.
+static void registerIconResource() { Q_INIT_RESOURCE(zeltwin); }
+
 namespace zeltwin::artwork {
 namespace {
 
@@ -61,6 +65,12 @@ QIcon toolbarIcon(const QString& key)
     if (key == QLatin1String("Hangup")) return style->standardIcon(QStyle::SP_BrowserStop);
     if (key == QLatin1String("Done")) return style->standardIcon(QStyle::SP_DialogCloseButton);
     return {};
+}
+
+QIcon programIcon()
+{
+    registerIconResource();
+    return QIcon(QStringLiteral(":/icons/zeltwin.png"));
 }
 
 } // namespace zeltwin::artwork

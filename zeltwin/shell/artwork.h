@@ -16,4 +16,7 @@ QPixmap splashPicture();
 // "Done"); an unknown key gives an empty icon.
 QIcon toolbarIcon(const QString& key);
 
+// The program's icon, on its windows and in the desktop menu.
+QIcon programIcon();
+
 } // namespace zeltwin::artwork
