@@ -166,16 +166,33 @@ Answer Extractor::claims()
 
 } // namespace
 
+QByteArray usageLine(const QString& workFolder)
+{
+    return "No actfile.txt in " + QDir::toNativeSeparators(workFolder).toLocal8Bit()
+           + ": flatextract answers one request of QDECP per start, in the working folder that Path in"
+             " qdecp.ini names.\n";
+}
+
+QByteArray missingDataFolderLine(const platform::RegistryStore* registry, bool easyDentalOnly)
+{
+    const auto section = [](const QString& key) { return "[HKEY_CURRENT_USER\\" + key.toLocal8Bit() + "]"; };
+    QByteArray keys = easyDentalOnly ? section(kEasyDentalKey) + " (nodx.txt is present)"
+                                     : section(kDentrixKey) + " or " + section(kEasyDentalKey);
+    const QString file = registry ? registry->filePath() : platform::RegistryStore::defaultFilePath();
+    return "No practice data folder: the value PATH is missing under " + keys + " in "
+           + QDir::toNativeSeparators(file).toLocal8Bit() + ".\n";
+}
+
 QByteArray runFlatExtract(const ExtractorRun& run)
 {
     CommandFile command(run.workFolder);
-    if (!command.open()) return kVersionLine;
+    if (!command.open()) return kVersionLine + usageLine(run.workFolder);
 
     const bool easyDentalOnly = existsInFolder(run.workFolder, "nodx.txt");
     const auto dataFolder = run.registry ? findDataFolder(*run.registry, easyDentalOnly) : std::nullopt;
     if (!dataFolder) {
         command.consume();
-        return {};
+        return missingDataFolderLine(run.registry, easyDentalOnly);
     }
     const auto letter = command.letter();
     Extractor extractor(run, *dataFolder, command);

@@ -13,6 +13,13 @@ namespace flat {
 
 inline constexpr const char* kVersionLine = "Version 1.0.2  A D9/EZ2\n";
 
+// The line after the version line: what the program waits for, and where.
+QByteArray usageLine(const QString& workFolder);
+
+// What a command without a practice data folder prints: the value that is
+// missing, under which keys and in which file it is looked up.
+QByteArray missingDataFolderLine(const platform::RegistryStore* registry, bool easyDentalOnly);
+
 struct ExtractorRun {
     QString workFolder;                     // the extractor working folder
     const platform::RegistryStore* registry = nullptr;
@@ -20,7 +27,8 @@ struct ExtractorRun {
 };
 
 // Answers the command; returns what goes to standard output (the version
-// line when there is no command, else nothing).
+// and usage lines when there is no command, the missing data folder when
+// no registry key names one, else nothing).
 QByteArray runFlatExtract(const ExtractorRun& run);
 
 } // namespace flat

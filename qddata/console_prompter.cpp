@@ -11,12 +11,19 @@ platform::Answer ConsolePrompter::message(const QString& text, platform::Buttons
     return platform::Answer::Ok;
 }
 
-bool hasScreen()
+QByteArray platformsToTry(const QByteArray& requested, bool x11Display, bool waylandDisplay)
 {
-    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
-    if (platformName == "offscreen" || platformName == "minimal") return false;
-    return !platformName.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY")
-           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (requested.contains("offscreen") || requested.contains("minimal")) return requested;
+    if (!requested.isEmpty()) return requested + ";offscreen";
+    QByteArray platforms;
+    if (waylandDisplay) platforms += "wayland;";
+    if (x11Display) platforms += "xcb;";
+    return platforms + "offscreen";
+}
+
+bool showsBoxes(const QString& platformName)
+{
+    return platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal");
 }
 
 } // namespace qddata

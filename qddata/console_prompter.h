@@ -5,6 +5,8 @@
 
 #include "platform/prompter.h"
 
+#include <QByteArray>
+#include <QString>
 #include <ostream>
 
 namespace qddata {
@@ -24,7 +26,13 @@ private:
     std::ostream& out_;
 };
 
-// Whether message boxes can be shown to a user here.
-bool hasScreen();
+// The Qt platforms to try in turn (QT_QPA_PLATFORM's list) for a console
+// program that shows a box only when something fails: the desktop's when
+// one is named, then offscreen, so that a display that cannot be reached
+// never stops the extractor. `requested` is QT_QPA_PLATFORM as the user set it.
+QByteArray platformsToTry(const QByteArray& requested, bool x11Display, bool waylandDisplay);
+
+// Whether the platform Qt started on shows boxes to a user.
+bool showsBoxes(const QString& platformName);
 
 } // namespace qddata

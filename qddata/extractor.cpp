@@ -4,6 +4,7 @@
 #include "qddata/claims_request.h"
 #include "qddata/list_request.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace qddata {
@@ -27,6 +28,9 @@ Extractor::PassEnd Extractor::runPass()
     const auto action = readAction();
     if (!action && !continuing) {
         context_.say(QStringLiteral("QDDATA Beta Version 1.0 Build 8"));
+        context_.say(QStringLiteral("No actfile.txt in ") + QDir::toNativeSeparators(folder.path())
+                     + QStringLiteral(": qddata answers the requests of QDECP in the working folder that Path in"
+                                      " qdecp.ini names; continue.txt there keeps it waiting for them."));
         return PassEnd::StopWithoutComplete;
     }
 

@@ -11,9 +11,10 @@
 
 int main(int argc, char** argv)
 {
-    const bool screen = qddata::hasScreen();
-    if (!screen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", qddata::platformsToTry(qgetenv("QT_QPA_PLATFORM"), !qEnvironmentVariableIsEmpty("DISPLAY"),
+                                                      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")));
     QApplication app(argc, argv);
+    const bool screen = qddata::showsBoxes(QGuiApplication::platformName());
 
     platform::QtPrompter boxes;
     qddata::ConsolePrompter lines(std::cerr);

@@ -73,7 +73,10 @@ TEST_F(ExtractorRunTest, WithoutCommandFilePrintsVersionAndTouchesNothing)
     writeWork("select.txt", "50\r\n");
     writeWork("cancel.txt", "");
     standardPractice();
-    EXPECT_EQ(run(), "Version 1.0.2  A D9/EZ2\n");
+    EXPECT_EQ(run(), "Version 1.0.2  A D9/EZ2\n" + usageLine(work()));
+    EXPECT_EQ(usageLine(work()), "No actfile.txt in " + work().toLocal8Bit()
+                                     + ": flatextract answers one request of QDECP per start, in the working folder"
+                                       " that Path in qdecp.ini names.\n");
     EXPECT_EQ(workFiles(), (QStringList{"cancel.txt", "select.txt"}));
 }
 
@@ -102,14 +105,30 @@ TEST_F(ExtractorRunTest, DataFolderFromTheRegistryKeys)
         QFile::remove(work("batch.txt"));
         if (c.nodx) writeWork("nodx.txt", "");
         writeWork("actfile.txt", "r");
-        EXPECT_EQ(run(), "") << c.name;
+        const QByteArray output = run();
         EXPECT_FALSE(inWork("actfile.txt")) << c.name;
         if (c.listed) {
+            EXPECT_EQ(output, "") << c.name;
             EXPECT_TRUE(readWork("batch.txt").contains(c.listed)) << c.name;
         } else {
+            EXPECT_EQ(output, missingDataFolderLine(&registry, c.nodx)) << c.name;
             EXPECT_FALSE(inWork("batch.txt")) << c.name;
         }
     }
+}
+
+TEST_F(ExtractorRunTest, AMissingDataFolderNamesTheValueTheKeysAndTheRegistryFile)
+{
+    const QByteArray file = registry.filePath().toLocal8Bit();
+    EXPECT_EQ(missingDataFolderLine(&registry, false),
+              "No practice data folder: the value PATH is missing under"
+              " [HKEY_CURRENT_USER\\SOFTWARE\\Dentrix Dental Systems, Inc.\\Dentrix\\General] or"
+              " [HKEY_CURRENT_USER\\SOFTWARE\\Easy Dental Systems, Inc.\\Easy Dental\\General] in "
+                  + file + ".\n");
+    EXPECT_EQ(missingDataFolderLine(&registry, true),
+              "No practice data folder: the value PATH is missing under"
+              " [HKEY_CURRENT_USER\\SOFTWARE\\Easy Dental Systems, Inc.\\Easy Dental\\General] (nodx.txt is present) in "
+                  + file + ".\n");
 }
 
 TEST_F(ExtractorRunTest, PathWithoutFinalSeparatorStillFindsTheFiles)
@@ -265,7 +284,7 @@ TEST_F(ExtractorRunTest, TheProgramAnswersInItsCurrentFolder)
     process.start(program, {});
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput(), "Version 1.0.2  A D9/EZ2\n");
+    EXPECT_EQ(process.readAllStandardOutput(), "Version 1.0.2  A D9/EZ2\n" + usageLine(work()));
 
     standardPractice();
     writeWork("actfile.txt", "c");
