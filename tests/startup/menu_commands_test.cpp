@@ -328,5 +328,17 @@ TEST_F(MenuCommands, SetupItemsOpenTheirDialogsOnTheWindowsSettings)
     EXPECT_FALSE(settings().Dirty());  // cancelled dialogs store nothing
 }
 
+TEST_F(MenuCommands, AfterTheConnectionDialogTheDevicePanelShowsTheSettingOnAFirstRun)
+{
+    // A first run starts with no device, so the panel is empty; the device
+    // chosen since is the one the control falls back to, so the control and
+    // the setting agree while the panel is still empty.
+    ASSERT_TRUE(start({"SHOW"}));
+    ASSERT_EQ(window().panelText("Device"), "");
+    settings().setDevice(QStringLiteral("/dev/ttyUSB7"));
+    EXPECT_EQ(nameOfNextDialog([&] { trigger("mnuSetup_1"); }), "Properties");
+    EXPECT_EQ(window().panelText("Device"), "/dev/ttyUSB7");
+}
+
 } // namespace
 } // namespace startup_tests

@@ -173,8 +173,12 @@ void MainWindowCommands::setupModem()
     s_.setup.DisplayProperties(s_.window.service());
     zeltwin::SetupTelephony* telephony = s_.setup.context().telephony;
     s_.window.setPanelText(QStringLiteral("Location"), currentLocationName(telephony));
-    if (currentDeviceName(telephony) == settings.Device()) return;
-    if (telephony) telephony->selectDevice(settings.Device());
+    const bool deviceChanged = currentDeviceName(telephony) != settings.Device();
+    if (deviceChanged && telephony) telephony->selectDevice(settings.Device());
+    // The control may already hold the chosen device (it falls back to the
+    // setting) while the panel still shows the one of the start-up, empty on
+    // a first run: the panel follows the setting either way.
+    if (!deviceChanged && s_.window.panelText(QStringLiteral("Device")) == settings.Device()) return;
     s_.window.setPanelText(QStringLiteral("Device"), settings.Device());
     s_.window.setWindowTitle(title());
 }

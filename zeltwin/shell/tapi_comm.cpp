@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zeltwin {
@@ -45,6 +46,28 @@ QString programTitle() { return QString::fromLatin1(kProgramTitle); }
 bool isClaimSelectionFormat(const QString& format)
 {
     return format == QLatin1String("QDIMAGE") || format == QLatin1String("DXIMAGE");
+}
+
+// The widest texts the "Status" panel carries: the send's steps, the
+// modem's and the call's states and the transfer counts. Several name the
+// connection.
+QStringList widestStatusTexts(const QString& name)
+{
+    return {QStringLiteral("Preparing statement file..."),
+            QStringLiteral("Configuring modem..."),
+            QStringLiteral("Unable to access modem"),
+            QStringLiteral("Unable to re-dial. Modem not ready."),
+            QStringLiteral("Busy. Re-dial pending..."),
+            QStringLiteral("Timeout preparing claims."),
+            QStringLiteral("Unable to place call"),
+            QStringLiteral("File transfer failed"),
+            QStringLiteral("Connected to ") + name,
+            QStringLiteral("Unable to connect to ") + name,
+            name + QStringLiteral(" is busy"),
+            QStringLiteral("Sending files to ") + name,
+            QStringLiteral("Receiving files from ") + name,
+            QStringLiteral("Received 99 file(s) from ") + name,
+            QStringLiteral("Sent 99 file to ") + name};
 }
 
 QScreen* screenOf(const QWidget& w)
@@ -75,6 +98,7 @@ TapiComm::TapiComm(TapiCommContext context, QWidget* parent)
     ui_->centralLayout->addWidget(terminal_);
     connect(terminal_, &zeltwin::SerialTerminal::commEvent, this, &TapiComm::PDQComm1_CommEvent);
 
+    setWindowIcon(artwork::programIcon());
     ui_->Image1->setPixmap(artwork::logo());
     ui_->picPrep->setIcon(QIcon(artwork::preparePicture()));
     for (const char* key : {"SendClaims", "SendStatements", "Hangup", "Done"})
@@ -182,6 +206,19 @@ void TapiComm::buildStatusBar()
     clockTimer_->start(1000);
 }
 
+void TapiComm::fitStatusPanel()
+{
+    auto* status = ui_->StatusBar1->findChild<QLabel*>(QStringLiteral("Status"));
+    const QString shown = status->text();
+    int widest = 0;
+    for (const QString& text : widestStatusTexts(m_objService->Name())) {
+        status->setText(text);
+        widest = std::max(widest, status->sizeHint().width());
+    }
+    status->setText(shown);
+    status->setMinimumWidth(widest);
+}
+
 void TapiComm::setPanelText(const QString& key, const QString& text)
 {
     auto* label = ui_->StatusBar1->findChild<QLabel*>(key);
@@ -226,6 +263,7 @@ void TapiComm::Display()
     createFolders();
     loadSettings();
     setTerminalFont();
+    fitStatusPanel();
     setPanelText(QStringLiteral("Status"), QStringLiteral("Ready"));
     setPanelText(QStringLiteral("Device"), m_objService->Device());
     setPanelText(QStringLiteral("Location"), telephony_ ? telephony_->currentLocation() : QString());
@@ -304,7 +342,10 @@ void TapiComm::SizeForm()
 
     const layout::FormLayout out = layout::sizeForm(m);
     terminal_->setAutoSize(false);
-    terminal_->setFixedSize(out.terminal);
+    // The window opens at the size worked out above; when the user resizes
+    // or maximises it, the terminal takes all the room below the logo strip.
+    terminal_->setMinimumSize(0, 0);
+    terminal_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     resize(out.window.width() - m.borderWidth, out.window.height() - m.borderHeight);
     // The menus and toolbar may need more room than a small terminal.
     layout()->activate();

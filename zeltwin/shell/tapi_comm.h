@@ -168,6 +168,8 @@ private:
     QAction* item(const char* name) const;
     void turn(QAction* item, bool on);
     void buildStatusBar();
+    // Wide enough for every status text, whatever the panels' shares.
+    void fitStatusPanel();
     void wireOwnCommands();
     void showAbout();
     void showContact();

@@ -1,0 +1,79 @@
+// The main window as the user resizes it, and the status panel against the
+// texts it must show whole.
+
+#include "window_fixture.h"
+#include "zeltwin/send/serial_terminal.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QStatusBar>
+
+namespace {
+
+// Every client pixel below the menus and the toolbar belongs to the logo
+// strip or to the terminal: the strip on top, as wide as the window, the
+// terminal filling the rest.
+void expectStripAndTerminalFillTheWindow(const zeltwin::TapiComm& window, const char* when)
+{
+    QApplication::processEvents();
+    const QWidget* central = window.centralWidget();
+    const auto* strip = window.findChild<QFrame*>("Frame1");
+    const auto* terminal = window.findChild<QWidget*>("PDQComm1");
+    ASSERT_TRUE(strip && terminal);
+    EXPECT_EQ(strip->geometry(), QRect(0, 0, central->width(), strip->height())) << when;
+    EXPECT_EQ(terminal->geometry(), QRect(0, strip->height(), central->width(), central->height() - strip->height()))
+        << when;
+}
+
+TEST_F(WindowFixture, TheTerminalAndTheLogoStripFollowTheWindowsSize)
+{
+    writeSettings();
+    zeltwin::TapiComm& w = start();
+    expectStripAndTerminalFillTheWindow(w, "as opened");
+    const QSize opened = w.size();
+
+    w.resize(opened + QSize(300, 200));
+    expectStripAndTerminalFillTheWindow(w, "made larger");
+    EXPECT_EQ(w.findChild<QWidget*>("PDQComm1")->width(), w.centralWidget()->width());
+
+    w.showMaximized();
+    expectStripAndTerminalFillTheWindow(w, "maximised");
+
+    w.showNormal();
+    w.resize(opened - QSize(100, 100));
+    expectStripAndTerminalFillTheWindow(w, "made smaller");
+    EXPECT_FALSE(w.windowIcon().isNull()) << "the window shows the program's icon";
+}
+
+TEST_F(WindowFixture, TheStatusPanelShowsEveryStatusTextWhole)
+{
+    writeSettings();  // the connection "Zelt Dental"
+    zeltwin::TapiComm& w = start();
+    const QString name = w.service().Name();
+    const QStringList texts = {
+        "Ready", "Preparing claim file...", "Preparing statement file...", "Preparing file...",
+        "Configuring modem...", "Unable to access modem", "Unable to re-dial. Modem not ready.",
+        "Busy. Re-dial pending...", "Timeout preparing claims.", "Dialtone detected", "Dialing...",
+        "Connected to " + name, name + " is busy", "No dialtone", "No answer", "Session Complete",
+        "Unable to connect to " + name, "Unable to place call", "Hanging up...", "Sending files to " + name,
+        "Receiving files from " + name, "Received 12 file(s) from " + name, "Sent 1 file to " + name,
+        "File transfer failed"};
+    auto* status = w.statusBar()->findChild<QLabel*>("Status");
+    ASSERT_TRUE(status);
+    for (const QString& text : texts) {
+        w.setPanelText("Status", text);
+        QApplication::processEvents();
+        EXPECT_GE(status->width(), status->sizeHint().width()) << text.toStdString();
+    }
+    // The other panels keep their place beside it.
+    for (const char* key : {"Device", "Location"}) {
+        const auto* panel = w.statusBar()->findChild<QLabel*>(key);
+        ASSERT_TRUE(panel);
+        EXPECT_GT(panel->width(), 0) << key;
+        EXPECT_GE(panel->x(), status->geometry().right()) << key;
+    }
+    EXPECT_EQ(w.panelText("Device"), "/dev/ttyUSB0");
+}
+
+} // namespace
