@@ -99,6 +99,9 @@ TapiComm::TapiComm(TapiCommContext context, QWidget* parent)
     connect(terminal_, &zeltwin::SerialTerminal::commEvent, this, &TapiComm::PDQComm1_CommEvent);
 
     setWindowIcon(artwork::programIcon());
+    // Where the desktop takes the icon from the menu entry (Wayland), the
+    // window names the entry scripts/run installs.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelt-claims"));
     ui_->Image1->setPixmap(artwork::logo());
     ui_->picPrep->setIcon(QIcon(artwork::preparePicture()));
     for (const char* key : {"SendClaims", "SendStatements", "Hangup", "Done"})
