@@ -5,10 +5,13 @@
 #include "qdecp/config_dialog.h"
 #include "qdecp/list_claims_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -134,9 +137,6 @@ TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)
     EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Pre-estimate   Roe, Rex ( Aetna )"));
     EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Unprocessed"));
     EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("102"));
-    const auto widths = qdecp::ListClaimsWindow::columnWidths(list->fontMetrics());
-    EXPECT_EQ(list->columnWidth(0), widths[0]);
-    EXPECT_EQ(list->columnWidth(1), widths[1]);
     EXPECT_EQ(status->text(), qdecp::status::kChoose);
     EXPECT_FALSE(process->isEnabled());
 
@@ -156,6 +156,66 @@ TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)
     EXPECT_TRUE(controller.isClosed());
     EXPECT_EQ(fe.work(QStringLiteral("cancel.txt")), QByteArray("x\r\n"));
     EXPECT_FALSE(fe.workHas(QStringLiteral("select.txt")));
+}
+
+// The list as the window shows it after the extractor answered with `batch`.
+class ClaimListShown : public testing::Test {
+protected:
+    QTreeWidget* showList(const QByteArray& batch)
+    {
+        fe.configure(fe.workFolder);
+        fe.installExtractor();
+        window.show();
+        controller.formLoad();
+        fe.putWork(QStringLiteral("batch.txt"), batch);
+        child<QTimer>(window, "tmrGetClaims")->setInterval(5);
+        auto* list = child<QTreeWidget>(window, "lbClaimList");
+        const int rows = static_cast<int>(batch.count('\n'));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == rows; }, 3000));
+        return list;
+    }
+    // The room a text needs in a cell: its advance in the list's font and
+    // the margin the style keeps on each side of an item's text.
+    static int needed(const QTreeWidget& list, const QString& text)
+    {
+        const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+        return list.fontMetrics().horizontalAdvance(text) + 2 * margin;
+    }
+    static void expectWholeTexts(const QTreeWidget& list)
+    {
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            for (int column = 0; column < list.columnCount(); ++column) {
+                const QString text = list.topLevelItem(row)->text(column);
+                EXPECT_GE(list.columnWidth(column), needed(list, text)) << text.toStdString();
+            }
+    }
+
+    qdecp_test::FrontEnd fe;
+    qdecp::ClaimListController controller{fe.state, fe.settings, fe.reporter, fe.clock};
+    qdecp::ListClaimsWindow window{controller};
+};
+
+TEST_F(ClaimListShown, EveryColumnShowsItsWholeTextAtTheNormalSize)
+{
+    QTreeWidget* list = showList("03/01/2026\tPrim Dent Ins. Worthington, Alexandra ( Delta Dental of WA )\t1\t"
+                                 "123456789\r\n"
+                                 "12/28/2025\tPre-estimate   Roe, Rex ( Aetna )\t1\t102\r\n");
+    expectWholeTexts(*list);
+    int right = 0;
+    for (int column = 0; column < list->columnCount(); ++column) right += list->columnWidth(column);
+    EXPECT_LE(right, list->viewport()->width()) << "the id stands inside the list, no scrolling needed";
+    QApplication::processEvents();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+}
+
+TEST_F(ClaimListShown, AClaimTextWiderThanTheListScrollsInsteadOfBeingCut)
+{
+    const QByteArray carrier(200, 'W');
+    QTreeWidget* list = showList("03/01/2026\tPrim Dent Ins. Doe, Jane ( " + carrier + " )\t1\t7\r\n");
+    expectWholeTexts(*list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->horizontalScrollBar()->maximum() > 0; }, 1000))
+        << "the rest of the row is reached by scrolling";
 }
 
 } // namespace
