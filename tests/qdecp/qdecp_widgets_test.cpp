@@ -2,6 +2,7 @@
 // the controller's state and pass the user's clicks on; the settings dialog
 // reads and writes qdecp.ini.
 #include "front_end_fixture.h"
+#include "platform/ansi_text.h"
 #include "qdecp/config_dialog.h"
 #include "qdecp/list_claims_window.h"
 
@@ -102,6 +103,40 @@ TEST_F(SettingsDialog, PickerGivesTheFolderAndCancellingKeepsTheSetting)
     child<QPushButton>(*dialog, "cmdCancel")->click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(fe.settings.GetIniVal(QStringLiteral("ECP App"), QStringLiteral("Path")), QStringLiteral("/srv/old"));
+}
+
+TEST_F(SettingsDialog, AFolderQdecpIniCannotHoldIsRefusedAndAUtf8FileKeepsItsEncoding)
+{
+    const QString japanese = QStringLiteral("/srv/\u65e5\u672c");
+    const QByteArray ansi = "[ECP App]\r\nPath=/srv/Praxis M\xfcller\r\n[PTE Claims]\r\nRetrieve=0\r\n";
+    fe.putProg(QStringLiteral("qdecp.ini"), ansi);
+    {
+        auto dialog = open();
+        auto* path = child<QLineEdit>(*dialog, "tbPath");
+        EXPECT_EQ(path->text(), QStringLiteral("/srv/Praxis M\u00fcller"));
+        path->setText(japanese);
+        child<QPushButton>(*dialog, "cmdSave")->click();
+        ASSERT_EQ(fe.prompter.messages.size(), 1u);
+        EXPECT_EQ(fe.prompter.messages[0].text,
+                  platform::cannotStoreMessage(QStringLiteral("QD ECP working directory"), QStringLiteral("\u65e5")));
+        EXPECT_NE(dialog->result(), QDialog::Accepted) << "the dialog stays for another folder";
+        EXPECT_EQ(dialog->focusWidget(), path);
+        EXPECT_EQ(fe.prog(QStringLiteral("qdecp.ini")), ansi);
+    }
+
+    // The same settings saved in UTF-8 by an editor: read right, and the
+    // folder is stored in UTF-8 as the rest of the file.
+    fe.prompter.messages.clear();
+    fe.putProg(QStringLiteral("qdecp.ini"), "[ECP App]\nPath=/srv/Praxis M\xc3\xbcller\n[PTE Claims]\nRetrieve=0\n");
+    auto dialog = open();
+    auto* path = child<QLineEdit>(*dialog, "tbPath");
+    EXPECT_EQ(path->text(), QStringLiteral("/srv/Praxis M\u00fcller"));
+    path->setText(japanese);
+    child<QPushButton>(*dialog, "cmdSave")->click();
+    EXPECT_TRUE(fe.prompter.messages.empty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(fe.prog(QStringLiteral("qdecp.ini")),
+              "[ECP App]\r\nPath=" + japanese.toUtf8() + "\r\n[PTE Claims]\r\nRetrieve=0\r\n");
 }
 
 TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)

@@ -10,6 +10,7 @@
 #include "zeltwin/shell/shell_texts.h"
 
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cmath>
@@ -50,6 +51,7 @@ CaptureFileDialog::CaptureFileDialog(CaptureKind kind, const SetupContext& conte
         form.setupUi(this);
     }
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    keepSpoolBoxesUsable();
     hideSpoolGroup();
     wireEvents();
     setFilters();
@@ -92,6 +94,23 @@ QList<QWidget*> CaptureFileDialog::lineMapControls() const
              << option(layout_.lfmButton) << option(layout_.fmlButton);
     controls.removeAll(nullptr);
     return controls;
+}
+
+// The spool group appears only when KWZELT is chosen, also in a dialog
+// already laid out without it; its boxes then keep room for what they hold
+// instead of the little the layout has left.
+void CaptureFileDialog::keepSpoolBoxesUsable()
+{
+    const std::pair<QLineEdit*, QString> samples[] = {
+        {box(QStringLiteral("txtSpoolFolder")), QStringLiteral("/var/spool/zelt/printers")},
+        {box(QStringLiteral("txtIndexKey")), QStringLiteral("INDEX KEY")},
+        {box(QStringLiteral("txtDataKey")), QStringLiteral("DATA KEY")},
+        {box(QStringLiteral("txtIndexOffset")), QStringLiteral("00000")},
+        {box(QStringLiteral("txtDataOffset")), QStringLiteral("00000")},
+        {markerBox(), kUsableMarker},
+        {box(QStringLiteral("txtEOLChars")), kUsableLineEnds},
+    };
+    for (const auto& [edit, sample] : samples) setup_ui::keepRoomFor(edit, sample);
 }
 
 void CaptureFileDialog::hideSpoolGroup()
@@ -423,6 +442,23 @@ void CaptureFileDialog::reject()
     QDialog::reject();
 }
 
+bool CaptureFileDialog::textsStorable()
+{
+    QList<setup_ui::StoredField> fields{{fileBox(), latin(layout_.browseTitle)},
+                                        {box(QStringLiteral("txtMaxLines")), QStringLiteral("Max Lines to Print")}};
+    if (QWidget* spool = setup_ui::findControl(*this, QStringLiteral("fraKWZelt")); spool && !spool->isHidden()) {
+        const auto* markerFrame = setup_ui::control<QGroupBox>(*this, indexed(layout_.fileFrames, 5));
+        fields << setup_ui::StoredField{box(QStringLiteral("txtSpoolFolder")), QStringLiteral("Spool Folder")}
+               << setup_ui::StoredField{box(QStringLiteral("txtIndexKey")), QStringLiteral("Index Key")}
+               << setup_ui::StoredField{box(QStringLiteral("txtIndexOffset")), QStringLiteral("Index Offset")}
+               << setup_ui::StoredField{box(QStringLiteral("txtDataKey")), QStringLiteral("Data Key")}
+               << setup_ui::StoredField{box(QStringLiteral("txtDataOffset")), QStringLiteral("Data Offset")}
+               << setup_ui::StoredField{markerBox(), markerFrame ? markerFrame->title() : QString()}
+               << setup_ui::StoredField{box(QStringLiteral("txtEOLChars")), QStringLiteral("EOL Character(s)")};
+    }
+    return setup_ui::storableOrRefused(ctx_.prompter, QString::fromLatin1(kProgramTitle), fields);
+}
+
 void CaptureFileDialog::cmdOK_Click()
 {
     for (int i : layout_.mapBoxes()) {
@@ -430,7 +466,7 @@ void CaptureFileDialog::cmdOK_Click()
     }
     const bool linesOk = linesPerItemAccepted();
     const bool fileOk = fileNameAccepted();
-    if (linesOk && fileOk) accept();
+    if (linesOk && fileOk && (!changed_ || textsStorable())) accept();
 }
 
 bool CaptureFileDialog::linesPerItemAccepted()
