@@ -258,20 +258,6 @@ bool IniFile::fail(const QString& why)
     return false;
 }
 
-bool IniFile::checkStorable(const IniDocument& document, QStringView text)
-{
-    if (document.canStore(text)) return true;
-    if (document.encoding() == IniEncoding::Utf8) return fail(QStringLiteral("the text is not valid Unicode"));
-    return fail(QStringLiteral("\"%1\" cannot be stored in %2, a Windows-1252 file")
-                    .arg(firstNonAnsiCharacter(text), path_));
-}
-
-bool IniFile::canStore(QStringView text) const
-{
-    const auto document = load();
-    return document && document->canStore(text);
-}
-
 bool IniFile::save(const IniDocument& document)
 {
     QSaveFile file(pathForWriting(path_));
@@ -306,6 +292,21 @@ QStringList IniFile::keys(QStringView section) const
 {
     const auto document = load();
     return document ? document->keys(trimBlanks(section)) : QStringList();
+}
+
+bool IniFile::checkStorable(const IniDocument& document, QStringView text)
+{
+    if (document.canStore(text)) return true;
+    if (document.encoding() == IniEncoding::Utf8) return fail(QStringLiteral("the text is not valid Unicode"));
+    return fail(QStringLiteral("\"%1\" cannot be stored in %2, a Windows-1252 file")
+                    .arg(firstNonAnsiCharacter(text), path_));
+}
+
+bool IniFile::canStore(QStringView text) const
+{
+    // A file that cannot be read is the write's failure, not the text's.
+    const auto document = load();
+    return !document || document->canStore(text);
 }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value)

@@ -120,7 +120,7 @@ public:
     bool removeKey(QStringView section, QStringView key);
     bool removeSection(QStringView section);
 
-    // Whether writeString could store the text in the file as it is now (a
+    // False when the text holds a character the file's encoding lacks (a
     // missing file would be Windows-1252).
     bool canStore(QStringView text) const;
 
