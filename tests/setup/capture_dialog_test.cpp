@@ -158,18 +158,21 @@ void expectShownWhole(QLineEdit* box, const QString& text)
 TEST_F(CaptureDialog, SpoolBoxesKeepAUsableWidthWhicheverFormatIsChosenWhen)
 {
     struct Case {
+        bool statements;
         const char* stored;
         std::vector<const char*> clicks;
     };
     const Case cases[] = {
-        {"IMAGE", {"optFormat_5"}},
-        {"CONNEX", {"optFormat_3", "optFormat_5"}},
-        {"KWZELT", {"optFormat_0", "optFormat_5"}},
-        {"KWZELT", {}},
+        {false, "IMAGE", {"optFormat_5"}},
+        {false, "CONNEX", {"optFormat_3", "optFormat_5"}},
+        {false, "KWZELT", {"optFormat_0", "optFormat_5"}},
+        {false, "KWZELT", {}},
+        {true, "IMAGE", {"optFormat_1", "optFormat_5"}},
     };
     for (const Case& c : cases) {
         service.setRepFormat(QString::fromLatin1(c.stored));
-        claims([&](QDialog& d) {
+        service.setStateRepFormat(QString::fromLatin1(c.stored));
+        const auto act = [&](QDialog& d) {
             child<QTabWidget>(d, QStringLiteral("tabSetup"))->setCurrentIndex(1);
             QApplication::processEvents();
             for (const char* name : c.clicks) {
@@ -177,11 +180,16 @@ TEST_F(CaptureDialog, SpoolBoxesKeepAUsableWidthWhicheverFormatIsChosenWhen)
                 QApplication::processEvents();
             }
             ASSERT_TRUE(spoolShown(d)) << c.stored;
-            expectShownWhole(edit(d, "txtClaimMarker"), zeltwin::kUsableMarker);
+            expectShownWhole(edit(d, c.statements ? "txtStatementMarker" : "txtClaimMarker"), zeltwin::kUsableMarker);
             expectShownWhole(edit(d, "txtEOLChars"), zeltwin::kUsableLineEnds);
             expectShownWhole(edit(d, "txtIndexOffset"), QStringLiteral("00000"));
             click(d, "cmdCancel");
-        });
+        };
+        if (c.statements) {
+            statements(act);
+        } else {
+            claims(act);
+        }
     }
 }
 
