@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QGroupBox>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 
@@ -155,6 +157,21 @@ void expectShownWhole(QLineEdit* box, const QString& text)
         << box->objectName().toStdString() << ": the start of \"" << text.toStdString() << "\" scrolled out";
 }
 
+// Nothing in the spool group is squeezed below what its text needs (a
+// label's or a button's caption, a frame's title and contents).
+void expectNothingSqueezed(const QDialog& d)
+{
+    auto* group = child<QWidget>(d, QStringLiteral("fraKWZelt"));
+    QList<QWidget*> inside = group->findChildren<QWidget*>();
+    inside << group;
+    for (QWidget* w : inside) {
+        if (w->isHidden() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                               qobject_cast<QGroupBox*>(w) || qobject_cast<QLineEdit*>(w)))
+            continue;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+    }
+}
+
 TEST_F(CaptureDialog, SpoolBoxesKeepAUsableWidthWhicheverFormatIsChosenWhen)
 {
     struct Case {
@@ -183,6 +200,7 @@ TEST_F(CaptureDialog, SpoolBoxesKeepAUsableWidthWhicheverFormatIsChosenWhen)
             expectShownWhole(edit(d, c.statements ? "txtStatementMarker" : "txtClaimMarker"), zeltwin::kUsableMarker);
             expectShownWhole(edit(d, "txtEOLChars"), zeltwin::kUsableLineEnds);
             expectShownWhole(edit(d, "txtIndexOffset"), QStringLiteral("00000"));
+            expectNothingSqueezed(d);
             click(d, "cmdCancel");
         };
         if (c.statements) {

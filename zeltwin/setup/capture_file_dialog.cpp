@@ -9,6 +9,7 @@
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -122,6 +123,17 @@ void CaptureFileDialog::showSpoolGroup(bool shown)
 {
     if (QWidget* frame = setup_ui::findControl(*this, QStringLiteral("fraKWZelt"))) frame->setVisible(shown);
     for (QWidget* control : spoolGroupInner()) control->setVisible(shown);
+    if (shown && isVisible()) growToFitContents();
+}
+
+// A dialog on screen keeps its size when the spool group appears; it grows
+// until every control has the room its text needs. The layouts learn of
+// the new controls one parent at a time, so their requests are settled
+// first.
+void CaptureFileDialog::growToFitContents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 // ---------------------------------------------------------------- events

@@ -74,6 +74,7 @@ private:
     void fillZeroByte();
     void fillSpoolGroup();
     void showSpoolGroup(bool shown);
+    void growToFitContents();
     void store();
     SpoolFields spoolFieldsShown() const;
 
