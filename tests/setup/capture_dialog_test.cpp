@@ -224,6 +224,9 @@ TEST_F(CaptureDialog, TextTheSettingsFileCannotHoldIsRefusedByName)
         click(d, "cmdCancel");
     });
     statements([this](QDialog& d) {
+        mapBox(d, 4)->setText(QStringLiteral("\uff11"));  // a full-width one, pasted
+        expectRefused(d, mapBox(d, 4), QStringLiteral("Date of Service Start Pos"), QStringLiteral("\uff11"));
+        mapBox(d, 4)->setText(QStringLiteral("2"));
         edit(d, "txtStatementFile")->setText(QStringLiteral("/home/\u0142/S.TXT"));
         expectRefused(d, edit(d, "txtStatementFile"), QStringLiteral("Statement Filename"), QStringLiteral("\u0142"));
         click(d, "cmdCancel");

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cmath>
@@ -454,10 +455,24 @@ void CaptureFileDialog::reject()
     QDialog::reject();
 }
 
+// "Payer Name Start Pos", "Lines per Claim": a position box by its row
+// label and, in the grid, its column heading.
+QString CaptureFileDialog::mapBoxName(int index) const
+{
+    static const char* const kColumns[] = {"Line #", "Start Pos", "Length"};
+    const bool inGrid = index < kLinesPerItemBox;
+    const auto* label = setup_ui::control<QLabel>(*this, indexed("lblMap", inGrid ? index - index % 3 : index));
+    QString name = label ? label->text().trimmed() : QString();
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    return inGrid ? name + QLatin1Char(' ') + latin(kColumns[index % 3]) : name;
+}
+
 bool CaptureFileDialog::textsStorable()
 {
     QList<setup_ui::StoredField> fields{{fileBox(), latin(layout_.browseTitle)},
                                         {box(QStringLiteral("txtMaxLines")), QStringLiteral("Max Lines to Print")}};
+    // Digits are all a position box takes by typing; pasting bypasses that.
+    for (int i : layout_.mapBoxes()) fields << setup_ui::StoredField{mapBox(i), mapBoxName(i)};
     if (QWidget* spool = setup_ui::findControl(*this, QStringLiteral("fraKWZelt")); spool && !spool->isHidden()) {
         const auto* markerFrame = setup_ui::control<QGroupBox>(*this, indexed(layout_.fileFrames, 5));
         fields << setup_ui::StoredField{box(QStringLiteral("txtSpoolFolder")), QStringLiteral("Spool Folder")}

@@ -86,6 +86,7 @@ private:
     bool fileNameAccepted();
     // The boxes that will be stored hold only text the settings file keeps.
     bool textsStorable();
+    QString mapBoxName(int index) const;
 
     const CaptureLayout& layout_;
     const SetupContext& ctx_;
