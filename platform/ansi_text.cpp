@@ -1,6 +1,7 @@
 #include "ansi_text.h"
 
 #include <array>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -19,12 +20,21 @@ char16_t decode(unsigned char b)
     return b;
 }
 
-char encode(char16_t c)
+std::optional<char> encodeExactly(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
     for (size_t i = 0; i < kHigh.size(); ++i)
         if (kHigh[i] == c) return static_cast<char>(0x80 + i);
-    return '?';
+    return std::nullopt;
+}
+
+char encode(char16_t c) { return encodeExactly(c).value_or('?'); }
+
+qsizetype firstNonAnsiIndex(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!encodeExactly(text[i].unicode())) return i;
+    return -1;
 }
 
 } // namespace
@@ -45,6 +55,23 @@ QByteArray toAnsi(QStringView text)
     out.resize(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) out[i] = encode(text[i].unicode());
     return out;
+}
+
+bool isAnsiText(QStringView text) { return firstNonAnsiIndex(text) < 0; }
+
+QString firstNonAnsiCharacter(QStringView text)
+{
+    const qsizetype at = firstNonAnsiIndex(text);
+    if (at < 0) return QString();
+    const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+    return text.mid(at, pair ? 2 : 1).toString();
+}
+
+QString cannotStoreMessage(const QString& field, const QString& character)
+{
+    return QStringLiteral("%1: the character \"%2\" cannot be saved. Only the characters of the Western "
+                          "European character set (Windows-1252) can be stored here; please change the entry.")
+        .arg(field, character);
 }
 
 } // namespace platform

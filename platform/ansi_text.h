@@ -13,4 +13,16 @@ QString fromAnsi(QByteArrayView bytes);
 // Characters outside Windows-1252 become '?'.
 QByteArray toAnsi(QStringView text);
 
+// Whether every character of the text has a Windows-1252 byte, so that
+// toAnsi loses nothing.
+bool isAnsiText(QStringView text);
+
+// The first character that has no Windows-1252 byte (a pair of surrogates
+// counts as one character); empty when there is none.
+QString firstNonAnsiCharacter(QStringView text);
+
+// What a user is told when the field named `field` holds `character`,
+// which the file it goes into cannot store.
+QString cannotStoreMessage(const QString& field, const QString& character);
+
 } // namespace platform

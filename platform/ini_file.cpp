@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace platform {
 namespace {
@@ -62,6 +65,22 @@ QList<QByteArrayView> splitLines(QByteArrayView bytes)
     return lines;
 }
 
+constexpr QByteArrayView kUtf8ByteOrderMark("\xEF\xBB\xBF");
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The text of valid UTF-8 bytes; nullopt when they are not valid UTF-8.
+std::optional<QString> strictUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- document
@@ -91,18 +110,35 @@ IniDocument::Line IniDocument::classify(QString text)
 IniDocument IniDocument::parse(QByteArrayView bytes)
 {
     IniDocument document;
-    for (QByteArrayView raw : splitLines(bytes)) document.lines_.push_back(classify(fromAnsi(raw)));
+    const bool marked = bytes.startsWith(kUtf8ByteOrderMark);
+    const QByteArrayView body = marked ? bytes.sliced(kUtf8ByteOrderMark.size()) : bytes;
+    const bool utf8 = (marked || !isAscii(body)) && strictUtf8(body).has_value();
+    document.encoding_ = utf8 ? IniEncoding::Utf8 : IniEncoding::Windows1252;
+    document.byteOrderMark_ = utf8 && marked;
+    // Each line of valid UTF-8 is valid UTF-8: a line break is never part
+    // of a longer sequence. Windows-1252 keeps every byte as it was.
+    for (QByteArrayView raw : splitLines(utf8 ? body : bytes))
+        document.lines_.push_back(classify(utf8 ? QString::fromUtf8(raw) : fromAnsi(raw)));
     return document;
 }
 
 QByteArray IniDocument::serialize() const
 {
     QByteArray bytes;
+    if (byteOrderMark_) bytes += kUtf8ByteOrderMark;
     for (const Line& line : lines_) {
-        bytes += toAnsi(line.text);
+        bytes += encoding_ == IniEncoding::Utf8 ? line.text.toUtf8() : toAnsi(line.text);
         bytes += "\r\n";
     }
     return bytes;
+}
+
+bool IniDocument::canStore(QStringView text) const
+{
+    if (encoding_ == IniEncoding::Windows1252) return isAnsiText(text);
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    (void)encoder.encode(text);
+    return !encoder.hasError();
 }
 
 std::optional<IniDocument::Range> IniDocument::findSection(QStringView section) const
@@ -258,6 +294,21 @@ QStringList IniFile::keys(QStringView section) const
     return document ? document->keys(trimBlanks(section)) : QStringList();
 }
 
+bool IniFile::checkStorable(const IniDocument& document, QStringView text)
+{
+    if (document.canStore(text)) return true;
+    if (document.encoding() == IniEncoding::Utf8) return fail(QStringLiteral("the text is not valid Unicode"));
+    return fail(QStringLiteral("\"%1\" cannot be stored in %2, a Windows-1252 file")
+                    .arg(firstNonAnsiCharacter(text), path_));
+}
+
+bool IniFile::canStore(QStringView text) const
+{
+    // A file that cannot be read is the write's failure, not the text's.
+    const auto document = load();
+    return !document || document->canStore(text);
+}
+
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     const QString sectionName = trimBlanks(section);
@@ -267,6 +318,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     if (!IniDocument::isValidValue(value)) return fail(QStringLiteral("a value cannot hold a line break"));
     auto document = load();
     if (!document) return fail(QStringLiteral("cannot read ") + path_);
+    if (!checkStorable(*document, sectionName + keyName + value)) return false;
     document->setValue(sectionName, keyName, value);
     return save(*document);
 }
@@ -277,6 +329,7 @@ bool IniFile::ensureSection(const QString& section)
     if (!IniDocument::isValidSectionName(sectionName)) return fail(QStringLiteral("invalid section name"));
     auto document = load();
     if (!document) return fail(QStringLiteral("cannot read ") + path_);
+    if (!checkStorable(*document, sectionName)) return false;
     if (!document->addSection(sectionName) && findExisting(path_).has_value()) return true;
     return save(*document);
 }

@@ -5,7 +5,10 @@
 // order, comments and any line we do not understand, and is written back
 // whole with CR LF line ends through a temporary file and a rename.
 //
-// The bytes are Windows-1252; lines may end in CR LF, CR or LF.
+// The bytes are Windows-1252, except in a file a user edited in UTF-8 (the
+// Linux default): a file that is valid UTF-8 and holds bytes above 127 is
+// read as UTF-8, and every file is written back in the encoding it was read
+// in. Lines may end in CR LF, CR or LF.
 
 #include <QByteArray>
 #include <QString>
@@ -15,14 +18,23 @@
 
 namespace platform {
 
+enum class IniEncoding { Windows1252, Utf8 };
+
 // The parsed lines of one INI file. Every line is kept as it was read;
 // only the lines a change touches are written anew.
 class IniDocument {
 public:
+    // UTF-8 when the bytes are valid UTF-8 and not all ASCII (a leading
+    // byte-order mark is kept), else Windows-1252.
     static IniDocument parse(QByteArrayView bytes);
 
-    // The whole document as Windows-1252 bytes, every line ending in CR LF.
+    // The whole document in its encoding, every line ending in CR LF.
     QByteArray serialize() const;
+
+    IniEncoding encoding() const { return encoding_; }
+
+    // Whether the text survives a write in the document's encoding.
+    bool canStore(QStringView text) const;
 
     bool hasSection(QStringView section) const;
 
@@ -71,6 +83,8 @@ private:
     std::optional<qsizetype> findKey(const Range& range, QStringView key) const;
 
     std::vector<Line> lines_;
+    IniEncoding encoding_ = IniEncoding::Windows1252;
+    bool byteOrderMark_ = false;
 };
 
 // The private-profile calls over one file on disk.
@@ -93,8 +107,9 @@ public:
 
     // WritePrivateProfileString: creates the file, the section or the key
     // when missing, replaces the value in place otherwise. False (with
-    // lastError()) when the texts cannot be stored or the file cannot be
-    // read or written; the file on disk is then unchanged.
+    // lastError()) when the texts cannot be stored (also a character the
+    // file's encoding lacks) or the file cannot be read or written; the file
+    // on disk is then unchanged.
     bool writeString(const QString& section, const QString& key, const QString& value);
 
     // Creates the section when missing (and the file with it).
@@ -105,6 +120,10 @@ public:
     bool removeKey(QStringView section, QStringView key);
     bool removeSection(QStringView section);
 
+    // False when the text holds a character the file's encoding lacks (a
+    // missing file would be Windows-1252).
+    bool canStore(QStringView text) const;
+
     const QString& lastError() const { return lastError_; }
 
 private:
@@ -113,6 +132,8 @@ private:
     std::optional<IniDocument> load() const;
     bool save(const IniDocument& document);
     bool fail(const QString& why);
+    // False (with lastError()) when the document cannot hold the text.
+    bool checkStorable(const IniDocument& document, QStringView text);
 
     QString path_;
     QString lastError_;

@@ -1,5 +1,6 @@
 #include "config_dialog.h"
 
+#include "platform/ansi_text.h"
 #include "platform/basic_runtime.h"
 #include "platform/prompter.h"
 #include "ui_config_dialog.h"
@@ -77,6 +78,14 @@ void ConfigDialog::cmdFileDialogClick()
 
 void ConfigDialog::cmdSaveClick()
 {
+    // A folder that qdecp.ini cannot hold would come back as another one.
+    if (!settings_.canStore(ui_->tbPath->text())) {
+        prompter_.message(platform::cannotStoreMessage(QStringLiteral("QD ECP working directory"),
+                                                       platform::firstNonAnsiCharacter(ui_->tbPath->text())),
+                          platform::Buttons::Ok, platform::Icon::Exclamation, windowTitle());
+        ui_->tbPath->setFocus();
+        return;
+    }
     settings_.SetIniVal(keys::kAppSection, keys::kPathKey, ui_->tbPath->text());
     settings_.SetIniVal(keys::kPteSection, keys::kRetrieveKey, retrieveText(ui_->cbPTEClaims->checkState()));
     accept();

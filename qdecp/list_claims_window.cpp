@@ -3,8 +3,10 @@
 #include "ui_list_claims_window.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIcon>
+#include <QStyle>
+#include <algorithm>
 
 // The window icon sits in a resource of this static library: it must be
 // named once, or the linker leaves it out.
@@ -26,8 +28,8 @@ ListClaimsWindow::ListClaimsWindow(ClaimListController& controller, QWidget* par
     setWindowIcon(qdecpIcon());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    const auto widths = columnWidths(ui_->lbClaimList->fontMetrics());
-    for (int column = 0; column < 3; ++column) ui_->lbClaimList->setColumnWidth(column, widths[column]);
+    ui_->lbClaimList->header()->setStretchLastSection(false);
+    ui_->lbClaimList->setTextElideMode(Qt::ElideNone);
 
     const std::array<const char*, kTimerCount> names = {"tmrGetClaims", "tmrWaitEcsfile", "tmrCancel"};
     for (int i = 0; i < kTimerCount; ++i) {
@@ -52,11 +54,23 @@ ListClaimsWindow::ListClaimsWindow(ClaimListController& controller, QWidget* par
 
 ListClaimsWindow::~ListClaimsWindow() = default;
 
-std::array<int, 3> ListClaimsWindow::columnWidths(const QFontMetrics& metrics)
+// Every column as wide as its widest text in the list's font; the claim
+// text takes what is left of the list's width, so the status and the id
+// stand at its right edge. Rows wider than the list scroll sideways
+// rather than lose part of a text.
+void ListClaimsWindow::fitColumns()
 {
-    // A horizontal dialog unit is a quarter of the average character width.
-    const auto pixels = [&](int units) { return units * metrics.averageCharWidth() / 4; };
-    return {pixels(48), pixels(303) - pixels(48), pixels(400) - pixels(303)};
+    QTreeWidget* list = ui_->lbClaimList;
+    constexpr int kClaimColumn = 1;
+    int others = 0;
+    for (int column = 0; column < list->columnCount(); ++column) {
+        list->resizeColumnToContents(column);
+        if (column != kClaimColumn) others += list->columnWidth(column);
+    }
+    // Room for a vertical scroll bar is kept, so a long list needs none sideways.
+    const int available = list->width() - 2 * list->frameWidth() -
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setColumnWidth(kClaimColumn, std::max(list->columnWidth(kClaimColumn), available - others));
 }
 
 void ListClaimsWindow::closeEvent(QCloseEvent* event)
@@ -95,6 +109,7 @@ void ListClaimsWindow::renderList()
             item->setData(0, Qt::UserRole, row.text);
             list->addTopLevelItem(item);
         }
+        fitColumns();
     }
     for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setSelected(rows[i].selected);
 }

@@ -22,16 +22,13 @@ public:
     explicit ListClaimsWindow(ClaimListController& controller, QWidget* parent = nullptr);
     ~ListClaimsWindow() override;
 
-    // The list's column widths from the old tab stops (48, 303 and 400
-    // dialog units) in this font.
-    static std::array<int, 3> columnWidths(const QFontMetrics& metrics);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void render();
     void renderList();
+    void fitColumns();
     void syncTimers();
     void selectionChangedByUser();
 

@@ -11,6 +11,8 @@ QdecpSettings::QdecpSettings(FrontEndState& state, ErrorReporter& reporter) : st
 
 QString QdecpSettings::iniPath() const { return state_.programFolder.file(QStringLiteral("qdecp.ini")); }
 
+bool QdecpSettings::canStore(const QString& text) const { return platform::IniFile(iniPath()).canStore(text); }
+
 QString QdecpSettings::GetIniVal(const QString& section, const QString& key)
 {
     state_.sFSOFile = iniPath();

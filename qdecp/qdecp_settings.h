@@ -29,6 +29,10 @@ public:
 
     QString iniPath() const;
 
+    // Whether SetIniVal could store the text in qdecp.ini as the file is
+    // now (Windows-1252, or UTF-8 when a user saved it so).
+    bool canStore(const QString& text) const;
+
 private:
     FrontEndState& state_;
     ErrorReporter& reporter_;

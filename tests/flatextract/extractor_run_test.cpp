@@ -141,6 +141,17 @@ TEST_F(ExtractorRunTest, PathWithoutFinalSeparatorStillFindsTheFiles)
     EXPECT_FALSE(inWork("actfile.txt"));
 }
 
+TEST_F(ExtractorRunTest, HandEditedUtf8RegistryNamesAFolderWithUmlauts)
+{
+    const QString praxis = folder.file(QStringLiteral("Praxis M\u00fcller"));
+    practice.files().writeTo(praxis);
+    folder.write("config/ZeltWin/registry.ini",
+                 "[HKEY_CURRENT_USER\\" + kDentrixKey.toUtf8() + "]\nPATH=" + praxis.toUtf8() + "/\n");
+    writeWork("actfile.txt", "r");
+    run();
+    EXPECT_EQ(readWork("batch.txt"), "09/13/2002\t" + kEntryText + "\t1\t50\r\n");
+}
+
 TEST_F(ExtractorRunTest, EmptyPathMeansTheWorkingFolder)
 {
     practice.files().writeTo(work());

@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"line without '=' is no key", "[s]\r\nk\r\n", "s", "k", nullptr},
         ReadCase{"odd lines skipped", "[s]\r\n[broken\r\n=1\r\n\x01\xff\r\nk=2\r\n", "s", "k", "2"},
         ReadCase{"Windows-1252 bytes", "[s]\r\nk=caf\xe9 \x80\r\n", "s", "k", "caf\xc3\xa9 \xe2\x82\xac"},
+        ReadCase{"a hand-edited UTF-8 file", "[s]\r\nPATH=/srv/Praxis M\xc3\xbcller/\n", "s", "path",
+                 "/srv/Praxis M\xc3\xbcller/"},
+        ReadCase{"UTF-8 with a byte-order mark", "\xef\xbb\xbf[s]\nk=\xe6\x97\xa5\n", "s", "k", "\xe6\x97\xa5"},
+        ReadCase{"one byte that is no UTF-8 makes it Windows-1252", "[s]\nk=M\xc3\xbcller\nj=\xfc\n", "s", "k",
+                 "M\xc3\x83\xc2\xbcller"},
         ReadCase{"empty file", "", "s", "k", nullptr}),
     [](const testing::TestParamInfo<ReadCase>& info) { return "case" + std::to_string(info.index); });
 
@@ -114,6 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"writes empty value", "[a]\r\nk=1\r\n", "a", "k", "", "[a]\r\nk=\r\n"},
         WriteCase{"writes Windows-1252", QByteArray(), "a", "k", "\xe2\x82\xac\xc3\xa9",
                   "[a]\r\nk=\x80\xe9\r\n"},
+        WriteCase{"an ASCII file stays Windows-1252", "[a]\r\nk=1\r\n", "a", "j", "\xc3\xa9",
+                  "[a]\r\nk=1\r\nj=\xe9\r\n"},
+        WriteCase{"a UTF-8 file stays UTF-8", "[a]\nk=M\xc3\xbcller\n", "a", "j", "\xe6\x97\xa5\xc3\xa9",
+                  "[a]\r\nk=M\xc3\xbcller\r\nj=\xe6\x97\xa5\xc3\xa9\r\n"},
+        WriteCase{"a UTF-8 file keeps its byte-order mark", "\xef\xbb\xbf[a]\nk=\xc3\xa9\n", "a", "k", "\xc3\xa8",
+                  "\xef\xbb\xbf[a]\r\nk=\xc3\xa8\r\n"},
+        WriteCase{"a Windows-1252 file keeps its bytes", "[a]\nk=M\xfcller \x81\x9d\n", "a", "j", "2",
+                  "[a]\r\nk=M\xfcller \x81\x9d\r\nj=2\r\n"},
         WriteCase{"trims section and key names", QByteArray(), " a ", " k ", "v", "[a]\r\nk=v\r\n"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return "case" + std::to_string(info.index); });
 
@@ -129,6 +142,29 @@ TEST(IniWriteFile, RefusesTextsThatWouldBreakTheFile)
     EXPECT_FALSE(ini.writeString(QStringLiteral("a"), QStringLiteral(";k"), QStringLiteral("1")));
     EXPECT_FALSE(ini.lastError().isEmpty());
     EXPECT_EQ(dir.read("qdecp.ini"), before);
+}
+
+TEST(IniWriteFile, TextTheFilesEncodingLacksIsRefusedNotCorrupted)
+{
+    TempFolder dir;
+    const QByteArray ansi = "[a]\r\nk=caf\xe9\r\n";
+    IniFile ansiFile(dir.write("ansi.ini", ansi));
+    const QString japanese = QStringLiteral("/home/me/\u65e5\u672c");
+    EXPECT_FALSE(ansiFile.canStore(japanese));
+    EXPECT_FALSE(ansiFile.writeString(QStringLiteral("a"), QStringLiteral("k"), japanese));
+    EXPECT_TRUE(ansiFile.lastError().contains(QStringLiteral("\u65e5"))) << ansiFile.lastError().toStdString();
+    EXPECT_FALSE(ansiFile.writeString(QStringLiteral("dr.\u0142ukasz"), QStringLiteral("k"), QStringLiteral("1")));
+    EXPECT_FALSE(ansiFile.ensureSection(QStringLiteral("\u65e5")));
+    EXPECT_EQ(dir.read("ansi.ini"), ansi);
+
+    IniFile missing(dir.file("new.ini"));
+    EXPECT_FALSE(missing.writeString(QStringLiteral("a"), QStringLiteral("k"), japanese));
+    EXPECT_FALSE(QFile::exists(dir.file("new.ini")));
+
+    IniFile utf8File(dir.write("utf8.ini", "[a]\nk=caf\xc3\xa9\n"));
+    EXPECT_TRUE(utf8File.canStore(japanese));
+    ASSERT_TRUE(utf8File.writeString(QStringLiteral("a"), QStringLiteral("k"), japanese));
+    EXPECT_EQ(utf8File.readString(u"a", u"k"), japanese);
 }
 
 TEST(IniWriteFile, FailedWriteLeavesFileAlone)

@@ -2,13 +2,17 @@
 // the controller's state and pass the user's clicks on; the settings dialog
 // reads and writes qdecp.ini.
 #include "front_end_fixture.h"
+#include "platform/ansi_text.h"
 #include "qdecp/config_dialog.h"
 #include "qdecp/list_claims_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -101,6 +105,40 @@ TEST_F(SettingsDialog, PickerGivesTheFolderAndCancellingKeepsTheSetting)
     EXPECT_EQ(fe.settings.GetIniVal(QStringLiteral("ECP App"), QStringLiteral("Path")), QStringLiteral("/srv/old"));
 }
 
+TEST_F(SettingsDialog, AFolderQdecpIniCannotHoldIsRefusedAndAUtf8FileKeepsItsEncoding)
+{
+    const QString japanese = QStringLiteral("/srv/\u65e5\u672c");
+    const QByteArray ansi = "[ECP App]\r\nPath=/srv/Praxis M\xfcller\r\n[PTE Claims]\r\nRetrieve=0\r\n";
+    fe.putProg(QStringLiteral("qdecp.ini"), ansi);
+    {
+        auto dialog = open();
+        auto* path = child<QLineEdit>(*dialog, "tbPath");
+        EXPECT_EQ(path->text(), QStringLiteral("/srv/Praxis M\u00fcller"));
+        path->setText(japanese);
+        child<QPushButton>(*dialog, "cmdSave")->click();
+        ASSERT_EQ(fe.prompter.messages.size(), 1u);
+        EXPECT_EQ(fe.prompter.messages[0].text,
+                  platform::cannotStoreMessage(QStringLiteral("QD ECP working directory"), QStringLiteral("\u65e5")));
+        EXPECT_NE(dialog->result(), QDialog::Accepted) << "the dialog stays for another folder";
+        EXPECT_EQ(dialog->focusWidget(), path);
+        EXPECT_EQ(fe.prog(QStringLiteral("qdecp.ini")), ansi);
+    }
+
+    // The same settings saved in UTF-8 by an editor: read right, and the
+    // folder is stored in UTF-8 as the rest of the file.
+    fe.prompter.messages.clear();
+    fe.putProg(QStringLiteral("qdecp.ini"), "[ECP App]\nPath=/srv/Praxis M\xc3\xbcller\n[PTE Claims]\nRetrieve=0\n");
+    auto dialog = open();
+    auto* path = child<QLineEdit>(*dialog, "tbPath");
+    EXPECT_EQ(path->text(), QStringLiteral("/srv/Praxis M\u00fcller"));
+    path->setText(japanese);
+    child<QPushButton>(*dialog, "cmdSave")->click();
+    EXPECT_TRUE(fe.prompter.messages.empty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(fe.prog(QStringLiteral("qdecp.ini")),
+              "[ECP App]\r\nPath=" + japanese.toUtf8() + "\r\n[PTE Claims]\r\nRetrieve=0\r\n");
+}
+
 TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)
 {
     qdecp_test::FrontEnd fe;
@@ -135,9 +173,6 @@ TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)
     EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Pre-estimate   Roe, Rex ( Aetna )"));
     EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Unprocessed"));
     EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("102"));
-    const auto widths = qdecp::ListClaimsWindow::columnWidths(list->fontMetrics());
-    EXPECT_EQ(list->columnWidth(0), widths[0]);
-    EXPECT_EQ(list->columnWidth(1), widths[1]);
     EXPECT_EQ(status->text(), qdecp::status::kChoose);
     EXPECT_FALSE(process->isEnabled());
 
@@ -157,6 +192,66 @@ TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)
     EXPECT_TRUE(controller.isClosed());
     EXPECT_EQ(fe.work(QStringLiteral("cancel.txt")), QByteArray("x\r\n"));
     EXPECT_FALSE(fe.workHas(QStringLiteral("select.txt")));
+}
+
+// The list as the window shows it after the extractor answered with `batch`.
+class ClaimListShown : public testing::Test {
+protected:
+    QTreeWidget* showList(const QByteArray& batch)
+    {
+        fe.configure(fe.workFolder);
+        fe.installExtractor();
+        window.show();
+        controller.formLoad();
+        fe.putWork(QStringLiteral("batch.txt"), batch);
+        child<QTimer>(window, "tmrGetClaims")->setInterval(5);
+        auto* list = child<QTreeWidget>(window, "lbClaimList");
+        const int rows = static_cast<int>(batch.count('\n'));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == rows; }, 3000));
+        return list;
+    }
+    // The room a text needs in a cell: its advance in the list's font and
+    // the margin the style keeps on each side of an item's text.
+    static int needed(const QTreeWidget& list, const QString& text)
+    {
+        const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+        return list.fontMetrics().horizontalAdvance(text) + 2 * margin;
+    }
+    static void expectWholeTexts(const QTreeWidget& list)
+    {
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            for (int column = 0; column < list.columnCount(); ++column) {
+                const QString text = list.topLevelItem(row)->text(column);
+                EXPECT_GE(list.columnWidth(column), needed(list, text)) << text.toStdString();
+            }
+    }
+
+    qdecp_test::FrontEnd fe;
+    qdecp::ClaimListController controller{fe.state, fe.settings, fe.reporter, fe.clock};
+    qdecp::ListClaimsWindow window{controller};
+};
+
+TEST_F(ClaimListShown, EveryColumnShowsItsWholeTextAtTheNormalSize)
+{
+    QTreeWidget* list = showList("03/01/2026\tPrim Dent Ins. Worthington, Alexandra ( Delta Dental of WA )\t1\t"
+                                 "123456789\r\n"
+                                 "12/28/2025\tPre-estimate   Roe, Rex ( Aetna )\t1\t102\r\n");
+    expectWholeTexts(*list);
+    int right = 0;
+    for (int column = 0; column < list->columnCount(); ++column) right += list->columnWidth(column);
+    EXPECT_LE(right, list->viewport()->width()) << "the id stands inside the list, no scrolling needed";
+    QApplication::processEvents();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+}
+
+TEST_F(ClaimListShown, AClaimTextWiderThanTheListScrollsInsteadOfBeingCut)
+{
+    const QByteArray carrier(200, 'W');
+    QTreeWidget* list = showList("03/01/2026\tPrim Dent Ins. Doe, Jane ( " + carrier + " )\t1\t7\r\n");
+    expectWholeTexts(*list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->horizontalScrollBar()->maximum() > 0; }, 1000))
+        << "the rest of the row is reached by scrolling";
 }
 
 } // namespace

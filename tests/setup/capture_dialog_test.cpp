@@ -2,9 +2,14 @@
 // with defaults, the store, the format rules and spool group, the marker
 // rules, the OK checks, the key filters and the help and browse buttons.
 #include "setup_fixture.h"
+#include "zeltwin/setup/capture_file_dialog.h"
 
 #include <QDir>
+#include <QApplication>
+#include <QAbstractButton>
 #include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace setup_test;
@@ -136,6 +141,98 @@ TEST_F(CaptureDialog, StoredChoicesSelectTheirOptions)
             click(d, "cmdCancel");
         });
     }
+}
+
+// The box shows `text` whole: typed into it, with the cursor after it, the
+// text starts at the box's left margin and ends inside the box.
+void expectShownWhole(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    box->setCursorPosition(int(text.size()));
+    const int advance = box->fontMetrics().horizontalAdvance(text);
+    const QRect inside = box->contentsRect();
+    const int cursor = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    EXPECT_LE(cursor, inside.right()) << box->objectName().toStdString();
+    EXPECT_GE(cursor - inside.left(), advance)
+        << box->objectName().toStdString() << ": the start of \"" << text.toStdString() << "\" scrolled out";
+}
+
+// Nothing in the spool group is squeezed below what its text needs (a
+// label's or a button's caption, a frame's title and contents).
+void expectNothingSqueezed(const QDialog& d)
+{
+    auto* group = child<QWidget>(d, QStringLiteral("fraKWZelt"));
+    QList<QWidget*> inside = group->findChildren<QWidget*>();
+    inside << group;
+    for (QWidget* w : inside) {
+        if (w->isHidden() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                               qobject_cast<QGroupBox*>(w) || qobject_cast<QLineEdit*>(w)))
+            continue;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(CaptureDialog, SpoolBoxesKeepAUsableWidthWhicheverFormatIsChosenWhen)
+{
+    struct Case {
+        bool statements;
+        const char* stored;
+        std::vector<const char*> clicks;
+    };
+    const Case cases[] = {
+        {false, "IMAGE", {"optFormat_5"}},
+        {false, "CONNEX", {"optFormat_3", "optFormat_5"}},
+        {false, "KWZELT", {"optFormat_0", "optFormat_5"}},
+        {false, "KWZELT", {}},
+        {true, "IMAGE", {"optFormat_1", "optFormat_5"}},
+    };
+    for (const Case& c : cases) {
+        service.setRepFormat(QString::fromLatin1(c.stored));
+        service.setStateRepFormat(QString::fromLatin1(c.stored));
+        const auto act = [&](QDialog& d) {
+            child<QTabWidget>(d, QStringLiteral("tabSetup"))->setCurrentIndex(1);
+            QApplication::processEvents();
+            for (const char* name : c.clicks) {
+                radio(d, name)->setChecked(true);
+                QApplication::processEvents();
+            }
+            ASSERT_TRUE(spoolShown(d)) << c.stored;
+            expectShownWhole(edit(d, c.statements ? "txtStatementMarker" : "txtClaimMarker"), zeltwin::kUsableMarker);
+            expectShownWhole(edit(d, "txtEOLChars"), zeltwin::kUsableLineEnds);
+            expectShownWhole(edit(d, "txtIndexOffset"), QStringLiteral("00000"));
+            expectNothingSqueezed(d);
+            click(d, "cmdCancel");
+        };
+        if (c.statements) {
+            statements(act);
+        } else {
+            claims(act);
+        }
+    }
+}
+
+TEST_F(CaptureDialog, TextTheSettingsFileCannotHoldIsRefusedByName)
+{
+    service.setRepFormat(QStringLiteral("KWZELT"));
+    service.setUploadPath(QStringLiteral("/srv/claims/ECSFILE.TXT"));
+    claims([this](QDialog& d) {
+        edit(d, "txtClaimFile")->setText(QStringLiteral("/home/\u65e5\u672c/ECSFILE.TXT"));
+        expectRefused(d, edit(d, "txtClaimFile"), QStringLiteral("Claim Filename"), QStringLiteral("\u65e5"));
+        edit(d, "txtClaimFile")->setText(QStringLiteral("/srv/claims/ECSFILE.TXT"));
+        edit(d, "txtClaimMarker")->setText(QStringLiteral("\u2192CLAIM"));
+        expectRefused(d, edit(d, "txtClaimMarker"), QStringLiteral("Claim Marker String"), QStringLiteral("\u2192"));
+        click(d, "cmdCancel");
+    });
+    statements([this](QDialog& d) {
+        mapBox(d, 4)->setText(QStringLiteral("\uff11"));  // a full-width one, pasted
+        expectRefused(d, mapBox(d, 4), QStringLiteral("Date of Service Start Pos"), QStringLiteral("\uff11"));
+        mapBox(d, 4)->setText(QStringLiteral("2"));
+        edit(d, "txtStatementFile")->setText(QStringLiteral("/home/\u0142/S.TXT"));
+        expectRefused(d, edit(d, "txtStatementFile"), QStringLiteral("Statement Filename"), QStringLiteral("\u0142"));
+        click(d, "cmdCancel");
+    });
+    EXPECT_FALSE(service.Dirty());
+    EXPECT_EQ(service.UploadPath(), QStringLiteral("/srv/claims/ECSFILE.TXT"));
 }
 
 TEST_F(CaptureDialog, FormatMatrixOfTheClaimDialog)

@@ -3,6 +3,8 @@
 #include "setup_fixture.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QDir>
 
 using namespace setup_test;
@@ -111,6 +113,62 @@ TEST_F(ConnectionDialog, DeviceIndexBeyondTheListSelectsTheLastEntry)
         click(d, "cmdCancel");
     });
     EXPECT_TRUE(telephony.calls.contains(QStringLiteral("selectDevice ")));
+}
+
+TEST_F(ConnectionDialog, ADevicePathTypedByHandIsKept)
+{
+    service.setDevice(QStringLiteral("USB modem"));
+    display([](QDialog& d) {
+        QComboBox* device = combo(d, "cboDevice");
+        ASSERT_TRUE(device->isEditable());
+        device->lineEdit()->selectAll();
+        type(device->lineEdit(), QStringLiteral("/dev/ttyACM3"));
+        click(d, "cmdOK");
+    });
+    EXPECT_TRUE(service.Dirty());
+    EXPECT_EQ(service.Device(), QStringLiteral("/dev/ttyACM3"));
+}
+
+TEST_F(ConnectionDialog, PathsTheSettingsFileCannotHoldAreRefusedByName)
+{
+    // A program folder under a Japanese name gives a reports folder that
+    // cannot be stored; it used to come back as "?" and find no reports.
+    const QString japanese = folder.file(QStringLiteral("\u65e5\u672c"));
+    QDir().mkpath(japanese);
+    display([&japanese, this](QDialog& d) {
+        edit(d, "txtDPath")->setText(japanese);
+        expectRefused(d, edit(d, "txtDPath"), QStringLiteral("Reports Path"), QStringLiteral("\u65e5"));
+        edit(d, "txtDPath")->setText(folder.file(QStringLiteral("reports here")));
+        combo(d, "cboDevice")->setEditText(QStringLiteral("/dev/\u4e32"));
+        expectRefused(d, combo(d, "cboDevice"), QStringLiteral("Connect Using"), QStringLiteral("\u4e32"));
+        click(d, "cmdCancel");
+    });
+    EXPECT_FALSE(service.Dirty());
+    EXPECT_EQ(service.DownloadPath(), folder.file(QStringLiteral("reports here")) + QLatin1Char('/'));
+}
+
+TEST_F(ConnectionDialog, SaysWhyAPortIsNotListed)
+{
+    const QString refused = QStringLiteral("/dev/ttyUSB0: this user is not allowed to open it "
+                                           "(add the user to the group \"dialout\", then log in again)");
+    display([](QDialog& d) {
+        EXPECT_TRUE(child<QLabel>(d, QStringLiteral("lblDeviceNote"))->isHidden()) << "nothing missing, no note";
+        click(d, "cmdCancel");
+    });
+    telephony.missing = {refused, QStringLiteral("/dev/ttyS4: the device file is missing")};
+    display([&refused](QDialog& d) {
+        auto* note = child<QLabel>(d, QStringLiteral("lblDeviceNote"));
+        EXPECT_FALSE(note->isHidden());
+        EXPECT_TRUE(note->text().contains(refused));
+        EXPECT_TRUE(note->text().contains(QStringLiteral("/dev/ttyS4")));
+        // The whole note is on screen: as tall as its wrapped lines need,
+        // and no line wider than the label.
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        const QRect lines = note->fontMetrics().boundingRect(note->contentsRect(), Qt::TextWordWrap, note->text());
+        EXPECT_LE(lines.width(), note->contentsRect().width());
+        EXPECT_LE(note->mapTo(&d, QPoint(0, note->height())).y(), d.height());
+        click(d, "cmdCancel");
+    });
 }
 
 TEST_F(ConnectionDialog, LocationActsAtOnceAndIsNotStored)

@@ -1,6 +1,7 @@
 // The office dialog through its controls: filling, the OK checks in their
 // order, the key filters and what is stored.
 #include "setup_fixture.h"
+#include "platform/ansi_text.h"
 
 #include <QCheckBox>
 
@@ -160,6 +161,35 @@ TEST_F(OfficeDialog, AnyChangeStoresAllEightSettings)
     EXPECT_EQ(service.AutoLogin(), QStringLiteral("1"));
     EXPECT_EQ(service.WebSite(), QStringLiteral("claims.zelt.example"));
     EXPECT_EQ(service.TrackMsg(), QStringLiteral("0"));
+}
+
+TEST_F(OfficeDialog, TextTheSettingsFileCannotHoldIsRefusedByName)
+{
+    struct Case {
+        std::vector<const char*> boxes;
+        QString text;
+        QString field;
+    };
+    const Case cases[] = {
+        {{"txtLoginName"}, QStringLiteral("dr.\u0142ukasz"), QStringLiteral("Login Name")},
+        {{"txtPassword_0", "txtPassword_1"}, QStringLiteral("pass\u65e5"), QStringLiteral("Password")},
+        {{"txtBrowser"}, QStringLiteral("/opt/\u65e5\u672c/firefox"), QStringLiteral("Browser Executable Location")},
+    };
+    for (const Case& c : cases) {
+        withLogin();
+        service.setAccount(QStringLiteral("XYZ"));
+        service.setDirty(false);
+        display([&](QDialog& d) {
+            for (const char* name : c.boxes) edit(d, name)->setText(c.text);
+            expectRefused(d, edit(d, c.boxes.front()), c.field, platform::firstNonAnsiCharacter(c.text));
+            for (const char* name : c.boxes) edit(d, name)->setText(QStringLiteral("M\u00fcller"));
+            click(d, "cmdOK");
+            EXPECT_FALSE(d.isVisible()) << "Windows-1252 text is stored";
+        });
+        EXPECT_TRUE(service.Dirty());
+        EXPECT_FALSE(service.LoginName().contains(QLatin1Char('?')));
+    }
+    EXPECT_EQ(service.Browser(), QStringLiteral("M\u00fcller"));
 }
 
 TEST_F(OfficeDialog, UnchangedOkAndCancelStoreNothing)

@@ -77,6 +77,21 @@ TEST_F(PrinterDialog, TypedPortIsStoredAsTypedAndKeepsTheChosenPrinter)
     EXPECT_TRUE(service.Dirty());
 }
 
+TEST_F(PrinterDialog, PrinterOrPortTheSettingsFileCannotHoldIsRefusedByName)
+{
+    printer.installed << QStringLiteral("Drucker \u65e5");
+    service.setPrinter(QStringLiteral("Inkjet"));
+    display([this](QDialog& d) {
+        list(d)->setCurrentIndex(3);
+        expectRefused(d, list(d), QStringLiteral("Printer"), QStringLiteral("\u65e5"));
+        edit(d, "Text1")->setText(QStringLiteral("/dev/\u5370"));
+        expectRefused(d, edit(d, "Text1"), QStringLiteral("Printer Port"), QStringLiteral("\u5370"));
+        click(d, "cmdCancel");
+    });
+    EXPECT_FALSE(service.Dirty());
+    EXPECT_EQ(service.Printer(), QStringLiteral("Inkjet"));
+}
+
 TEST_F(PrinterDialog, PortTestPageWritesTheListingFileAndStartsTheBatchFile)
 {
     installBatchFile();

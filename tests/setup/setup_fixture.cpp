@@ -1,5 +1,7 @@
 #include "setup_fixture.h"
 
+#include "platform/ansi_text.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
@@ -48,6 +50,18 @@ void SetupFixture::whileShown(const std::function<void()>& show, const std::func
     });
     show();
     EXPECT_TRUE(acted);
+}
+
+void SetupFixture::expectRefused(QDialog& d, QWidget* box, const QString& field, const QString& character)
+{
+    prompter.messages.clear();
+    click(d, "cmdOK");
+    EXPECT_TRUE(d.isVisible()) << field.toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u) << field.toStdString();
+    EXPECT_EQ(prompter.messages[0].text, platform::cannotStoreMessage(field, character));
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(field + QLatin1Char(':')));
+    EXPECT_EQ(prompter.messages[0].icon, platform::Icon::Exclamation);
+    EXPECT_EQ(d.focusWidget(), box) << field.toStdString();
 }
 
 void click(const QWidget& parent, const char* buttonName)

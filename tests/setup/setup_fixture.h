@@ -41,6 +41,7 @@ public:
     QStringList devices;
     int deviceIndex = -1;        // what currentDeviceIndex() answers
     bool indexFollowsSelection = true;
+    QStringList missing;         // what missingDevices() answers
     QStringList locationNames;
     int currentLocation = -1;
     QStringList calls;           // the operations, in order
@@ -52,6 +53,7 @@ public:
         if (indexFollowsSelection && devices.contains(name)) deviceIndex = int(devices.indexOf(name));
     }
     int currentDeviceIndex() override { return deviceIndex; }
+    QStringList missingDevices() override { return missing; }
     Locations locations() override { return {locationNames, currentLocation}; }
     void setCurrentLocation(const QString& name) override
     {
@@ -76,6 +78,11 @@ protected:
                     bool mayStayOpen = false);
 
     QString reportsFolder() const { return folder.file(QStringLiteral("Reports")); }
+
+    // OK with `text` in `box`, which the settings file cannot hold: the
+    // message names `field` and the character, the box has the focus and
+    // the dialog stays open.
+    void expectRefused(QDialog& d, QWidget* box, const QString& field, const QString& character);
 
     testing_support::TempFolder folder;
     testing_support::FakePrompter prompter;

@@ -39,6 +39,7 @@ public:
     QStringList deviceNames() override;
     void selectDevice(const QString& name) override;
     int currentDeviceIndex() override;
+    QStringList missingDevices() override { return telephony_.missingDevices(); }
     Locations locations() override;
     void setCurrentLocation(const QString& name) override;
     void showDialingProperties(const QString& number) override;

@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -31,32 +35,70 @@ QByteArray dialable(const QString& text)
     return out;
 }
 
-// A UART the kernel knows of but that has no hardware behind it.
-bool isPhantomUart(const QString& device)
+// A UART the kernel knows of but that has no hardware behind it. The
+// kernel says so in the port's "type" (0, unknown) to everyone; without
+// that entry the port itself is asked.
+bool isPhantomUart(const QString& classEntry, const QString& device)
 {
+    QFile type(classEntry + QStringLiteral("/type"));
+    if (type.open(QIODevice::ReadOnly)) return type.readAll().trimmed() == "0";
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return true;
+    if (fd < 0) return false;
     serial_struct info {};
     const bool phantom = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN;
     ::close(fd);
     return phantom;
 }
 
+int accessError(const QString& device)
+{
+    return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0 ? 0 : errno;
+}
+
+// The group that owns the device file, which a user joins to use it.
+QString owningGroup(const QString& device)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(device).constData(), &info) != 0) return QString();
+    const group* owner = ::getgrgid(info.st_gid);
+    return owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(info.st_gid);
+}
+
+QString whyNotUsable(const QString& device, int error)
+{
+    if (error == EACCES || error == EPERM) {
+        const QString group = owningGroup(device);
+        QString why = device + QStringLiteral(": this user is not allowed to open it");
+        if (!group.isEmpty())
+            why += QStringLiteral(" (add the user to the group \"%1\", then log in again)").arg(group);
+        return why;
+    }
+    if (error == ENOENT) return device + QStringLiteral(": the device file is missing");
+    return device + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
-QStringList presentSerialPorts()
+SerialPortScan scanSerialPorts(const SerialPortPlaces& places)
 {
-    QStringList ports;
-    const QDir classDir(QStringLiteral("/sys/class/tty"));
+    SerialPortScan scan;
+    const QDir classDir(places.ttyClass);
+    const auto openError = places.openError ? places.openError : accessError;
     for (const QString& name : classDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         // Consoles and ptys have no device behind them.
         if (!QFileInfo::exists(classDir.filePath(name + QStringLiteral("/device/driver")))) continue;
-        const QString device = QStringLiteral("/dev/") + name;
-        if (name.startsWith(QStringLiteral("ttyS")) && isPhantomUart(device)) continue;
-        ports << device;
+        const QString device = QDir(places.devices).filePath(name);
+        if (name.startsWith(QStringLiteral("ttyS")) && isPhantomUart(classDir.filePath(name), device)) continue;
+        if (const int error = openError(device)) {
+            scan.missing << whyNotUsable(device, error);
+            continue;
+        }
+        scan.usable << device;
     }
-    return ports;
+    return scan;
 }
+
+QStringList presentSerialPorts() { return scanSerialPorts().usable; }
 
 TelephonyControl::TelephonyControl(platform::Clock& clock, QObject* parent)
     : QObject(parent), clock_(clock), locations_{{QStringLiteral("Default Location"), QString()}}
@@ -81,6 +123,8 @@ QStringList TelephonyControl::deviceList() const
     if (!configuredDevice_.isEmpty() && !devices.contains(configuredDevice_)) devices << configuredDevice_;
     return devices;
 }
+
+QStringList TelephonyControl::missingDevices() const { return scanSerialPorts().missing; }
 
 QString TelephonyControl::currentDevice() const
 {

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <functional>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,8 @@ public:
     // --- devices: the serial ports present plus the configured `Device` ---
     void setConfiguredDevice(const QString& devicePath);
     QStringList deviceList() const;
+    // Why serial ports of this machine are not in the list (one line each).
+    QStringList missingDevices() const;
     QString currentDevice() const;
     void setCurrentDevice(const QString& name);
 
@@ -126,7 +129,23 @@ private:
     int dialTimeoutSeconds_ = 90;
 };
 
-// The serial ports this machine has (device paths under /dev).
+// The serial ports of this machine as the running user finds them.
+struct SerialPortScan {
+    QStringList usable;  // device paths this user may open
+    QStringList missing; // "<device path>: <why it is not listed>"
+};
+
+// Where the kernel lists its terminals and where their device files are,
+// and the check whether this user may open a device (0 or an errno value);
+// tests give a tree and a check of their own.
+struct SerialPortPlaces {
+    QString ttyClass = QStringLiteral("/sys/class/tty");
+    QString devices = QStringLiteral("/dev");
+    std::function<int(const QString& device)> openError;
+};
+SerialPortScan scanSerialPorts(const SerialPortPlaces& places = {});
+
+// The serial ports this user may open (device paths under /dev).
 QStringList presentSerialPorts();
 
 } // namespace zeltwin

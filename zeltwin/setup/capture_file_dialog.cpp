@@ -9,7 +9,10 @@
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cmath>
@@ -50,6 +53,7 @@ CaptureFileDialog::CaptureFileDialog(CaptureKind kind, const SetupContext& conte
         form.setupUi(this);
     }
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    keepSpoolBoxesUsable();
     hideSpoolGroup();
     wireEvents();
     setFilters();
@@ -94,6 +98,23 @@ QList<QWidget*> CaptureFileDialog::lineMapControls() const
     return controls;
 }
 
+// The spool group appears only when KWZELT is chosen, also in a dialog
+// already laid out without it; its boxes then keep room for what they hold
+// instead of the little the layout has left.
+void CaptureFileDialog::keepSpoolBoxesUsable()
+{
+    const std::pair<QLineEdit*, QString> samples[] = {
+        {box(QStringLiteral("txtSpoolFolder")), QStringLiteral("/var/spool/zelt/printers")},
+        {box(QStringLiteral("txtIndexKey")), QStringLiteral("INDEX KEY")},
+        {box(QStringLiteral("txtDataKey")), QStringLiteral("DATA KEY")},
+        {box(QStringLiteral("txtIndexOffset")), QStringLiteral("00000")},
+        {box(QStringLiteral("txtDataOffset")), QStringLiteral("00000")},
+        {markerBox(), kUsableMarker},
+        {box(QStringLiteral("txtEOLChars")), kUsableLineEnds},
+    };
+    for (const auto& [edit, sample] : samples) setup_ui::keepRoomFor(edit, sample);
+}
+
 void CaptureFileDialog::hideSpoolGroup()
 {
     showSpoolGroup(false);
@@ -103,6 +124,17 @@ void CaptureFileDialog::showSpoolGroup(bool shown)
 {
     if (QWidget* frame = setup_ui::findControl(*this, QStringLiteral("fraKWZelt"))) frame->setVisible(shown);
     for (QWidget* control : spoolGroupInner()) control->setVisible(shown);
+    if (shown && isVisible()) growToFitContents();
+}
+
+// A dialog on screen keeps its size when the spool group appears; it grows
+// until every control has the room its text needs. The layouts learn of
+// the new controls one parent at a time, so their requests are settled
+// first.
+void CaptureFileDialog::growToFitContents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 // ---------------------------------------------------------------- events
@@ -423,6 +455,37 @@ void CaptureFileDialog::reject()
     QDialog::reject();
 }
 
+// "Payer Name Start Pos", "Lines per Claim": a position box by its row
+// label and, in the grid, its column heading.
+QString CaptureFileDialog::mapBoxName(int index) const
+{
+    static const char* const kColumns[] = {"Line #", "Start Pos", "Length"};
+    const bool inGrid = index < kLinesPerItemBox;
+    const auto* label = setup_ui::control<QLabel>(*this, indexed("lblMap", inGrid ? index - index % 3 : index));
+    QString name = label ? label->text().trimmed() : QString();
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    return inGrid ? name + QLatin1Char(' ') + latin(kColumns[index % 3]) : name;
+}
+
+bool CaptureFileDialog::textsStorable()
+{
+    QList<setup_ui::StoredField> fields{{fileBox(), latin(layout_.browseTitle)},
+                                        {box(QStringLiteral("txtMaxLines")), QStringLiteral("Max Lines to Print")}};
+    // Digits are all a position box takes by typing; pasting bypasses that.
+    for (int i : layout_.mapBoxes()) fields << setup_ui::StoredField{mapBox(i), mapBoxName(i)};
+    if (QWidget* spool = setup_ui::findControl(*this, QStringLiteral("fraKWZelt")); spool && !spool->isHidden()) {
+        const auto* markerFrame = setup_ui::control<QGroupBox>(*this, indexed(layout_.fileFrames, 5));
+        fields << setup_ui::StoredField{box(QStringLiteral("txtSpoolFolder")), QStringLiteral("Spool Folder")}
+               << setup_ui::StoredField{box(QStringLiteral("txtIndexKey")), QStringLiteral("Index Key")}
+               << setup_ui::StoredField{box(QStringLiteral("txtIndexOffset")), QStringLiteral("Index Offset")}
+               << setup_ui::StoredField{box(QStringLiteral("txtDataKey")), QStringLiteral("Data Key")}
+               << setup_ui::StoredField{box(QStringLiteral("txtDataOffset")), QStringLiteral("Data Offset")}
+               << setup_ui::StoredField{markerBox(), markerFrame ? markerFrame->title() : QString()}
+               << setup_ui::StoredField{box(QStringLiteral("txtEOLChars")), QStringLiteral("EOL Character(s)")};
+    }
+    return setup_ui::storableOrRefused(ctx_.prompter, QString::fromLatin1(kProgramTitle), fields);
+}
+
 void CaptureFileDialog::cmdOK_Click()
 {
     for (int i : layout_.mapBoxes()) {
@@ -430,7 +493,7 @@ void CaptureFileDialog::cmdOK_Click()
     }
     const bool linesOk = linesPerItemAccepted();
     const bool fileOk = fileNameAccepted();
-    if (linesOk && fileOk) accept();
+    if (linesOk && fileOk && (!changed_ || textsStorable())) accept();
 }
 
 bool CaptureFileDialog::linesPerItemAccepted()

@@ -11,6 +11,7 @@
 #include "zeltwin/setup/setup_context.h"
 
 #include <QDialog>
+#include <QString>
 
 class CService;
 class QAbstractButton;
@@ -18,6 +19,11 @@ class QLineEdit;
 class QRadioButton;
 
 namespace zeltwin {
+
+// What the marker and line-end boxes of the spool group always have room
+// to show whole.
+inline const QString kUsableMarker = QStringLiteral("*** CLAIM START ***");
+inline const QString kUsableLineEnds = QStringLiteral("13 10 13 10");
 
 class CaptureFileDialog : public QDialog {
     Q_OBJECT
@@ -57,6 +63,7 @@ private:
     void wireEvents();
     void setFilters();
     void hideSpoolGroup();
+    void keepSpoolBoxesUsable();
 
     void fill();
     void fillRows();
@@ -67,6 +74,7 @@ private:
     void fillZeroByte();
     void fillSpoolGroup();
     void showSpoolGroup(bool shown);
+    void growToFitContents();
     void store();
     SpoolFields spoolFieldsShown() const;
 
@@ -76,6 +84,9 @@ private:
 
     bool linesPerItemAccepted();
     bool fileNameAccepted();
+    // The boxes that will be stored hold only text the settings file keeps.
+    bool textsStorable();
+    QString mapBoxName(int index) const;
 
     const CaptureLayout& layout_;
     const SetupContext& ctx_;

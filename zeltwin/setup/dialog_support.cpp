@@ -1,9 +1,15 @@
 #include "dialog_support.h"
 
+#include "platform/ansi_text.h"
+#include "platform/prompter.h"
+
+#include <QComboBox>
 #include <QDebug>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 namespace zeltwin::setup_ui {
@@ -95,6 +101,13 @@ BoxHooks& hooksFor(QLineEdit* box)
 
 QChar upper(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? c.toUpper() : c; }
 
+QString textOf(const QWidget* control)
+{
+    if (const auto* box = qobject_cast<const QLineEdit*>(control)) return box->text();
+    if (const auto* list = qobject_cast<const QComboBox*>(control)) return list->currentText();
+    return QString();
+}
+
 } // namespace
 
 QWidget* findControl(const QWidget& parent, const QString& name)
@@ -162,6 +175,38 @@ KeyRule allBut(const QString& refused)
 }
 
 } // namespace keys
+
+bool storableOrRefused(platform::Prompter& prompter, const QString& title, const QList<StoredField>& fields)
+{
+    for (const StoredField& field : fields) {
+        const QString character = platform::firstNonAnsiCharacter(textOf(field.control));
+        if (character.isEmpty()) continue;
+        prompter.message(platform::cannotStoreMessage(field.name, character), platform::Buttons::Ok,
+                         platform::Icon::Exclamation, title);
+        if (field.control) field.control->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void keepRoomFor(QLineEdit* box, const QString& sample)
+{
+    if (!box) return;
+    // What the box itself adds around its text: the two-pixel side margins
+    // a line edit keeps, its text and contents margins, and the cursor.
+    constexpr int kSideMargin = 2;
+    constexpr int kCursor = 1;
+    const QMargins text = box->textMargins();
+    const QMargins contents = box->contentsMargins();
+    const int width = box->fontMetrics().horizontalAdvance(sample) + 2 * kSideMargin + kCursor + text.left() +
+                      text.right() + contents.left() + contents.right();
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    const QSize framed =
+        box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, box->fontMetrics().height()), box);
+    box->setMinimumWidth(framed.width());
+}
 
 void centreOver(QWidget& dialog, const QWidget* mainWindow)
 {

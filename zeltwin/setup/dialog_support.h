@@ -12,6 +12,10 @@
 
 class QLineEdit;
 
+namespace platform {
+class Prompter;
+}
+
 namespace zeltwin::setup_ui {
 
 // The widget named `name` below `parent`; a missing control is a fault of
@@ -57,6 +61,22 @@ inline constexpr const char* kDigits = "0123456789";
 // and keep the case as typed; only the field separator of the packed spool
 // setting is refused where a box becomes one of its fields.
 inline constexpr const char* kSpoolFieldSeparator = "|";
+
+// A control whose text goes into the settings file, and the name the user
+// knows it by (its label).
+struct StoredField {
+    QWidget* control; // a QLineEdit or a QComboBox
+    QString name;
+};
+
+// The settings file holds Windows-1252 text only: the first field whose
+// text has another character is named in a message box, gets the focus,
+// and the answer is false. True when every text can be stored.
+bool storableOrRefused(platform::Prompter& prompter, const QString& title, const QList<StoredField>& fields);
+
+// Makes the box at least wide enough to show `sample` whole in its own
+// font, so a layout short of room cannot squeeze it below that.
+void keepRoomFor(QLineEdit* box, const QString& sample);
 
 // Left := main left + main width \ 2 - own width \ 2, top likewise, with
 // whole-number halves. Nothing happens without a main window.

@@ -129,6 +129,13 @@ void FrmSetupOffice::cmdOK_Click()
     }
     if (!webLoginAccepted()) return;
     if (!webSiteAccepted()) return;
+    if (changed_ && !setup_ui::storableOrRefused(ctx_.prompter, QString::fromLatin1(kProgramTitle),
+                                                 {{ui_->txtOffice, QStringLiteral("Site ID")},
+                                                  {ui_->txtLoginName, QStringLiteral("Login Name")},
+                                                  {ui_->txtPassword_0, QStringLiteral("Password")},
+                                                  {ui_->txtBrowser, QStringLiteral("Browser Executable Location")},
+                                                  {ui_->txtWebSite, QStringLiteral("Web Site")}}))
+        return;
     accept();
 }
 

@@ -57,7 +57,7 @@ void FrmSetupPrint::wireEvents()
 {
     connect(ui_->cmbPrinter, &QComboBox::currentIndexChanged, this, &FrmSetupPrint::printerChosen);
     connect(ui_->Text1, &QLineEdit::textChanged, this, &FrmSetupPrint::portTextChanged);
-    connect(ui_->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->cmdOK, &QPushButton::clicked, this, &FrmSetupPrint::cmdOK_Click);
     connect(ui_->cmdCancel, &QPushButton::clicked, this, &FrmSetupPrint::reject);
     connect(ui_->cmdTest, &QPushButton::clicked, this, &FrmSetupPrint::cmdTest_Click);
     // The port is a device path or a print queue's name: kept as typed.
@@ -123,6 +123,15 @@ void FrmSetupPrint::store(CService& s) const
     if (ui_->cmbPrinter->currentIndex() >= 0) s.setPrinter(ui_->cmbPrinter->currentText());
     s.setDirty(true);
     s.setPrinterPort(ui_->Text1->text());
+}
+
+void FrmSetupPrint::cmdOK_Click()
+{
+    if (changed_ && !setup_ui::storableOrRefused(ctx_.prompter, QString::fromLatin1(kProgramTitle),
+                                                 {{ui_->cmbPrinter, QStringLiteral("Printer")},
+                                                  {ui_->Text1, QStringLiteral("Printer Port")}}))
+        return;
+    accept();
 }
 
 void FrmSetupPrint::reject()

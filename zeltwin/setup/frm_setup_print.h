@@ -41,6 +41,8 @@ public:
     void DisplayPrint(CService& service);
 
     void cmdTest_Click();
+    // OK stores nothing it cannot keep; otherwise it only hides the dialog.
+    void cmdOK_Click();
 
     bool changed() const { return changed_; }
     void reject() override;

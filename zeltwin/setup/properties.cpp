@@ -55,6 +55,8 @@ void Properties::wireEvents()
         });
     }
     connect(ui_->cboDevice, &QComboBox::currentIndexChanged, this, markChanged);
+    // A device path may be typed by hand, as for a port the list cannot show.
+    connect(ui_->cboDevice, &QComboBox::editTextChanged, this, markChanged);
     connect(ui_->cboLocation, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (fillingLocations_ || index < 0 || !ctx_.telephony) return;
         ctx_.telephony->setCurrentLocation(ui_->cboLocation->itemText(index));
@@ -90,6 +92,10 @@ void Properties::fill(const CService& s)
 void Properties::fillDevices(const QString& device)
 {
     ui_->cboDevice->clear();
+    const QStringList missing = ctx_.telephony ? ctx_.telephony->missingDevices() : QStringList();
+    ui_->lblDeviceNote->setText(missing.isEmpty() ? QString()
+                                                  : QStringLiteral("Not listed:\n") + missing.join(QLatin1Char('\n')));
+    ui_->lblDeviceNote->setVisible(!missing.isEmpty());
     if (!ctx_.telephony) return;
     ui_->cboDevice->addItems(ctx_.telephony->deviceNames());
     ctx_.telephony->selectDevice(device);
@@ -151,6 +157,12 @@ void Properties::cmdOK_Click()
         // A folder keeps its case; only its final separator is added.
         ui_->txtDPath->setText(folderWithSeparator(ctx_.reportsFolder));
     }
+    if (changed_ && !setup_ui::storableOrRefused(ctx_.prompter, QString::fromLatin1(kProgramTitle),
+                                                 {{ui_->txtName, QStringLiteral("Service Name")},
+                                                  {ui_->txtPhone, QStringLiteral("Telephone Number")},
+                                                  {ui_->txtDPath, QStringLiteral("Reports Path")},
+                                                  {ui_->cboDevice, QStringLiteral("Connect Using")}}))
+        return;
     accept();
 }
 

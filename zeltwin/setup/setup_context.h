@@ -36,6 +36,9 @@ public:
     virtual void selectDevice(const QString& name) = 0;
     // The current device's index in deviceNames(); -1 when there is none.
     virtual int currentDeviceIndex() = 0;
+    // Why devices of this machine are not among deviceNames(), one line
+    // each (for instance a port this user is not allowed to open).
+    virtual QStringList missingDevices() { return {}; }
 
     struct Locations {
         QStringList names;
