@@ -65,6 +65,7 @@ void printReport(const ListingServices& s, const QString& path, platform::PageOr
     const bool wide = isWide(path);
     s.printer.setOrientation(wide ? platform::PageOrientation::Landscape : savedOrientation);
     s.printer.setFont(platform::PrintFont{QStringLiteral("Courier New"), wide ? 8.25 : 12.0, false});
+    s.printer.setLinesPerPage(0); // a report's lines keep the font's own spacing
     LineReader reader(path);
     if (reader.atEnd()) printerLine(s, QString()); // a report without lines is one empty line
     while (const auto line = reader.next()) printReportLine(s, *line, reader.atEnd());

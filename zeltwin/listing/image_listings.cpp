@@ -375,7 +375,11 @@ void printImages(const ListingServices& s, const QString& requested, bool statem
 
         ImagePrinter printer(s, channel, reader, settings);
         printer.setBudget(settings.pageBudget);
-        if (settings.linesPerImage <= settings.pageBudget) {
+        const bool shortImages = settings.linesPerImage <= settings.pageBudget;
+        // Each page image is one sheet: all its lines, or those from the payer line on.
+        const int imageLines = shortImages ? settings.linesPerImage : settings.linesPerImage - settings.firstLine + 1;
+        if (!channel.toFile()) s.printer.setLinesPerPage(std::min(imageLines, kMostFittedLines));
+        if (shortImages) {
             printer.printShortImages();
         } else {
             printer.printLongImages();

@@ -6,6 +6,8 @@
 #include "platform/file_resolver.h"
 #include "zeltwin/shell/shell_texts.h"
 
+#include <algorithm>
+
 namespace zeltwin::listing {
 
 using platform::basic::RTrim;
@@ -196,6 +198,17 @@ TabularPages::TabularPages(const ListingServices& s, ListingChannel& channel, He
 {
     // No row would fit under the header: every row would get a page of its own.
     if (pageLength_ <= 0) throw makeListingError(listing_errors::kInvalidCall);
+    if (!channel_.toFile()) s_.printer.setLinesPerPage(mostLinesOnAPage(pageLength_));
+}
+
+int TabularPages::mostLinesOnAPage(double pageLength)
+{
+    // Rows go on while the count is within the page length, the first-page
+    // header counts whole, and the last page adds the empty and total lines.
+    constexpr int kFirstHeaderLines = 18;
+    constexpr int kTotalLines = 2;
+    const double rows = std::min(pageLength, double(kMostFittedLines));
+    return std::max(int(rows) + 1, kFirstHeaderLines) + kTotalLines;
 }
 
 void TabularPages::printFirstHeader(int itemCount)

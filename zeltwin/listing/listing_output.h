@@ -92,6 +92,10 @@ QStringList headerLines(const HeaderRequest& request);
 void printHeader(const ListingServices& s, ListingChannel& channel, HeaderKind kind, int page, int& lineCount,
                  int itemCount, const QStringList& captions, const QString& siteId);
 
+// Page lengths beyond this many lines are not fitted to one sheet (the
+// print would be too small to read); the printer breaks such pages itself.
+inline constexpr int kMostFittedLines = 130;
+
 // A tabular listing's pages: the header on page 1 and on every page the
 // page-length rule begins. A page length of 0 or less throws ListingError.
 class TabularPages {
@@ -107,6 +111,10 @@ public:
 
     int page() const { return page_; }
     int lineCount() const { return lineCount_; }
+
+    // The most lines a page of a listing with this page length carries,
+    // which the printer must fit on one sheet.
+    static int mostLinesOnAPage(double pageLength);
 
 private:
     const ListingServices& s_;

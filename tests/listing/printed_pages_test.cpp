@@ -1,0 +1,180 @@
+// Listings printed through the real printer layer and read back from PDF:
+// every page the listing asks for is one sheet of the printer's paper.
+
+#include "listing_fixture.h"
+#include "printed_pages.h"
+#include "platform/printer.h"
+#include "zeltwin/listing/image_listings.h"
+#include "zeltwin/listing/report_listings.h"
+
+#include <gtest/gtest.h>
+
+using namespace listing_tests;
+
+namespace {
+
+constexpr const char* kLetterQueue = "ZeltLetter";
+
+// A private CUPS scheduler for this test program only; the program's own
+// libcups must learn its socket before the first printer query.
+class CupsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        cups = std::make_unique<PrivateCups>(folder.path(), QString::fromLatin1(kLetterQueue),
+                                             QStringLiteral("Letter"), jobFile());
+        if (cups->failure().isEmpty()) qputenv("CUPS_SERVER", cups->socket().toLocal8Bit());
+    }
+    void TearDown() override { cups.reset(); }
+    QString jobFile() const { return folder.file(QStringLiteral("out/job.pdf")); }
+
+    testing_support::TempFolder folder;
+    std::unique_ptr<PrivateCups> cups;
+};
+
+CupsEnvironment* const cupsEnvironment =
+    static_cast<CupsEnvironment*>(::testing::AddGlobalTestEnvironment(new CupsEnvironment));
+
+// Last names that survive the name formatter: PATIENTAA, PATIENTAB ...
+QString lastName(int i)
+{
+    return QStringLiteral("PATIENT") + QChar(u'A' + i / 26) + QChar(u'A' + i % 26);
+}
+
+QString writeReport(ListingFixture& f, int claims)
+{
+    QStringList lines;
+    for (int i = 0; i < claims; ++i) lines << lastName(i) + QStringLiteral(", JOHN|ACME DENTAL PLAN|01/05/2024|12345");
+    return f.folder.write("Report.ZLT", crlf(lines));
+}
+
+zeltwin::listing::ListingServices servicesWith(ListingFixture& f, platform::Printer& printer)
+{
+    return {f.settings, f.state, printer, f.prompter, f.clock, f.launcher, platform::ProgramFolder(f.folder.path()),
+            {}, {}};
+}
+
+std::optional<PrintedPdf> readBack(const QString& pdf)
+{
+    auto read = readPdf(pdf);
+    EXPECT_TRUE(read) << "cannot read " << pdf.toStdString();
+    return read;
+}
+
+// The 42-claim listing: page 1 carries its 18 header lines and 39 rows,
+// page 2 the other three rows and the total.
+void expectFortyTwoClaimPages(const PrintedPdf& pdf)
+{
+    ASSERT_EQ(pdf.pageCount, 2);
+    ASSERT_EQ(pdf.pages.size(), 2u);
+    const QStringList& first = pdf.pages[0];
+    const QStringList& second = pdf.pages[1];
+    EXPECT_TRUE(first.first().contains(QLatin1String("ZeltNet Company"))) << first.first().toStdString();
+    EXPECT_TRUE(first.first().endsWith(QLatin1String("Page: 1"))) << first.first().toStdString();
+    EXPECT_TRUE(first.last().startsWith(lastName(38) + QStringLiteral(", JOHN"))) << first.last().toStdString();
+    EXPECT_TRUE(first.last().endsWith(QLatin1String("123.45")));
+    EXPECT_EQ(second.first().simplified(), QStringLiteral("Page: 2"));
+    EXPECT_EQ(second.last().simplified(), QStringLiteral("Total number of claims = 42 $ 5,184.90"));
+    EXPECT_TRUE(second.at(second.size() - 2).startsWith(lastName(41))) << second.at(second.size() - 2).toStdString();
+}
+
+class PrintedPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString missing = pdfReaderMissing();
+        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    }
+    ListingFixture f;
+};
+
+struct PaperCase {
+    QPageSize::PageSizeId paper;
+    const char* pdfSize;
+};
+
+class ListingOnPaper : public PrintedPages, public ::testing::WithParamInterface<PaperCase> {};
+
+TEST_P(ListingOnPaper, EveryListingPageIsOneSheet)
+{
+    auto printer = platform::SystemPrinter::pdfOnly(f.folder.file("Printouts"), QPageSize(GetParam().paper));
+    const auto services = servicesWith(f, *printer);
+    zeltwin::listing::DoOutKWPrint(services, writeReport(f, 42));
+    const auto pdf = readBack(printer->lastPdfFile());
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->pageSize.contains(QLatin1String(GetParam().pdfSize))) << pdf->pageSize.toStdString();
+    expectFortyTwoClaimPages(*pdf);
+}
+
+TEST_P(ListingOnPaper, ALongPageLengthStillFitsOneSheet)
+{
+    // 18 header lines, 42 rows and the total: more than 12-point lines fill
+    // at their own spacing, and the listing asked for one page.
+    f.settings.setMaxLinesToPrint("66");
+    auto printer = platform::SystemPrinter::pdfOnly(f.folder.file("Printouts"), QPageSize(GetParam().paper));
+    const auto services = servicesWith(f, *printer);
+    zeltwin::listing::DoOutKWPrint(services, writeReport(f, 42));
+    const auto pdf = readBack(printer->lastPdfFile());
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->pageCount, 1);
+    EXPECT_TRUE(pdf->pages[0].first().endsWith(QLatin1String("Page: 1")));
+    EXPECT_EQ(pdf->pages[0].last().simplified(), QStringLiteral("Total number of claims = 42 $ 5,184.90"));
+}
+
+TEST_P(ListingOnPaper, APageImageOfSixtyLinesIsOneSheet)
+{
+    f.settings.setMaxLinesToPrint("66");
+    QStringList image;
+    for (int n = 1; n <= 60; ++n) image << QStringLiteral("IMAGE LINE %1").arg(n, 2, 10, QLatin1Char('0'));
+    auto printer = platform::SystemPrinter::pdfOnly(f.folder.file("Printouts"), QPageSize(GetParam().paper));
+    const auto services = servicesWith(f, *printer);
+    zeltwin::listing::PrintImageListing(services, f.folder.write("RptFile.TMP", crlf(image)));
+    const auto pdf = readBack(printer->lastPdfFile());
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->pageCount, 1);
+    ASSERT_EQ(pdf->pages[0].size(), 60);
+    EXPECT_EQ(pdf->pages[0].first(), QStringLiteral("IMAGE LINE 01"));
+    EXPECT_EQ(pdf->pages[0].last(), QStringLiteral("IMAGE LINE 60"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LetterAndA4, ListingOnPaper,
+                         ::testing::Values(PaperCase{QPageSize::Letter, "(letter)"}, PaperCase{QPageSize::A4, "(A4)"}));
+
+TEST_F(PrintedPages, ACupsQueueGetsTheListingOnItsOwnDefaultPaper)
+{
+    const QString why = cupsEnvironment->cups ? cupsEnvironment->cups->failure() : QStringLiteral("no scheduler");
+    if (!why.isEmpty()) GTEST_SKIP() << "no CUPS queue to print to: " << why.toStdString();
+
+    platform::SystemPrinter printer(f.folder.file("Printouts"));
+    ASSERT_EQ(printer.currentPrinter(), QString::fromLatin1(kLetterQueue));
+    f.settings.setPrinter(kLetterQueue);
+    QStringList sentTo;
+    printer.setSentNotice([&](const QString& where) { sentTo << where; });
+    const auto services = servicesWith(f, printer);
+    zeltwin::listing::DoOutKWPrint(services, writeReport(f, 42));
+    EXPECT_EQ(printer.paper().id(), QPageSize::Letter);
+    EXPECT_EQ(sentTo, QStringList{QString::fromLatin1(kLetterQueue)});
+    EXPECT_TRUE(f.prompter.messages.empty());
+
+    ASSERT_TRUE(cupsEnvironment->cups->waitUntilIdle(60)) << "the job did not leave the queue";
+    const auto pdf = readBack(cupsEnvironment->jobFile());
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->pageSize.startsWith(QLatin1String("612 x 792"))) << pdf->pageSize.toStdString();
+    expectFortyTwoClaimPages(*pdf);
+}
+
+TEST(PaperOfTheLocale, StandardSizesAreKnownByTheirMillimetres)
+{
+    struct Case {
+        int width, height;
+        QPageSize::PageSizeId expected;
+    };
+    for (const Case& c : {Case{216, 279, QPageSize::Letter}, Case{210, 297, QPageSize::A4},
+                          Case{216, 356, QPageSize::Legal}, Case{297, 210, QPageSize::A4}})
+        EXPECT_EQ(platform::paperOfSize(c.width, c.height).id(), c.expected) << c.width << "x" << c.height;
+    EXPECT_EQ(platform::paperOfSize(100, 150).id(), QPageSize::Custom);
+    // The C locale's paper is A4.
+    EXPECT_TRUE(platform::localePaper().isValid());
+}
+
+} // namespace
