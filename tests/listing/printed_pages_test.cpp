@@ -69,6 +69,10 @@ void expectFortyTwoClaimPages(const PrintedPdf& pdf)
     ASSERT_EQ(pdf.pages.size(), 2u);
     const QStringList& first = pdf.pages[0];
     const QStringList& second = pdf.pages[1];
+    // Empty lines leave no text: 9 header lines with text and 39 rows, then
+    // 4 header lines, 3 rows and the total.
+    EXPECT_EQ(first.size(), 48);
+    EXPECT_EQ(second.size(), 8);
     EXPECT_TRUE(first.first().contains(QLatin1String("ZeltNet Company"))) << first.first().toStdString();
     EXPECT_TRUE(first.first().endsWith(QLatin1String("Page: 1"))) << first.first().toStdString();
     EXPECT_TRUE(first.last().startsWith(lastName(38) + QStringLiteral(", JOHN"))) << first.last().toStdString();
