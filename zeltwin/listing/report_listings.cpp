@@ -115,7 +115,7 @@ void printReportListing(const ListingServices& s, const QString& requested, cons
             return;
         }
         pages.printPlain(QString());
-        pages.printPlain(totalLine(kind.totalWords, items, totalText(total)));
+        pages.printPlain(totalLine(kind.totalWords, items, batchTotalText(total)));
         channel.finish();
     } catch (const ListingError& error) {
         showPrintingError(s.prompter, error);
