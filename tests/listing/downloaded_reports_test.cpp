@@ -1,6 +1,7 @@
 #include "listing_fixture.h"
 #include "zeltwin/listing/downloaded_reports.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace zeltwin::listing;
@@ -123,6 +124,22 @@ TEST(DownloadedReports, ThroughThePortEachFileGoesToTheBatchFile)
     EXPECT_GE(f.clock.secondsSinceMidnight() - before, 2.0);
     EXPECT_TRUE(f.printer.documents.empty());
     EXPECT_FALSE(f.has("ABCR0001"));
+}
+
+TEST(DownloadedReports, AFailedCopyToThePortIsSaidAndDeletesNothing)
+{
+    ReportsFolder f;
+    f.installPortBatch("OfficeQueue");
+    f.launcher.onStart = [&](const testing_support::FakeLauncher::Start& start) {
+        f.folder.write(QFileInfo(start.arguments[0]).fileName().prepend("Reports/") + ".err", "lp: not found\n");
+    };
+    DoPrintReports(f.services, false);
+    EXPECT_EQ(f.launcher.starts.size(), 1u); // the next report is not tried
+    ASSERT_EQ(f.prompter.messages.size(), 1u); // and no question follows
+    EXPECT_TRUE(f.prompter.messages[0].text.startsWith(
+        "The printout could not be copied to the printer port OfficeQueue:\rlp: not found\r"));
+    EXPECT_TRUE(f.has("ABCR0001"));
+    EXPECT_FALSE(f.has("ABCR0001.err"));
 }
 
 TEST(DownloadedReports, MissingBatchFileOrPrinterFailureDeletesNothing)

@@ -72,12 +72,13 @@ void printReport(const ListingServices& s, const QString& path, platform::PageOr
     if (!s.printer.endDocument()) throw makeListingError(listing_errors::kPrinterError);
 }
 
-// False when the batch file is missing (the user has been told).
+// False when the batch file is missing or a copy failed (the user has been told).
 bool handReportsToPort(const ListingServices& s, const QStringList& reports)
 {
     for (const QString& report : reports) {
         if (!startPortCopy(s, report)) return false;
         platform::pauseFor(s.clock, 1.0);
+        if (portCopyFailed(s, report)) return false;
     }
     return true;
 }
