@@ -237,7 +237,7 @@ bool SystemPrinter::endDocument()
     d_->painter.reset();
     d_->printer.reset();
     if (!ok) return d_->fail(QStringLiteral("The printer could not finish the document"));
-    noticeSent(d_->toPdf() ? d_->lastPdf : d_->printerName);
+    noticeSent(d_->toPdf() ? d_->lastPdf : d_->printerName, d_->toPdf());
     return true;
 }
 

@@ -58,14 +58,14 @@ public:
     virtual QString lastError() const = 0;
 
     // Told where each document went once it has been sent: the printer's
-    // name, or the path of the PDF file.
-    using SentNotice = std::function<void(const QString& where)>;
+    // name, or (pdfFile) the path of the PDF file it became.
+    using SentNotice = std::function<void(const QString& where, bool pdfFile)>;
     void setSentNotice(SentNotice notice) { sentNotice_ = std::move(notice); }
 
 protected:
-    void noticeSent(const QString& where) const
+    void noticeSent(const QString& where, bool pdfFile) const
     {
-        if (sentNotice_) sentNotice_(where);
+        if (sentNotice_) sentNotice_(where, pdfFile);
     }
 
 private:

@@ -153,7 +153,10 @@ TEST_F(PrintedPages, ACupsQueueGetsTheListingOnItsOwnDefaultPaper)
     ASSERT_EQ(printer.currentPrinter(), QString::fromLatin1(kLetterQueue));
     f.settings.setPrinter(kLetterQueue);
     QStringList sentTo;
-    printer.setSentNotice([&](const QString& where) { sentTo << where; });
+    printer.setSentNotice([&](const QString& where, bool pdfFile) {
+        EXPECT_FALSE(pdfFile);
+        sentTo << where;
+    });
     const auto services = servicesWith(f, printer);
     zeltwin::listing::DoOutKWPrint(services, writeReport(f, 42));
     EXPECT_EQ(printer.paper().id(), QPageSize::Letter);

@@ -250,6 +250,20 @@ TEST_F(MenuCommands, AnUpdateThatCannotBeStartedIsSaidSo)
     EXPECT_EQ(prompter.messages[0].icon, platform::Icon::Exclamation);
 }
 
+TEST_F(MenuCommands, TheStatusBarSaysWhereEachPrintoutWent)
+{
+    startShown();
+    printer.current = "Office Laser";
+    ASSERT_TRUE(printer.printLine("a listing"));
+    ASSERT_TRUE(printer.endDocument());
+    EXPECT_EQ(window().panelText("Status"), "Printout sent to Office Laser");
+
+    printer.current.clear(); // no printer: the printout became a PDF file
+    ASSERT_TRUE(printer.printLine("a listing"));
+    ASSERT_TRUE(printer.endDocument());
+    EXPECT_EQ(window().panelText("Status"), "Printout saved as /printouts/Printout.pdf");
+}
+
 TEST_F(MenuCommands, PrintReportsAndReprintReachTheListings)
 {
     startShown();

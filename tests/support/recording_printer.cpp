@@ -48,7 +48,10 @@ bool RecordingPrinter::newPage()
 
 bool RecordingPrinter::endDocument()
 {
-    if (!documents.empty() && !documents.back().ended) documents.back().ended = true;
+    if (documents.empty() || documents.back().ended) return true;
+    documents.back().ended = true;
+    // Without a current printer the document stands for a PDF file.
+    noticeSent(current.isEmpty() ? QStringLiteral("/printouts/Printout.pdf") : current, current.isEmpty());
     return true;
 }
 
