@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -138,6 +139,20 @@ struct SystemPrinter::Impl {
         return step;
     }
 
+    // Qt reports a PDF as written even when the disk filled up under it; a
+    // complete file ends with its end-of-file mark. A cut one is removed so
+    // nobody takes it for the printout.
+    bool pdfComplete()
+    {
+        QFile pdf(lastPdf);
+        const bool complete = pdf.open(QIODevice::ReadOnly) && pdf.seek(std::max<qint64>(0, pdf.size() - 32)) &&
+                              pdf.read(32).contains("%%EOF");
+        pdf.close();
+        if (complete) return true;
+        QFile::remove(lastPdf);
+        return fail(QStringLiteral("The PDF file %1 could not be written whole (is the disk full?)").arg(lastPdf));
+    }
+
     bool beginDocument()
     {
         if (painter && painter->isActive()) return true;
@@ -237,6 +252,7 @@ bool SystemPrinter::endDocument()
     d_->painter.reset();
     d_->printer.reset();
     if (!ok) return d_->fail(QStringLiteral("The printer could not finish the document"));
+    if (d_->toPdf() && !d_->pdfComplete()) return false;
     noticeSent(d_->toPdf() ? d_->lastPdf : d_->printerName, d_->toPdf());
     return true;
 }
