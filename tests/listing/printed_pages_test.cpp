@@ -7,6 +7,11 @@
 #include "zeltwin/listing/image_listings.h"
 #include "zeltwin/listing/report_listings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <clocale>
 #include <gtest/gtest.h>
 
 using namespace listing_tests;
@@ -170,6 +175,34 @@ TEST_F(PrintedPages, ACupsQueueGetsTheListingOnItsOwnDefaultPaper)
     expectFortyTwoClaimPages(*pdf);
 }
 
+TEST_F(PrintedPages, WithoutAPrinterThePdfIsOnThePaperOfTheLocale)
+{
+    // A US locale of our own, so the test does not depend on what is installed.
+    const QString locales = f.folder.file("locales");
+    if (QStandardPaths::findExecutable("localedef").isEmpty() || !QFile::exists("/usr/share/i18n/locales/en_US"))
+        GTEST_SKIP() << "localedef or the en_US locale source is missing";
+    ASSERT_TRUE(QDir().mkpath(locales));
+    // 1: made, with warnings about the locale source.
+    ASSERT_LE(QProcess::execute("localedef", {"-i", "en_US", "-f", "UTF-8", locales + "/en_US.UTF-8"}), 1);
+    const QByteArray oldPath = qgetenv("LOCPATH");
+    const std::string oldPaper = setlocale(LC_PAPER, nullptr);
+    qputenv("LOCPATH", locales.toLocal8Bit());
+    ASSERT_TRUE(setlocale(LC_PAPER, "en_US.UTF-8"));
+    auto printer = platform::SystemPrinter::pdfOnly(f.folder.file("Printouts"));
+    setlocale(LC_PAPER, oldPaper.c_str());
+    if (oldPath.isEmpty()) qunsetenv("LOCPATH"); else qputenv("LOCPATH", oldPath);
+
+    ASSERT_TRUE(printer->printLine("a line"));
+    ASSERT_TRUE(printer->endDocument());
+    const auto pdf = readBack(printer->lastPdfFile());
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->pageSize.contains("(letter)")) << pdf->pageSize.toStdString();
+    // The C locale's paper is A4.
+    ASSERT_TRUE(setlocale(LC_PAPER, "C"));
+    EXPECT_EQ(platform::localePaper().id(), QPageSize::A4);
+    setlocale(LC_PAPER, oldPaper.c_str());
+}
+
 TEST(PaperOfTheLocale, StandardSizesAreKnownByTheirMillimetres)
 {
     struct Case {
@@ -180,8 +213,6 @@ TEST(PaperOfTheLocale, StandardSizesAreKnownByTheirMillimetres)
                           Case{216, 356, QPageSize::Legal}, Case{297, 210, QPageSize::A4}})
         EXPECT_EQ(platform::paperOfSize(c.width, c.height).id(), c.expected) << c.width << "x" << c.height;
     EXPECT_EQ(platform::paperOfSize(100, 150).id(), QPageSize::Custom);
-    // The C locale's paper is A4.
-    EXPECT_TRUE(platform::localePaper().isValid());
 }
 
 } // namespace
