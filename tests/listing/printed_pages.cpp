@@ -85,7 +85,8 @@ std::optional<PrintedPdf> readPdf(const QString& path)
 
 QString cupsMissing()
 {
-    const QString missing = missingPrograms({QStringLiteral("cupsd"), QStringLiteral("lpadmin"), QStringLiteral("lpstat")});
+    const QString missing =
+        missingPrograms({QStringLiteral("cupsd"), QStringLiteral("lpadmin"), QStringLiteral("lpstat")});
     if (!missing.isEmpty()) return QStringLiteral("CUPS is not installed (%1 missing)").arg(missing);
     if (!QFile::exists(QString::fromLatin1(kPpd))) return QStringLiteral("printer-driver-cups-pdf is not installed");
     return QString();

@@ -4,6 +4,7 @@
 #include "listing_fixture.h"
 #include "printed_pages.h"
 #include "platform/printer.h"
+#include "zeltwin/listing/downloaded_reports.h"
 #include "zeltwin/listing/image_listings.h"
 #include "zeltwin/listing/report_listings.h"
 
@@ -144,6 +145,29 @@ TEST_P(ListingOnPaper, APageImageOfSixtyLinesIsOneSheet)
     ASSERT_EQ(pdf->pages[0].size(), 60);
     EXPECT_EQ(pdf->pages[0].first(), QStringLiteral("IMAGE LINE 01"));
     EXPECT_EQ(pdf->pages[0].last(), QStringLiteral("IMAGE LINE 60"));
+}
+
+TEST_P(ListingOnPaper, EachPageOfAHostReportIsOneSheet)
+{
+    // Two pages of 62 lines, as a host that counts 66 lines a page sends them.
+    QByteArray report;
+    for (int page = 1; page <= 2; ++page) {
+        for (int n = 1; n <= 62; ++n)
+            report += QString("PAGE %1 LINE %2\r\n").arg(page).arg(n, 2, 10, QLatin1Char('0')).toLatin1();
+        if (page == 1) report += "\f";
+    }
+    f.folder.write("Reports/ABCR0001", report);
+    f.prompter.answerMessages({platform::Answer::No});
+    auto printer = platform::SystemPrinter::pdfOnly(f.folder.file("Printouts"), QPageSize(GetParam().paper));
+    const auto services = servicesWith(f, *printer);
+    zeltwin::listing::DoPrintReports(services, false);
+    const auto pdf = readBack(printer->lastPdfFile());
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->pageCount, 2);
+    EXPECT_EQ(pdf->pages[0].first(), "PAGE 1 LINE 01");
+    EXPECT_EQ(pdf->pages[0].last(), "PAGE 1 LINE 62");
+    EXPECT_EQ(pdf->pages[1].first(), "PAGE 2 LINE 01");
+    EXPECT_EQ(pdf->pages[1].last(), "PAGE 2 LINE 62");
 }
 
 INSTANTIATE_TEST_SUITE_P(LetterAndA4, ListingOnPaper,
