@@ -290,3 +290,21 @@ TEST(ShippedPortBatch, CopiesToAPathAndLeavesANoteWhenTheCopyFails)
         }
     }
 }
+
+TEST(ListingOutput, ThePrinterIsToldTheMostLinesAListingPageCarries)
+{
+    // Header lines and rows up to one past the page length, then the empty
+    // and total lines on the last page; the first-page header at the least.
+    struct Case {
+        const char* pageLength;
+        int lines;
+    } cases[] = {{"56", 59}, {"66", 69}, {"56.5", 59}, {"10", 20}, {"5000", 133}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageLength);
+        ListingFixture f;
+        f.settings.setMaxLinesToPrint(c.pageLength);
+        DoOutKWPrint(f.services, f.folder.write("Report.ZLT", listing_tests::crlf({"SMITH, JOHN|ACME|01/05/2024|100"})));
+        ASSERT_EQ(f.printer.sentDocuments().size(), 1u);
+        EXPECT_EQ(f.printer.sentDocuments()[0].linesPerPage, c.lines);
+    }
+}
