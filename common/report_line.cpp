@@ -3,8 +3,6 @@
 #include "platform/ansi_text.h"
 #include "platform/basic_runtime.h"
 
-#include <limits>
-
 namespace common {
 namespace {
 
@@ -15,15 +13,19 @@ QString fieldText(QString text)
     return text;
 }
 
-qint64 digitsAsCents(const QString& total)
+bool carriesClaim(const QString& line)
 {
-    qint64 cents = 0;
-    for (QChar c : total) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) continue;
-        if (cents > (std::numeric_limits<qint64>::max() - 9) / 10) break; // absurdly long: keep what fits
-        cents = cents * 10 + (c.unicode() - '0');
-    }
-    return cents;
+    for (QChar c : line)
+        if (c != line[0]) return true;
+    return false; // empty, or one character over its whole length
+}
+
+QString digitsOf(const QString& text)
+{
+    QString digits;
+    for (QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+    return digits;
 }
 
 } // namespace
@@ -39,10 +41,7 @@ std::optional<ParsedReportLine> parseReportLine(const QString& rawLine)
 {
     QString line = rawLine;
     while (line.endsWith(QLatin1Char('\r')) || line.endsWith(QLatin1Char('\n'))) line.chop(1);
-    bool onlyBars = true;
-    for (QChar c : line)
-        if (c != QLatin1Char('|') && c != QLatin1Char(' ')) onlyBars = false;
-    if (onlyBars) return std::nullopt;
+    if (!carriesClaim(line)) return std::nullopt;
 
     const QStringList fields = line.split(QLatin1Char('|'));
     auto field = [&](int i) { return i < fields.size() ? platform::basic::Trim(fields[i]) : QString(); };
@@ -50,8 +49,8 @@ std::optional<ParsedReportLine> parseReportLine(const QString& rawLine)
     out.patient = field(0);
     out.carrier = field(1);
     out.date = field(2);
-    if (out.date.isEmpty()) out.date = QStringLiteral("Pre-auth");
-    out.totalCents = digitsAsCents(field(3));
+    out.total = field(3);
+    out.totalDigits = digitsOf(out.total);
     return out;
 }
 

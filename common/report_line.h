@@ -22,15 +22,19 @@ struct ReportLine {
 // are written as blanks.
 QByteArray formatReportLine(const ReportLine& line);
 
-// A line as the listings read it: every field trimmed of blanks; anything
-// after a fourth "|" ignored. nullopt for a line that is empty or holds only
-// "|" characters (and blanks).
+// A line as the listings read it, the one rule for every reader. Fields
+// are taken by their place between "|" characters (a missing field is
+// empty; anything after a fourth "|" is ignored) and trimmed of blanks.
 struct ParsedReportLine {
     QString patient;
     QString carrier;
-    QString date;        // "MM/DD/YYYY"-like text as found, or "Pre-auth" when empty
-    qint64 totalCents;   // the digits of the total read as cents (0 when none)
+    QString date;        // as found; empty for a pre-treatment estimate
+    QString total;       // as found, e.g. "1,234.50"
+    QString totalDigits; // only the digits of the total: the claim total in cents
 };
+// nullopt for a line that carries no claim: one that is empty or one
+// character repeated over its whole length (a line of "|" alone). A line of
+// blanks between separators does carry one, with every field empty.
 std::optional<ParsedReportLine> parseReportLine(const QString& line);
 
 } // namespace common

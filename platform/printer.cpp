@@ -4,16 +4,57 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+#include <langinfo.h>
+
 namespace platform {
+
+namespace {
+
+// A quarter inch: inside what office printers reach, and room for 80
+// columns of 12-point Courier across Letter paper.
+constexpr double kMarginPoints = 18.0;
+// Lines closer than this share of the font's own spacing would touch; below
+// it the font is made smaller instead.
+constexpr double kTightestSpacing = 0.85;
+
+// What is drawn for one line: the font and the distance to the next line.
+struct LineStep {
+    QFont font;
+    double spacing = 0;
+    double ascent = 0;
+};
+
+} // namespace
+
+QPageSize paperOfSize(int widthMm, int heightMm)
+{
+    const QSizeF size(std::min(widthMm, heightMm), std::max(widthMm, heightMm));
+    return QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+}
+
+QPageSize localePaper()
+{
+    // glibc answers in whole millimetres for the LC_PAPER the program runs in.
+    const auto number = [](nl_item item) { return int(reinterpret_cast<intptr_t>(nl_langinfo(item))); };
+    const int width = number(_NL_PAPER_WIDTH);
+    const int height = number(_NL_PAPER_HEIGHT);
+    if (width <= 0 || height <= 0) return QPageSize(QPageSize::A4);
+    return paperOfSize(width, height);
+}
 
 struct SystemPrinter::Impl {
     QString pdfFolder;
+    QPageSize pdfPaper = localePaper();
+    QPageSize paper;
+    int linesPerPage = 0;
     bool pdfOnly = false;
     QString printerName;
     PrintFont font;
@@ -50,6 +91,68 @@ struct SystemPrinter::Impl {
         return false;
     }
 
+    // A printer made from its QPrinterInfo starts on A4 whatever its own
+    // default is, and A4 on Letter paper is cut at the bottom.
+    QPageSize paperForJob() const
+    {
+        if (toPdf()) return pdfPaper;
+        const QPageSize own = QPrinterInfo::printerInfo(printerName).defaultPageSize();
+        return own.isValid() ? own : localePaper();
+    }
+
+    void layOutPage()
+    {
+        paper = paperForJob();
+        QPageLayout layout = printer->pageLayout();
+        layout.setUnits(QPageLayout::Point);
+        layout.setPageSize(paper);
+        layout.setOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                         : QPageLayout::Portrait);
+        const QMarginsF least = layout.minimumMargins();
+        layout.setMargins(QMarginsF(std::max(kMarginPoints, least.left()), std::max(kMarginPoints, least.top()),
+                                    std::max(kMarginPoints, least.right()),
+                                    std::max(kMarginPoints, least.bottom())));
+        printer->setPageLayout(layout);
+    }
+
+    double pageHeight() const
+    {
+        return printer->pageLayout().paintRectPixels(printer->resolution()).height();
+    }
+
+    LineStep lineStep() const
+    {
+        LineStep step{qtFont(), 0, 0};
+        QFontMetricsF metrics(step.font, printer.get());
+        const double natural = metrics.lineSpacing();
+        step.spacing = natural;
+        step.ascent = metrics.ascent();
+        if (linesPerPage <= 0 || linesPerPage * natural <= pageHeight()) return step;
+        step.spacing = pageHeight() / linesPerPage;
+        if (step.spacing < natural * kTightestSpacing) {
+            step.font.setPointSizeF(font.pointSize * step.spacing / (natural * kTightestSpacing));
+            metrics = QFontMetricsF(step.font, printer.get());
+        }
+        // The baseline moves up with the spacing so the last line's
+        // descenders stay on the page.
+        step.ascent = metrics.ascent() * std::min(1.0, step.spacing / metrics.lineSpacing());
+        return step;
+    }
+
+    // Qt reports a PDF as written even when the disk filled up under it; a
+    // complete file ends with its end-of-file mark. A cut one is removed so
+    // nobody takes it for the printout.
+    bool pdfComplete()
+    {
+        QFile pdf(lastPdf);
+        const bool complete = pdf.open(QIODevice::ReadOnly) && pdf.seek(std::max<qint64>(0, pdf.size() - 32)) &&
+                              pdf.read(32).contains("%%EOF");
+        pdf.close();
+        if (complete) return true;
+        QFile::remove(lastPdf);
+        return fail(QStringLiteral("The PDF file %1 could not be written whole (is the disk full?)").arg(lastPdf));
+    }
+
     bool beginDocument()
     {
         if (painter && painter->isActive()) return true;
@@ -62,8 +165,7 @@ struct SystemPrinter::Impl {
         } else {
             printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(printerName), QPrinter::HighResolution);
         }
-        printer->setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
-                                                                               : QPageLayout::Portrait);
+        layOutPage();
         painter = std::make_unique<QPainter>();
         if (!painter->begin(printer.get())) {
             painter.reset();
@@ -82,10 +184,11 @@ SystemPrinter::SystemPrinter(QString pdfFolder) : d_(std::make_unique<Impl>())
         d_->printerName = QPrinterInfo::availablePrinterNames().first();
 }
 
-std::unique_ptr<SystemPrinter> SystemPrinter::pdfOnly(QString pdfFolder)
+std::unique_ptr<SystemPrinter> SystemPrinter::pdfOnly(QString pdfFolder, const QPageSize& paper)
 {
     auto p = std::make_unique<SystemPrinter>(std::move(pdfFolder));
     p->d_->pdfOnly = true;
+    p->d_->pdfPaper = paper;
     p->d_->printerName.clear();
     return p;
 }
@@ -115,19 +218,22 @@ PageOrientation SystemPrinter::orientation() const { return d_->orientation; }
 
 void SystemPrinter::setOrientation(PageOrientation orientation) { d_->orientation = orientation; }
 
+void SystemPrinter::setLinesPerPage(int lines) { d_->linesPerPage = std::max(0, lines); }
+
 bool SystemPrinter::printLine(const QString& text)
 {
     if (!d_->beginDocument()) return false;
-    QPainter& painter = *d_->painter;
-    painter.setFont(d_->qtFont());
-    const QFontMetricsF metrics(painter.font(), d_->printer.get());
-    const double pageHeight = d_->printer->pageLayout().paintRectPixels(d_->printer->resolution()).height();
-    if (d_->y > 0 && d_->y + metrics.lineSpacing() > pageHeight) {
+    const LineStep step = d_->lineStep();
+    // Lines fitted to the page add up to its height; rounding must not
+    // push the last of them onto a page of its own.
+    const double slack = step.spacing / 100;
+    if (d_->y > 0 && d_->y + step.spacing > d_->pageHeight() + slack) {
         if (!d_->printer->newPage()) return d_->fail(QStringLiteral("The printer could not start a new page"));
         d_->y = 0;
     }
-    painter.drawText(QPointF(0, d_->y + metrics.ascent()), text);
-    d_->y += metrics.lineSpacing();
+    d_->painter->setFont(step.font);
+    d_->painter->drawText(QPointF(0, d_->y + step.ascent), text);
+    d_->y += step.spacing;
     return true;
 }
 
@@ -145,11 +251,16 @@ bool SystemPrinter::endDocument()
     const bool ok = d_->painter->end();
     d_->painter.reset();
     d_->printer.reset();
-    return ok ? true : d_->fail(QStringLiteral("The printer could not finish the document"));
+    if (!ok) return d_->fail(QStringLiteral("The printer could not finish the document"));
+    if (d_->toPdf() && !d_->pdfComplete()) return false;
+    noticeSent(d_->toPdf() ? d_->lastPdf : d_->printerName, d_->toPdf());
+    return true;
 }
 
 QString SystemPrinter::lastError() const { return d_->lastError; }
 
 QString SystemPrinter::lastPdfFile() const { return d_->lastPdf; }
+
+QPageSize SystemPrinter::paper() const { return d_->paper.isValid() ? d_->paper : d_->paperForJob(); }
 
 } // namespace platform

@@ -4,8 +4,10 @@
 // line in the current font; a document is one print job, begun by its first
 // line and sent by endDocument().
 
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -39,6 +41,13 @@ public:
     // Applies from the next document on.
     virtual void setOrientation(PageOrientation orientation) = 0;
 
+    // The most lines one page must hold (0: as many as the font's own line
+    // spacing fits). A page of that many lines fits one sheet of the paper:
+    // the lines are set closer, and only where that is not enough the font
+    // smaller, so the printer never starts a page the caller did not ask
+    // for. Applies from the next line on.
+    virtual void setLinesPerPage(int lines) = 0;
+
     // Output; each answers false when the printer failed (see lastError()).
     // A line that does not fit on the page starts a new page first.
     virtual bool printLine(const QString& text) = 0;
@@ -47,15 +56,38 @@ public:
     virtual bool endDocument() = 0;
 
     virtual QString lastError() const = 0;
+
+    // Told where each document went once it has been sent: the printer's
+    // name, or (pdfFile) the path of the PDF file it became.
+    using SentNotice = std::function<void(const QString& where, bool pdfFile)>;
+    void setSentNotice(SentNotice notice) { sentNotice_ = std::move(notice); }
+
+protected:
+    void noticeSent(const QString& where, bool pdfFile) const
+    {
+        if (sentNotice_) sentNotice_(where, pdfFile);
+    }
+
+private:
+    SentNotice sentNotice_;
 };
+
+// The paper of the user's locale (LC_PAPER), for output without a printer.
+QPageSize localePaper();
+// The standard paper of that width and height in millimetres (Letter,
+// A4, Legal ...), else a custom size.
+QPageSize paperOfSize(int widthMm, int heightMm);
 
 // The system's printers through Qt (CUPS). Where no printer is installed,
 // each document becomes a PDF file in `pdfFolder`.
+//
+// Every job is on the chosen printer's own default paper; PDF files are on
+// the paper of the user's locale unless another is given.
 class SystemPrinter final : public Printer {
 public:
     explicit SystemPrinter(QString pdfFolder);
     // Always PDF files, whatever is installed.
-    static std::unique_ptr<SystemPrinter> pdfOnly(QString pdfFolder);
+    static std::unique_ptr<SystemPrinter> pdfOnly(QString pdfFolder, const QPageSize& paper = localePaper());
     ~SystemPrinter() override;
 
     QStringList printerNames() const override;
@@ -65,6 +97,7 @@ public:
     void setFont(const PrintFont& font) override;
     PageOrientation orientation() const override;
     void setOrientation(PageOrientation orientation) override;
+    void setLinesPerPage(int lines) override;
     bool printLine(const QString& text) override;
     bool newPage() override;
     bool endDocument() override;
@@ -72,6 +105,8 @@ public:
 
     // The PDF file of the last document begun, when output goes to PDF.
     QString lastPdfFile() const;
+    // The paper of the document being printed, or of the last one.
+    QPageSize paper() const;
 
 private:
     struct Impl;

@@ -30,14 +30,16 @@ TEST(ReportLine, ReadsAsTheListingsDo)
         const char* patient;
         const char* carrier;
         const char* date;
-        qint64 cents;
+        const char* total;
+        const char* digits;
     } cases[] = {
-        {" SMITH, JOHN | ACME |03/02/2026 | $1,234.50 ", "SMITH, JOHN", "ACME", "03/02/2026", 123450},
-        {"DOE||| 10.00", "DOE", "", "Pre-auth", 1000},
-        {"A|B|030226|5.00|extra|fields", "A", "B", "030226", 500},
-        {"A|B|01/01/2002", "A", "B", "01/01/2002", 0},
-        {"A|B|01/01/2002|no digits", "A", "B", "01/01/2002", 0},
-        {"A|B|01/01/2002|12.34\r\n", "A", "B", "01/01/2002", 1234},
+        {" SMITH, JOHN | ACME |03/02/2026 | $1,234.50 ", "SMITH, JOHN", "ACME", "03/02/2026", "$1,234.50", "123450"},
+        {"DOE||| 10.00", "DOE", "", "", "10.00", "1000"},
+        {"A|B|030226|5.00|extra|fields", "A", "B", "030226", "5.00", "500"},
+        {"A|B|01/01/2002", "A", "B", "01/01/2002", "", ""},
+        {"A|B|01/01/2002|no digits", "A", "B", "01/01/2002", "no digits", ""},
+        {"A|B|01/01/2002|0012.34\r\n", "A", "B", "01/01/2002", "0012.34", "001234"},
+        {" | | | ", "", "", "", "", ""}, // carries a claim; the listing drops it as empty
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -46,13 +48,14 @@ TEST(ReportLine, ReadsAsTheListingsDo)
         EXPECT_EQ(parsed->patient, c.patient);
         EXPECT_EQ(parsed->carrier, c.carrier);
         EXPECT_EQ(parsed->date, c.date);
-        EXPECT_EQ(parsed->totalCents, c.cents);
+        EXPECT_EQ(parsed->total, c.total);
+        EXPECT_EQ(parsed->totalDigits, c.digits);
     }
 }
 
-TEST(ReportLine, SkipsEmptyAndBarOnlyLines)
+TEST(ReportLine, LinesOfOneRepeatedCharacterCarryNoClaim)
 {
-    for (const char* line : {"", "|||", "|", " | | | ", "\r\n"}) {
+    for (const char* line : {"", "|||", "|", "    ", "xxxx", "\r\n"}) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(parseReportLine(QString::fromLatin1(line)));
     }

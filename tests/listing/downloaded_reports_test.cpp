@@ -1,6 +1,7 @@
 #include "listing_fixture.h"
 #include "zeltwin/listing/downloaded_reports.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace zeltwin::listing;
@@ -75,6 +76,35 @@ TEST(DownloadedReports, FormFeedsBreakPagesExceptOnTheLastLine)
               QStringList({"A", "", "<new page>", "", "B", "", "<new page>", "", "last"}));
 }
 
+TEST(DownloadedReports, ThePrinterIsToldTheLongestPageTheHostMade)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        int linesPerPage;
+    } cases[] = {
+        {"no form feed", "A\r\nB\r\nC\r\n", 0},
+        {"pages of 3 and 2 lines", "A\r\nB\r\nC\fD\r\nE\r\n", 3},
+        {"a feed alone starts the page with an empty line", "A\r\n\f\r\nB\r\nC\r\nD\r\n", 4},
+        {"a feed on the last line breaks nothing", "A\r\nB\r\n\f", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListingFixture f;
+        f.folder.write("Reports/ABCR0001", c.text);
+        f.prompter.answerMessages({Answer::No});
+        DoPrintReports(f.services, false);
+        const auto docs = f.printer.sentDocuments();
+        ASSERT_EQ(docs.size(), 1u);
+        EXPECT_EQ(docs[0].linesPerPage, c.linesPerPage);
+        int most = 0;
+        for (const auto& page : docs[0].pages) most = std::max(most, int(page.size()));
+        if (c.linesPerPage > 0) {
+            EXPECT_EQ(most, c.linesPerPage) << "what was announced is what a page holds";
+        }
+    }
+}
+
 TEST(DownloadedReports, NothingToPrintSaysSoOnlyFromTheMenu)
 {
     ListingFixture f;
@@ -123,6 +153,22 @@ TEST(DownloadedReports, ThroughThePortEachFileGoesToTheBatchFile)
     EXPECT_GE(f.clock.secondsSinceMidnight() - before, 2.0);
     EXPECT_TRUE(f.printer.documents.empty());
     EXPECT_FALSE(f.has("ABCR0001"));
+}
+
+TEST(DownloadedReports, AFailedCopyToThePortIsSaidAndDeletesNothing)
+{
+    ReportsFolder f;
+    f.installPortBatch("OfficeQueue");
+    f.launcher.onStart = [&](const testing_support::FakeLauncher::Start& start) {
+        f.folder.write(QFileInfo(start.arguments[0]).fileName().prepend("Reports/") + ".err", "lp: not found\n");
+    };
+    DoPrintReports(f.services, false);
+    EXPECT_EQ(f.launcher.starts.size(), 1u); // the next report is not tried
+    ASSERT_EQ(f.prompter.messages.size(), 1u); // and no question follows
+    EXPECT_TRUE(f.prompter.messages[0].text.startsWith(
+        "The printout could not be copied to the printer port OfficeQueue:\rlp: not found\r"));
+    EXPECT_TRUE(f.has("ABCR0001"));
+    EXPECT_FALSE(f.has("ABCR0001.err"));
 }
 
 TEST(DownloadedReports, MissingBatchFileOrPrinterFailureDeletesNothing)

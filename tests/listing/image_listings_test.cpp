@@ -70,12 +70,13 @@ TEST(ClaimListing, FieldRulesForAmountsDatesAndPayers)
     } cases[] = {
         {"BLUE CROSS", "1/2/03", "1234 50", "BLUE CROSS", "", "1234.50"},      // four date digits: no date
         {"AB", "010203", "1,234.56", "", "01/02/03", "1234.56"},                // two-character payer prints nothing
-        {"X*YZ", "01022003", "12,345.67", "XYZ", "01/02/03", ".12"},            // comma at place 3 ends the amount
+        {"X*YZ", "01022003", "12,345.67", "XYZ", "01/02/03", "12345.67"},       // a thousands comma is no end
         {"A&B (2)", "12312024", "12345678", "A&B (2)", "12/31/24", ">$99,999"},
     };
     QStringList lines;
     for (const Case& c : cases) lines += claimPage(c.payer, "PATIENT", c.date, c.amount);
     ListingFixture f;
+    f.settings.setClaimTotal("55,78,9"); // nine wide: columns 72 to 80
     PrintClaimListing(f.services, f.folder.write("RptFile.TMP", crlf(lines)));
 
     const QStringList printed = f.printedLines();
@@ -89,8 +90,8 @@ TEST(ClaimListing, FieldRulesForAmountsDatesAndPayers)
                                        .right(75, cases[i].shownAmount)
                                        .text());
     }
-    // Every amount counts in full: 123450 + 123456 + 12 + 12345678 cents.
-    EXPECT_TRUE(printed.last().endsWith("$ 125,925.96")) << printed.last().toStdString();
+    // Every amount counts in full: 123450 + 123456 + 1234567 + 12345678 cents.
+    EXPECT_TRUE(printed.last().endsWith("$ 138,271.51")) << printed.last().toStdString();
 }
 
 TEST(ClaimListing, UnconfiguredFieldsBlankTheirCaptionsAndTheTotal)

@@ -4,7 +4,9 @@
 #include "zeltwin/listing/record_listings.h"
 #include "zeltwin/listing/report_listings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace zeltwin::listing;
@@ -217,4 +219,92 @@ TEST(ListingOutput, MissingBatchFileLeavesTheListingFileForTheUser)
     EXPECT_TRUE(f.launcher.starts.empty());
     EXPECT_EQ(f.prompter.messageTexts(), QStringList{"A required file (doscopy.bat) is missing from your system."});
     EXPECT_EQ(f.folder.read("RListing.TXT"), QByteArray("only\r\n\f"));
+}
+
+TEST(ListingOutput, AFailedCopyToThePortIsSaidAndKeepsTheListingFile)
+{
+    ListingFixture f;
+    f.installPortBatch("OfficeQueue");
+    // The batch file leaves its note as the shipped doscopy.bat does.
+    const auto handOff = f.launcher.onStart;
+    f.launcher.onStart = [&](const testing_support::FakeLauncher::Start& start) {
+        handOff(start);
+        f.folder.write("RListing.TXT.err", "lp: not found (the CUPS client is not installed)\n");
+    };
+    ListingChannel channel(f.services);
+    channel.open();
+    channel.writeLine("only");
+    channel.finish();
+    ASSERT_EQ(f.prompter.messages.size(), 1u);
+    EXPECT_EQ(f.prompter.messages[0].text,
+              "The printout could not be copied to the printer port OfficeQueue:\r"
+              "lp: not found (the CUPS client is not installed)\r\rIt stays in " + f.listingFile() + ".");
+    EXPECT_EQ(f.prompter.messages[0].icon, platform::Icon::Exclamation);
+    EXPECT_EQ(f.folder.read("RListing.TXT"), QByteArray("only\r\n\f"));
+    EXPECT_FALSE(QFile::exists(f.listingFile() + ".err"));
+
+    // The next copy that works removes the listing as before.
+    f.launcher.onStart = handOff;
+    ListingChannel next(f.services);
+    next.open();
+    next.writeLine("again");
+    next.finish();
+    EXPECT_EQ(f.prompter.messages.size(), 1u);
+    EXPECT_FALSE(QFile::exists(f.listingFile()));
+}
+
+// The shipped doscopy.bat, run for real: what it copies, and the note it
+// leaves when it cannot.
+TEST(ShippedPortBatch, CopiesToAPathAndLeavesANoteWhenTheCopyFails)
+{
+    testing_support::TempFolder dir;
+    // A PATH with cat but without lp, as on a system without the CUPS client.
+    QDir().mkpath(dir.file("bin"));
+    ASSERT_TRUE(QFile::link("/bin/cat", dir.file("bin/cat")));
+    const QString listing = dir.write("RListing.TXT", "line\r\n\f");
+    struct Case {
+        const char* name;
+        QString port;
+        bool copies;
+        const char* note; // part of the note's text, when the copy fails
+    } cases[] = {
+        {"a device or file path", dir.file("port.out"), true, ""},
+        {"a path that cannot be written", dir.file("no/such/folder/port"), false, "no/such/folder/port"},
+        {"a queue without the CUPS client", "OfficeQueue", false, "lp: not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess batch;
+        QProcessEnvironment env;
+        env.insert("PATH", dir.file("bin"));
+        batch.setProcessEnvironment(env);
+        batch.start("/bin/sh", {QStringLiteral(ZELT_SOURCE_DIR) + "/zeltwin/listing/doscopy.bat", listing, c.port});
+        ASSERT_TRUE(batch.waitForFinished(10000));
+        EXPECT_EQ(batch.exitCode() == 0, c.copies);
+        if (c.copies) {
+            EXPECT_EQ(dir.read("port.out"), QByteArray("line\r\n\f"));
+            EXPECT_FALSE(QFile::exists(listing + ".err"));
+        } else {
+            EXPECT_TRUE(dir.read("RListing.TXT.err").contains(c.note)) << dir.read("RListing.TXT.err").toStdString();
+            QFile::remove(listing + ".err");
+        }
+    }
+}
+
+TEST(ListingOutput, ThePrinterIsToldTheMostLinesAListingPageCarries)
+{
+    // Header lines and rows up to one past the page length, then the empty
+    // and total lines on the last page; the first-page header at the least.
+    struct Case {
+        const char* pageLength;
+        int lines;
+    } cases[] = {{"56", 59}, {"66", 69}, {"56.5", 59}, {"10", 20}, {"5000", 133}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageLength);
+        ListingFixture f;
+        f.settings.setMaxLinesToPrint(c.pageLength);
+        DoOutKWPrint(f.services, f.folder.write("Report.ZLT", listing_tests::crlf({"SMITH, JOHN|ACME|01/05/2024|100"})));
+        ASSERT_EQ(f.printer.sentDocuments().size(), 1u);
+        EXPECT_EQ(f.printer.sentDocuments()[0].linesPerPage, c.lines);
+    }
 }

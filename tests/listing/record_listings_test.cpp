@@ -86,6 +86,35 @@ TEST(EcfListing, ServiceLinesAddUpAndTheLayoutFlagMovesYearAndAmount)
     EXPECT_EQ(out[23], "\f");
 }
 
+TEST(ZeltListing, AmountsAndTotalsBeyondThirtyTwoBitsShowAsTooLarge)
+{
+    struct Case {
+        const char* name;
+        QStringList amounts; // one claim per amount
+        QStringList shown;
+        const char* total;
+    } cases[] = {
+        {"an exponent amount", {"1e19"}, {">$99,999"}, ">$99,999"},
+        {"a huge exponent", {"1e99", "00000100"}, {">$99,999", "1.00"}, ">$99,999"},
+        {"a total past 32 bits", {"1e9", "1e9", "1e9"}, {">$99,999", ">$99,999", ">$99,999"}, ">$99,999"},
+        {"a large total within 32 bits", {"1e9", "1e9"}, {">$99,999", ">$99,999"}, "$ 20,000,000.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines;
+        for (const QString& amount : c.amounts)
+            lines << "A0" << record("C0", {{3, "SMITH"}, {23, "JOHN"}}) << record("X0", {{3, amount}});
+        ListingFixture f;
+        PrintZeltListing(f.services, f.folder.write("RptFile.TMP", crlf(lines)));
+        EXPECT_TRUE(f.prompter.messages.empty());
+        const QStringList printed = f.printedLines();
+        ASSERT_EQ(printed.size(), 18 + c.amounts.size() + 2);
+        for (int i = 0; i < c.shown.size(); ++i)
+            EXPECT_EQ(printed[18 + i].toStdString(), listingRow("SMITH, JOHN ", "", "", c.shown[i]));
+        EXPECT_TRUE(printed.last().endsWith(QString::fromLatin1(c.total))) << printed.last().toStdString();
+    }
+}
+
 TEST(RecordListing, FilesWithoutAFirstRecordPrintNothing)
 {
     ListingFixture f;

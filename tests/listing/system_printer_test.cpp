@@ -1,7 +1,9 @@
 #include "platform/printer.h"
 #include "support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 TEST(SystemPrinter, WithoutAPrinterEachDocumentBecomesAPdfFile)
@@ -29,4 +31,28 @@ TEST(SystemPrinter, WithoutAPrinterEachDocumentBecomesAPdfFile)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << pdf.toStdString();
         EXPECT_TRUE(f.read(5) == "%PDF-");
     }
+}
+
+TEST(SystemPrinter, APdfCutShortByAFullDiskIsAFailure)
+{
+    testing_support::TempFolder dir;
+    const QString small = dir.file("small");
+    QDir().mkpath(small);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16k", "tmpfs", small}) != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root) to fill a disk";
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute("umount", {path}); }
+    } unmount{small};
+
+    auto printer = platform::SystemPrinter::pdfOnly(small);
+    QStringList sent;
+    printer->setSentNotice([&](const QString& where, bool) { sent << where; });
+    bool printed = true;
+    for (int i = 0; i < 400 && printed; ++i)
+        printed = printer->printLine(QString("line %1 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ").arg(i));
+    EXPECT_FALSE(printed && printer->endDocument());
+    EXPECT_TRUE(printer->lastError().contains("could not be written")) << printer->lastError().toStdString();
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_FALSE(QFile::exists(printer->lastPdfFile()));
 }

@@ -80,6 +80,8 @@ TEST(TextLines, EveryLineEndAndTheBound)
         {"\r\r", {"", ""}, 100},
         {"", {}, 100},
         {"abcdefg\n", {"abc", "def", "g"}, 3},
+        {"abcdef\r\nghi\n", {"abc", "def", "ghi"}, 3}, // a line end right at the limit ends that piece
+        {"abc\r\rd", {"abc", "", "d"}, 3},
         {"caf\xE9\n", {QString::fromUtf8("café")}, 100},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "zeltwin/setup/frm_setup_print.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 
 using namespace setup_test;
@@ -170,6 +171,34 @@ TEST_F(PrinterDialog, PrinterTestPageFailuresShowThePrinterErrorBox)
         EXPECT_EQ(service.Printer(), QStringLiteral("Inkjet"));
         printer.installed = {QStringLiteral("Laser"), QStringLiteral("Inkjet")};
     }
+}
+
+TEST_F(PrinterDialog, WithoutAnyPrinterTheListSaysWhereToSetOneUpAndTheTestPageGoesToPdf)
+{
+    printer.installed.clear();
+    printer.current.clear(); // what a printer without printers answers: output goes to PDF
+    display([this](QDialog& d) {
+        const auto* hint = child<QLabel>(d, QStringLiteral("lblNoPrinter"));
+        ASSERT_TRUE(hint);
+        EXPECT_TRUE(hint->isVisible());
+        EXPECT_TRUE(hint->text().contains(QStringLiteral("CUPS")));
+        EXPECT_TRUE(hint->text().contains(QStringLiteral("PDF")));
+        EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "the hint is cut";
+        click(d, "cmdTest");
+        click(d, "cmdCancel");
+    });
+    ASSERT_EQ(prompter.messages.size(), 1u) << "only the question before the test page";
+    const auto sent = printer.sentDocuments();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].printer, QString());
+    EXPECT_EQ(sent[0].page(0).last(), QStringLiteral("        Your printer is setup correctly"));
+
+    // With printers, no hint.
+    printer.installed = {QStringLiteral("Laser")};
+    display([](QDialog& d) {
+        EXPECT_FALSE(child<QLabel>(d, QStringLiteral("lblNoPrinter"))->isVisible());
+        click(d, "cmdCancel");
+    });
 }
 
 TEST_F(PrinterDialog, CancelledTestPagePrintsNothing)

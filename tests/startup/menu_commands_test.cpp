@@ -215,15 +215,21 @@ TEST_F(MenuCommands, PerformUpdateStartsTheDownloadedBatchInTheDownloadFolder)
     EXPECT_EQ(messages(), QStringList{"There is currently no update to perform."});
     EXPECT_TRUE(launcher.starts.empty());
 
-    // A file that cannot be run is no update either.
-    folder.write("Reports/update.bat", "echo\n");
+    // A downloaded file without the execute bit is an update all the same:
+    // the shell runs it.
+    const QString plain = folder.write("Reports/update.bat", "echo\n");
     trigger("mnuUpdate");
-    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].program, "/bin/sh");
+    EXPECT_EQ(launcher.starts[0].arguments, QStringList{plain});
+    EXPECT_EQ(launcher.starts[0].workingFolder, folder.file("Reports"));
+    launcher.starts.clear();
 
     const QString batch = installProgram("Reports/update.bat");
     const QDateTime before = clock.now();
     trigger("mnuUpdate");
-    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages.size(), 1u);
     ASSERT_EQ(launcher.starts.size(), 1u);
     EXPECT_EQ(launcher.starts[0].program, batch);
     EXPECT_TRUE(launcher.starts[0].arguments.isEmpty());
@@ -231,6 +237,31 @@ TEST_F(MenuCommands, PerformUpdateStartsTheDownloadedBatchInTheDownloadFolder)
     const double waited = before.msecsTo(clock.now()) / 1000.0;
     EXPECT_GE(waited, 4.5);
     EXPECT_LE(waited, 5.6);
+}
+
+TEST_F(MenuCommands, AnUpdateThatCannotBeStartedIsSaidSo)
+{
+    startShown();
+    const QString batch = installProgram("Reports/update.bat");
+    launcher.failToStart = true;
+    trigger("mnuUpdate");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "The update " + batch + " could not be started.");
+    EXPECT_EQ(prompter.messages[0].icon, platform::Icon::Exclamation);
+}
+
+TEST_F(MenuCommands, TheStatusBarSaysWhereEachPrintoutWent)
+{
+    startShown();
+    printer.current = "Office Laser";
+    ASSERT_TRUE(printer.printLine("a listing"));
+    ASSERT_TRUE(printer.endDocument());
+    EXPECT_EQ(window().panelText("Status"), "Printout sent to Office Laser");
+
+    printer.current.clear(); // no printer: the printout became a PDF file
+    ASSERT_TRUE(printer.printLine("a listing"));
+    ASSERT_TRUE(printer.endDocument());
+    EXPECT_EQ(window().panelText("Status"), "Printout saved as /printouts/Printout.pdf");
 }
 
 TEST_F(MenuCommands, PrintReportsAndReprintReachTheListings)

@@ -26,6 +26,7 @@ PrintedDocument& RecordingPrinter::openDocument()
         documents.emplace_back();
         documents.back().orientation = orientation_;
         documents.back().printer = current;
+        documents.back().linesPerPage = linesPerPage_;
     }
     return documents.back();
 }
@@ -47,7 +48,10 @@ bool RecordingPrinter::newPage()
 
 bool RecordingPrinter::endDocument()
 {
-    if (!documents.empty() && !documents.back().ended) documents.back().ended = true;
+    if (documents.empty() || documents.back().ended) return true;
+    documents.back().ended = true;
+    // Without a current printer the document stands for a PDF file.
+    noticeSent(current.isEmpty() ? QStringLiteral("/printouts/Printout.pdf") : current, current.isEmpty());
     return true;
 }
 

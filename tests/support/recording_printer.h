@@ -18,6 +18,7 @@ struct PrintedLine {
 struct PrintedDocument {
     platform::PageOrientation orientation = platform::PageOrientation::Portrait;
     QString printer;
+    int linesPerPage = 0; // as announced when the document began
     std::vector<std::vector<PrintedLine>> pages{1};
     bool ended = false;
 
@@ -43,6 +44,7 @@ public:
     void setFont(const platform::PrintFont& font) override { font_ = font; }
     platform::PageOrientation orientation() const override { return orientation_; }
     void setOrientation(platform::PageOrientation orientation) override { orientation_ = orientation; }
+    void setLinesPerPage(int lines) override { linesPerPage_ = lines; }
     bool printLine(const QString& text) override;
     bool newPage() override;
     bool endDocument() override;
@@ -58,6 +60,7 @@ private:
     platform::PrintFont font_{QStringLiteral("Arial"), 10.0, false};
     platform::PageOrientation orientation_ = platform::PageOrientation::Portrait;
     int lines_ = 0;
+    int linesPerPage_ = 0;
 };
 
 } // namespace testing_support

@@ -12,6 +12,7 @@
 #include "zeltwin/shell/tapi_comm.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <cmath>
 
@@ -133,15 +134,24 @@ void MainWindowCommands::performUpdate()
     const auto batch = downloadFolder.isEmpty()
                            ? std::nullopt
                            : platform::findExisting(downloadFolder + QStringLiteral("update.bat"));
-    if (!batch || !platform::isExecutableFile(*batch)) {
+    if (!batch) {
         s_.prompter.message(QStringLiteral("There is currently no update to perform."), Buttons::Ok, Icon::None,
                             title());
         return;
     }
     BusyPointer busy;
-    // The batch runs in the download folder; ours stays where it is.
+    // The batch runs in the download folder; ours stays where it is. A
+    // downloaded file usually arrives without the execute bit: the shell
+    // then runs it, still with an argument list, never a command line.
+    const bool executable = platform::isExecutableFile(*batch);
+    const QString program = executable ? *batch : QStringLiteral("/bin/sh");
+    const QStringList arguments = executable ? QStringList() : QStringList{*batch};
     const double start = s_.clock.secondsSinceMidnight();
-    s_.launcher.start(*batch, {}, QFileInfo(*batch).absolutePath());
+    if (!s_.launcher.start(program, arguments, QFileInfo(*batch).absolutePath())) {
+        s_.prompter.message(QStringLiteral("The update %1 could not be started.").arg(QDir::toNativeSeparators(*batch)),
+                            Buttons::Ok, Icon::Exclamation, title());
+        return;
+    }
     platform::pauseFor(s_.clock, std::round(start) + 5 - start);
 }
 

@@ -13,6 +13,8 @@
 #include "zeltwin/shell/product_info.h"
 #include "zeltwin/shell/tapi_comm.h"
 
+#include <QDir>
+
 namespace zeltwin::app {
 
 namespace {
@@ -54,7 +56,8 @@ ZeltApplication::ZeltApplication(AppSeams seams, const QStringList& arguments)
     commands_->wire();
 }
 
-ZeltApplication::~ZeltApplication() = default;
+// The printer outlives the window that shows where its printouts went.
+ZeltApplication::~ZeltApplication() { seams_.printer.setSentNotice({}); }
 
 void ZeltApplication::attachLine()
 {
@@ -70,6 +73,13 @@ void ZeltApplication::buildListings()
     listings_ = std::make_unique<zeltwin::listing::Listings>(zeltwin::listing::ListingServices{
         window_->service(), state_, seams_.printer, seams_.prompter, seams_.clock, seams_.launcher,
         seams_.programFolder, [window] { window->DoHangup(); }, showBusyPointer});
+    // Every printout, the listings', the reports' and the test page's, says
+    // where it went: a PDF file is otherwise hard to find.
+    seams_.printer.setSentNotice([window](const QString& where, bool pdfFile) {
+        window->setPanelText(QStringLiteral("Status"),
+                             pdfFile ? QStringLiteral("Printout saved as %1").arg(QDir::toNativeSeparators(where))
+                                     : QStringLiteral("Printout sent to %1").arg(where));
+    });
 }
 
 void ZeltApplication::buildSetupDialogs()

@@ -8,6 +8,7 @@
 #include "zeltwin/shell/shell_texts.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace zeltwin::listing {
 
@@ -29,13 +30,31 @@ QStringList listReports(const QString& folder, const QString& siteId)
     return out;
 }
 
-// A wide report has a line longer than 80 characters.
-bool isWide(const QString& path)
+// What the printer must know of a report before its first line: whether
+// it is wide (a line longer than 80 characters) and, when the host broke it
+// into pages with form feeds, the most lines one of its pages prints.
+struct ReportShape {
+    bool wide = false;
+    int longestPage = 0; // 0: no form feed, no pages of its own
+};
+
+ReportShape shapeOf(const QString& path)
 {
+    ReportShape shape;
+    int onPage = 0;
     LineReader reader(path);
-    while (const auto line = reader.next())
-        if (line->size() > 80) return true;
-    return false;
+    while (const auto line = reader.next()) {
+        shape.wide = shape.wide || line->size() > 80;
+        ++onPage;
+        const qsizetype feed = line->indexOf(QLatin1Char('\f'));
+        if (feed < 0 || reader.atEnd()) continue;
+        // The break as printReportLine makes it: the page ends after the text
+        // before the feed; the next begins with an empty line and the rest.
+        shape.longestPage = std::max(shape.longestPage, onPage);
+        onPage = platform::basic::Trim(line->mid(feed + 1)).isEmpty() ? 1 : 2;
+    }
+    if (shape.longestPage > 0) shape.longestPage = std::max(shape.longestPage, onPage);
+    return shape;
 }
 
 void printerLine(const ListingServices& s, const QString& text)
@@ -62,21 +81,25 @@ void printReportLine(const ListingServices& s, const QString& line, bool lastLin
 
 void printReport(const ListingServices& s, const QString& path, platform::PageOrientation savedOrientation)
 {
-    const bool wide = isWide(path);
-    s.printer.setOrientation(wide ? platform::PageOrientation::Landscape : savedOrientation);
-    s.printer.setFont(platform::PrintFont{QStringLiteral("Courier New"), wide ? 8.25 : 12.0, false});
+    const ReportShape shape = shapeOf(path);
+    s.printer.setOrientation(shape.wide ? platform::PageOrientation::Landscape : savedOrientation);
+    s.printer.setFont(platform::PrintFont{QStringLiteral("Courier New"), shape.wide ? 8.25 : 12.0, false});
+    // Each page the host made is one sheet; a report without pages of its
+    // own keeps the font's spacing and the printer breaks it where it must.
+    s.printer.setLinesPerPage(shape.longestPage <= kMostFittedLines ? shape.longestPage : 0);
     LineReader reader(path);
     if (reader.atEnd()) printerLine(s, QString()); // a report without lines is one empty line
     while (const auto line = reader.next()) printReportLine(s, *line, reader.atEnd());
     if (!s.printer.endDocument()) throw makeListingError(listing_errors::kPrinterError);
 }
 
-// False when the batch file is missing (the user has been told).
+// False when the batch file is missing or a copy failed (the user has been told).
 bool handReportsToPort(const ListingServices& s, const QStringList& reports)
 {
     for (const QString& report : reports) {
         if (!startPortCopy(s, report)) return false;
         platform::pauseFor(s.clock, 1.0);
+        if (portCopyFailed(s, report)) return false;
     }
     return true;
 }

@@ -185,12 +185,14 @@ private:
     }
 
     // The column names the first of the amount's last three characters.
+    // A thousands comma is part of the amount: ending the text there would
+    // list $12,345.67 as 12 cents.
     void amount(const QString& line)
     {
         if (c_.amount.length < 3) throw makeListingError(listing_errors::kInvalidCall);
         const QString raw = take(cut(line, c_.amount.column - c_.amount.length + 3, c_.amount.length));
-        const qint64 cents = digitsToCents(KeepChars(ExtractCharSet(raw, kDigits + QStringLiteral(". "), 3), kDigits));
-        total_ += cents;
+        const qint64 cents = digitsToCents(KeepChars(ExtractCharSet(raw, kDigits + QStringLiteral("., "), 3), kDigits));
+        total_ = addCurrency(total_, cents);
         row_.placeRight(68, 8, plainAmountText(QString::number(cents)));
     }
 
@@ -375,7 +377,11 @@ void printImages(const ListingServices& s, const QString& requested, bool statem
 
         ImagePrinter printer(s, channel, reader, settings);
         printer.setBudget(settings.pageBudget);
-        if (settings.linesPerImage <= settings.pageBudget) {
+        const bool shortImages = settings.linesPerImage <= settings.pageBudget;
+        // Each page image is one sheet: all its lines, or those from the payer line on.
+        const int imageLines = shortImages ? settings.linesPerImage : settings.linesPerImage - settings.firstLine + 1;
+        if (!channel.toFile()) s.printer.setLinesPerPage(std::min(imageLines, kMostFittedLines));
+        if (shortImages) {
             printer.printShortImages();
         } else {
             printer.printLongImages();

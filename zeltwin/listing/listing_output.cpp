@@ -6,6 +6,9 @@
 #include "platform/file_resolver.h"
 #include "zeltwin/shell/shell_texts.h"
 
+#include <QDir>
+#include <algorithm>
+
 namespace zeltwin::listing {
 
 using platform::basic::RTrim;
@@ -32,15 +35,34 @@ void findPrinter(const ListingServices& s)
     s.printer.setFont(platform::PrintFont{QStringLiteral("Courier New"), 12.0, false});
 }
 
-bool startPortCopy(const ListingServices& s, const QString& file)
+std::optional<qint64> startPortCopy(const ListingServices& s, const QString& file)
 {
+    QFile::remove(portCopyFailureNote(file)); // from an earlier copy of the same file
     const auto batch = platform::findExisting(s.programFolder.file(QString::fromLatin1(kPortBatchFileName)));
-    const bool started = batch && platform::isExecutableFile(*batch) &&
-                         s.launcher.start(*batch, {file, s.settings.PrinterPort()}, s.programFolder.path());
+    const auto started = batch && platform::isExecutableFile(*batch)
+                             ? s.launcher.start(*batch, {file, s.settings.PrinterPort()}, s.programFolder.path())
+                             : std::nullopt;
     if (!started)
         s.prompter.message(QStringLiteral("A required file (doscopy.bat) is missing from your system."),
                            platform::Buttons::Ok, platform::Icon::None, QString::fromLatin1(kProgramTitle));
     return started;
+}
+
+QString portCopyFailureNote(const QString& file) { return file + QStringLiteral(".err"); }
+
+bool portCopyFailed(const ListingServices& s, const QString& file)
+{
+    QFile note(portCopyFailureNote(file));
+    if (!note.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 kMostNoteBytes = 2000; // the note is read, never trusted for its size
+    const QString why = QString::fromLocal8Bit(note.read(kMostNoteBytes)).trimmed();
+    note.close();
+    note.remove();
+    s.prompter.message(QStringLiteral("The printout could not be copied to the printer port %1:\r%2\r\r"
+                                      "It stays in %3.")
+                           .arg(s.settings.PrinterPort(), why, QDir::toNativeSeparators(file)),
+                       platform::Buttons::Ok, platform::Icon::Exclamation, QString::fromLatin1(kProgramTitle));
+    return true;
 }
 
 ListingChannel::ListingChannel(const ListingServices& s) : s_(s), toFile_(!s.settings.PrinterPort().isEmpty()) {}
@@ -114,8 +136,11 @@ void ListingChannel::closeAndHandOff()
 void ListingChannel::handOff()
 {
     const QString path = listingFilePath();
-    if (!startPortCopy(s_, path)) return; // the listing file stays for the user
+    const auto copy = startPortCopy(s_, path);
+    if (!copy) return; // the listing file stays for the user
     platform::pauseFor(s_.clock, 3.0);
+    // A failed copy, or one still reading the file, keeps the listing.
+    if (portCopyFailed(s_, path) || s_.launcher.isRunning(*copy)) return;
     if (QFile::exists(path)) QFile::remove(path);
 }
 
@@ -196,6 +221,17 @@ TabularPages::TabularPages(const ListingServices& s, ListingChannel& channel, He
 {
     // No row would fit under the header: every row would get a page of its own.
     if (pageLength_ <= 0) throw makeListingError(listing_errors::kInvalidCall);
+    if (!channel_.toFile()) s_.printer.setLinesPerPage(mostLinesOnAPage(pageLength_));
+}
+
+int TabularPages::mostLinesOnAPage(double pageLength)
+{
+    // Rows go on while the count is within the page length, the first-page
+    // header counts whole, and the last page adds the empty and total lines.
+    constexpr int kFirstHeaderLines = 18;
+    constexpr int kTotalLines = 2;
+    const double rows = std::min(pageLength, double(kMostFittedLines));
+    return std::max(int(rows) + 1, kFirstHeaderLines) + kTotalLines;
 }
 
 void TabularPages::printFirstHeader(int itemCount)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace zeltwin::listing {
 
@@ -29,9 +30,17 @@ inline constexpr const char* kPortBatchFileName = "doscopy.bat";
 void findPrinter(const ListingServices& s);
 
 // Starts doscopy.bat from the program folder for `file` and the PrinterPort
-// value, without waiting. When the batch file is missing (or cannot be
-// run) the user is told and false comes back.
-bool startPortCopy(const ListingServices& s, const QString& file);
+// value, without waiting; the process id comes back. When the batch file
+// is missing (or cannot be run) the user is told and nullopt comes back.
+std::optional<qint64> startPortCopy(const ListingServices& s, const QString& file);
+
+// The shipped doscopy.bat writes why a copy failed into this file beside
+// the file it was given.
+QString portCopyFailureNote(const QString& file);
+
+// Once the batch file has had its time: when it left a failure note, the
+// user is told what failed and that `file` stays where it is; true then.
+bool portCopyFailed(const ListingServices& s, const QString& file);
 
 // One listing's output. The file channel is used while PrinterPort is not
 // empty. Every failure throws ListingError.
@@ -92,6 +101,10 @@ QStringList headerLines(const HeaderRequest& request);
 void printHeader(const ListingServices& s, ListingChannel& channel, HeaderKind kind, int page, int& lineCount,
                  int itemCount, const QStringList& captions, const QString& siteId);
 
+// Page lengths beyond this many lines are not fitted to one sheet (the
+// print would be too small to read); the printer breaks such pages itself.
+inline constexpr int kMostFittedLines = 130;
+
 // A tabular listing's pages: the header on page 1 and on every page the
 // page-length rule begins. A page length of 0 or less throws ListingError.
 class TabularPages {
@@ -107,6 +120,10 @@ public:
 
     int page() const { return page_; }
     int lineCount() const { return lineCount_; }
+
+    // The most lines a page of a listing with this page length carries,
+    // which the printer must fit on one sheet.
+    static int mostLinesOnAPage(double pageLength);
 
 private:
     const ListingServices& s_;

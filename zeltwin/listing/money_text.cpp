@@ -3,7 +3,7 @@
 #include "listing_error.h"
 #include "platform/basic_runtime.h"
 
-#include <limits>
+#include <cmath>
 
 namespace zeltwin::listing {
 
@@ -16,15 +16,31 @@ qint64 digitsToCents(const QString& digits)
     return significant.isEmpty() ? 0 : significant.toLongLong();
 }
 
+qint64 addCurrency(qint64 a, qint64 b)
+{
+    // The old currency type: 922,337,203,685,477.58 dollars at most.
+    constexpr qint64 kCurrencyCents = 92233720368547758;
+    const qint64 sum = a + b; // both within the bound, so no 64-bit overflow
+    if (sum > kCurrencyCents || sum < -kCurrencyCents) throw makeListingError(listing_errors::kOverflow);
+    return sum;
+}
+
 qint64 centsWithin32Bits(const QString& digits)
 {
-    constexpr qint64 kMax = std::numeric_limits<qint32>::max();
     qint64 cents = 0;
     for (QChar c : digits) {
         cents = cents * 10 + (c.unicode() - '0');
-        if (cents > kMax) return kMax;
+        if (cents >= kTooLargeCents) return kTooLargeCents;
     }
     return cents;
+}
+
+qint64 valueAsCents(double value)
+{
+    constexpr double kLimit = double(kTooLargeCents);
+    if (std::isnan(value) || value >= kLimit) return kTooLargeCents;
+    if (value <= -kLimit) return -kTooLargeCents;
+    return qint64(std::nearbyint(value)); // the default rounding: halves to even
 }
 
 QString plainAmountText(const QString& digits)
@@ -49,9 +65,13 @@ QString totalText(qint64 cents)
 
 qint64 addCents(qint64 a, qint64 b)
 {
-    constexpr qint64 kMax = std::numeric_limits<qint32>::max();
-    constexpr qint64 kMin = std::numeric_limits<qint32>::min();
-    return qBound(kMin, a + b, kMax);
+    return qBound(-kTooLargeCents, a + b, kTooLargeCents);
+}
+
+QString batchTotalText(qint64 cents)
+{
+    if (cents >= kTooLargeCents || cents <= -kTooLargeCents) return QString::fromLatin1(kAmountTooWide);
+    return totalText(cents);
 }
 
 } // namespace zeltwin::listing

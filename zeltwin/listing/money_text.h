@@ -4,6 +4,7 @@
 // use the mask "$ #,##0.00".
 
 #include <QString>
+#include <limits>
 
 namespace zeltwin::listing {
 
@@ -13,9 +14,24 @@ inline constexpr const char* kAmountTooWide = ">$99,999";
 // currency value holds throw ListingError (overflow).
 qint64 digitsToCents(const QString& digits);
 
-// The same, but a value beyond the 32-bit count of cents is kept at its
-// largest value instead of failing.
+// `a` + `b` as the currency totals of the page-image listings add them: a
+// sum beyond what a currency value holds throws ListingError (overflow).
+qint64 addCurrency(qint64 a, qint64 b);
+
+// The claim amounts and batch totals of the record and report listings are
+// a 32-bit count of cents. A value beyond it is kept at kTooLargeCents (or
+// its negative), which every text below shows as ">$99,999".
+inline constexpr qint64 kTooLargeCents = qint64(std::numeric_limits<qint32>::max()) + 1;
+
+// Digits read as cents, kept at kTooLargeCents when beyond 32 bits.
 qint64 centsWithin32Bits(const QString& digits);
+
+// A number read with Val as whole cents (rounded half to even), bounded
+// before it is converted: "1e19" is too large, not undefined.
+qint64 valueAsCents(double value);
+
+// `a` + `b` kept within [-kTooLargeCents, kTooLargeCents].
+qint64 addCents(qint64 a, qint64 b);
 
 // The row amount of the page-image and record listings, from the cents as
 // digits without leading zeros: fewer than 2 digits "0.00", 8 or more
@@ -30,8 +46,8 @@ QString groupedAmountText(const QString& digits);
 // "$ 1,234.56"; empty when longer than 20 characters.
 QString totalText(qint64 cents);
 
-// `a` + `b` kept within the 32-bit count of cents the totals have always
-// used, instead of overflowing.
-qint64 addCents(qint64 a, qint64 b);
+// The total of a 32-bit batch: as totalText, or ">$99,999" when it went
+// beyond the 32-bit count of cents.
+QString batchTotalText(qint64 cents);
 
 } // namespace zeltwin::listing

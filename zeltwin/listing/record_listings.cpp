@@ -57,8 +57,8 @@ void applyZelt(const QString& id, const QString& line, Claim& claim, qint64& tot
         claim.date = serviceDate(field(line, second ? 14 : 5, 2), field(line, second ? 16 : 7, 2),
                                  field(line, second ? 20 : 11, 2), QString(8, QLatin1Char(' ')));
     } else if (id == QLatin1String("X0")) {
-        claim.amount = qint64(platform::basic::Val(Mid(line, 3, 8)));
-        total += claim.amount;
+        claim.amount = valueAsCents(platform::basic::Val(Mid(line, 3, 8)));
+        total = addCents(total, claim.amount);
         claim.complete = true;
     }
 }
@@ -79,7 +79,7 @@ void applyEcf(const QString& id, const QString& line, Claim& claim, qint64& /*to
         if (Mid(line, 2, 2) == QLatin1String("01"))
             claim.date = serviceDate(field(line, 13, 2), field(line, 15, 2), field(line, 17 + shift, 2),
                                      QStringLiteral("Pre-auth"));
-        claim.amount += qint64(platform::basic::Val(Mid(line, 24 + shift, 6)));
+        claim.amount = addCents(claim.amount, valueAsCents(platform::basic::Val(Mid(line, 24 + shift, 6))));
         claim.complete = true;
     }
 }
@@ -137,12 +137,12 @@ void printRecordListing(const ListingServices& s, const QString& requested, cons
             if (completesLast) format.apply(id, line, claim, total);
             if ((id == format.firstRecord || last) && claim.complete) {
                 pages.printRow(claimRow(claim));
-                if (format.totalOnPrint) total += claim.amount;
+                if (format.totalOnPrint) total = addCents(total, claim.amount);
             }
             if (!completesLast) format.apply(id, line, claim, total);
         }
         pages.printPlain(QString());
-        pages.printPlain(totalLine(QStringLiteral("Total number of claims = "), claims, totalText(total)));
+        pages.printPlain(totalLine(QStringLiteral("Total number of claims = "), claims, batchTotalText(total)));
         channel.finish();
     } catch (const ListingError& error) {
         showPrintingError(s.prompter, error);

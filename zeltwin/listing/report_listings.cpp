@@ -1,5 +1,6 @@
 #include "report_listings.h"
 
+#include "common/report_line.h"
 #include "line_reader.h"
 #include "listing_error.h"
 #include "listing_output.h"
@@ -19,17 +20,6 @@ using StringFunctions::KeepChars;
 namespace {
 
 const QString kDigits = QStringLiteral("0123456789");
-
-// A line carries a claim unless it is empty or one character repeated
-// (a line of "|" alone, for one). Both passes use this one rule, so the
-// count in the header and the rows printed agree.
-bool carriesClaim(const QString& line)
-{
-    if (line.isEmpty()) return false;
-    for (QChar c : line)
-        if (c != line[0]) return true;
-    return false;
-}
 
 QString twoDigits(const QString& part) { return part.size() == 1 ? QLatin1Char('0') + part : part; }
 
@@ -57,11 +47,13 @@ const ReportKind kStatementsReport{true, HeaderKind::Statements,
                                    {QStringLiteral("Recipient"), QStringLiteral("Date"), QStringLiteral("Amount")},
                                    QStringLiteral("Total number of statements = ")};
 
+// Both passes read the lines by the one rule, so the count in the header
+// and the rows printed agree.
 int countClaims(LineReader& reader)
 {
     int count = 0;
     while (const auto line = reader.next())
-        if (carriesClaim(*line)) ++count;
+        if (common::parseReportLine(*line)) ++count;
     return count;
 }
 
@@ -89,20 +81,19 @@ void printReportListing(const ListingServices& s, const QString& requested, cons
         reader.rewind();
         qint64 total = 0;
         while (const auto line = reader.next()) {
-            if (!carriesClaim(*line)) continue;
-            const auto part = [&](int n) { return Trim(GetDelimitedField(*line, n, QLatin1Char('|'))); };
+            const auto record = common::parseReportLine(*line);
+            if (!record) continue;
             ListingRow row;
-            const QString rawName = part(1);
-            const QString name = shownName(rawName, order, s.prompter);
+            const QString name = shownName(record->patient, order, s.prompter);
             row.place(1, 23, name);
-            const QString payer = kind.statements ? QString() : part(2);
+            const QString payer = kind.statements ? QString() : record->carrier;
             row.place(25, 30, payer);
-            const QString date = reportDateText(part(3), !rawName.isEmpty());
+            const QString date = reportDateText(record->date, !record->patient.isEmpty());
             row.place(57, 8, date);
-            const QString digits = KeepChars(part(4), kDigits);
+            const QString& digits = record->totalDigits;
             const QString amount = groupedAmountText(digits);
             row.placeRight(67, 9, amount);
-            if ((rawName + payer + date + amount).isEmpty()) {
+            if ((record->patient + payer + date + amount).isEmpty()) {
                 --items;
                 continue;
             }
@@ -115,7 +106,7 @@ void printReportListing(const ListingServices& s, const QString& requested, cons
             return;
         }
         pages.printPlain(QString());
-        pages.printPlain(totalLine(kind.totalWords, items, totalText(total)));
+        pages.printPlain(totalLine(kind.totalWords, items, batchTotalText(total)));
         channel.finish();
     } catch (const ListingError& error) {
         showPrintingError(s.prompter, error);

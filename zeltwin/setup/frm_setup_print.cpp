@@ -32,9 +32,15 @@ public:
 
 bool FindPrinter(platform::Printer& printer, const QString& deviceName)
 {
-    if (!printer.printerNames().contains(deviceName)) return false;
-    printer.selectPrinter(deviceName);
+    // With no printer at all, printouts go to PDF files, the listings' too:
+    // the test page goes the same way instead of naming a printer nobody chose.
+    const QStringList installed = printer.printerNames();
+    if (!installed.isEmpty()) {
+        if (!installed.contains(deviceName)) return false;
+        printer.selectPrinter(deviceName);
+    }
     printer.setFont(platform::PrintFont{QStringLiteral("Courier New"), 12.0, false});
+    printer.setLinesPerPage(0);
     return true;
 }
 
@@ -103,6 +109,7 @@ void FrmSetupPrint::fill(const CService& s)
         ui_->Text1->setText(s.PrinterPort());
     }
     ui_->cmbPrinter->setCurrentIndex(rememberedIndex_ < ui_->cmbPrinter->count() ? rememberedIndex_ : -1);
+    ui_->lblNoPrinter->setVisible(names.isEmpty());
     changed_ = !found;
 }
 

@@ -27,7 +27,8 @@ inline constexpr const char* kPortBatchFile = "doscopy.bat";
 QByteArray portTestPage();
 
 // Makes the printer of that device name current, in the listing font
-// "Courier New"; false when no printer of that name is installed.
+// "Courier New"; false when no printer of that name is installed. Where no
+// printer is installed at all, the printout goes to a PDF file.
 bool FindPrinter(platform::Printer& printer, const QString& deviceName);
 
 class FrmSetupPrint : public QDialog {
