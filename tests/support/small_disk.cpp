@@ -11,7 +11,10 @@
 
 namespace testing_support {
 
-SmallDisk::SmallDisk(qint64 bytes) : path_(dir_.path())
+SmallDisk::SmallDisk(qint64 bytes) : SmallDisk(bytes, QString()) {}
+
+SmallDisk::SmallDisk(qint64 bytes, const QString& mountPoint)
+    : path_(mountPoint.isEmpty() ? dir_.path() : mountPoint)
 {
     const QByteArray options = "size=" + QByteArray::number(bytes);
     if (::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) == 0) {

@@ -17,6 +17,8 @@ public:
     static constexpr qint64 kPage = 4096;
 
     explicit SmallDisk(qint64 bytes = 256 * 1024);
+    // Mounted over an existing folder of the test (whose files it hides).
+    SmallDisk(qint64 bytes, const QString& mountPoint);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
