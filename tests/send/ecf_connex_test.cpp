@@ -2,6 +2,7 @@
 // the PDF files named through the registry.
 
 #include "send_fakes.h"
+#include "support/small_disk.h"
 #include "zip_reader.h"
 #include "zeltwin/send/ecf_summary.h"
 #include "zeltwin/setup/registry_helpers.h"
@@ -102,6 +103,25 @@ TEST(EcfSummary, MissingClaimFileIsReportedEvenUnattended)
     EXPECT_EQ(h.prompter.messageTexts(), QStringList{"There are no claims to send."});
     EXPECT_FALSE(h.folder.exists("SVPICKUP.LOG"));
     EXPECT_FALSE(h.state.BatchFound);
+}
+
+// The claim folder's disk has no room for the summary: the send stops
+// with the disk's error instead of leaving an empty summary as if written.
+TEST(EcfSummary, FullDiskStopsTheSendWithTheDisksError)
+{
+    testing_support::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    SendHarness h;
+    h.settings.setRepFormat("ECF");
+    h.settings.setUploadPath(disk.file("batch.ecf"));
+    disk.write("batch.ecf", (lineWith('1', 190, {{171, "11"}}) + "\r\n").toLatin1());
+    disk.fillLeaving(0);
+    h.send();
+
+    ASSERT_EQ(h.prompter.messages.size(), 1u);
+    EXPECT_TRUE(h.prompter.messages[0].text.contains("Disk full")) << qPrintable(h.prompter.messages[0].text);
+    EXPECT_FALSE(QFile::exists(disk.file("SVPICKUP.LOG")));
+    EXPECT_TRUE(h.calls.dialled.isEmpty());
 }
 
 struct ConnexHarness : SendHarness {
