@@ -6,6 +6,7 @@
 #include "unattended_run.h"
 #include "zeltwin/listing/listings.h"
 #include "zeltwin/send/runtime_error.h"
+#include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/send/send_procedure.h"
 #include "zeltwin/send/tapi_comm_send_window.h"
 #include "zeltwin/setup/setup_dialogs.h"
@@ -69,7 +70,8 @@ void ZeltApplication::buildListings()
     zeltwin::TapiComm* window = window_.get();
     listings_ = std::make_unique<zeltwin::listing::Listings>(zeltwin::listing::ListingServices{
         window_->service(), state_, seams_.printer, seams_.prompter, seams_.clock, seams_.launcher,
-        seams_.programFolder, [window] { window->DoHangup(); }, showBusyPointer});
+        seams_.programFolder, [window] { window->DoHangup(); }, showBusyPointer,
+        [window](const QString& text) { window->PDQComm1().disp(text); }});
 }
 
 void ZeltApplication::buildSetupDialogs()
