@@ -81,7 +81,7 @@ void ZeltApplication::buildSetupDialogs()
         .prompter = seams_.prompter,
         .launcher = seams_.launcher,
         .programFolder = seams_.programFolder,
-        .reportsFolder = seams_.programFolder.file(QStringLiteral("Reports")),
+        .reportsFolder = seams_.programFolder.existing(QStringLiteral("Reports")),
         .appDataFolder = seams_.appDataFolder,
         .mainWindow = window,
         .telephony = setupTelephony_,
@@ -96,7 +96,7 @@ void ZeltApplication::buildSetupDialogs()
 bool ZeltApplication::start()
 {
     state_.setStartupValues();
-    const QString settingsPath = seams_.programFolder.file(QStringLiteral("Zelt.cfg"));
+    const QString settingsPath = seams_.programFolder.existing(QStringLiteral("Zelt.cfg"));
     const RunChoice choice = chooseRun(commandLine_, settingsPath);
     state_.Unattended = choice.unattended;
     state_.StatementsOnly = choice.statementsOnly;

@@ -12,7 +12,7 @@ namespace zeltwin {
 QString connexPdfFolder(const platform::ProgramFolder& programFolder)
 {
     const QString registered = RegRead(QStringLiteral("Software\\Connex"), QStringLiteral("PDF_Path"));
-    return registered.isEmpty() ? programFolder.file(QStringLiteral("Connex")) : registered;
+    return registered.isEmpty() ? programFolder.existing(QStringLiteral("Connex")) : registered;
 }
 
 StepEnd prepareConnexArchive(SendRun& run, const BatchSettings& batch)
