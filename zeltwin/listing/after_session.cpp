@@ -47,7 +47,7 @@ bool makeReportCopy(const QString& from, const QString& copy)
 {
     if (QFile::exists(copy)) QFile::remove(copy);
     const auto source = platform::findExisting(from);
-    if (source && QFileInfo(*source).isFile()) QFile::copy(*source, copy);
+    if (source && QFileInfo(*source).isFile()) platform::copyWholeFile(*source, copy);
     return QFile::exists(copy);
 }
 
