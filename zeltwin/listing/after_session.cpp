@@ -101,18 +101,22 @@ void clearSentFile(const ListingServices& s, const BatchSettings& b)
     if (!empty && b.deleteFile == QLatin1String("0")) return;
     const auto file = platform::findExisting(b.fileToSend);
     if (!file) return;
+    const auto cannotEmpty = [&s] {
+        s.prompter.message(QStringLiteral("Unable to create 0-byte file"), platform::Buttons::Ok,
+                           platform::Icon::Information, QString::fromLatin1(kProgramTitle));
+    };
     if (!isPlainWritableFile(*file)) {
-        if (empty)
-            s.prompter.message(QStringLiteral("Unable to create 0-byte file"), platform::Buttons::Ok,
-                               platform::Icon::Information, QString::fromLatin1(kProgramTitle));
+        if (empty) cannotEmpty();
         return;
     }
     const QString kind = b.statements ? QStringLiteral("statement") : QStringLiteral("claim");
     const SentShare share = compareWithSent(*file, s.state.SentBatch);
     switch (share.kind) {
     case SentShare::Kind::Exactly:
-        if (empty ? bool(platform::writeWholeFile(*file, {})) : !QFile::remove(*file))
-            tellInTerminal(s, QStringLiteral("The sent %1 file could not be cleared: %2").arg(kind, *file));
+        if (!empty)
+            removeIfPlain(*file);
+        else if (platform::writeWholeFile(*file, {}))
+            cannotEmpty();
         return;
     case SentShare::Kind::ThenMore:
         if (const auto error = platform::writeWholeFile(*file, share.rest))
