@@ -2,11 +2,11 @@
 
 #include "platform/ansi_text.h"
 #include "platform/file_resolver.h"
+#include "platform/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -260,11 +260,7 @@ bool IniFile::fail(const QString& why)
 
 bool IniFile::save(const IniDocument& document)
 {
-    QSaveFile file(pathForWriting(path_));
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    const QByteArray bytes = document.serialize();
-    if (file.write(bytes) != bytes.size()) return fail(file.errorString());
-    if (!file.commit()) return fail(file.errorString());
+    if (const auto error = writeWholeFile(pathForWriting(path_), document.serialize())) return fail(describe(*error));
     lastError_.clear();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "program_folder.h"
 
+#include "file_resolver.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -16,6 +18,8 @@ ProgramFolder::ProgramFolder(QString path) : path_(std::move(path))
 }
 
 QString ProgramFolder::file(const QString& name) const { return joinPath(path_, name); }
+
+QString ProgramFolder::existing(const QString& name) const { return pathForWriting(file(name)); }
 
 QString joinPath(const QString& folder, const QString& name)
 {

@@ -18,6 +18,11 @@ public:
     // path() joined with `name` by the platform separator.
     QString file(const QString& name) const;
 
+    // The file or folder `name` in the program folder as it exists,
+    // whatever the case of its name (ZELT.CFG for "Zelt.cfg"); `name` as
+    // given when there is none.
+    QString existing(const QString& name) const;
+
 private:
     QString path_;
 };

@@ -6,6 +6,7 @@ Failure subscriptOutOfRange() { return {kSubscriptOutOfRange, QStringLiteral("Su
 Failure typeMismatch() { return {kTypeMismatch, QStringLiteral("Type mismatch")}; }
 Failure fileNotFound() { return {kFileNotFound, QStringLiteral("File not found")}; }
 Failure fileAlreadyExists() { return {kFileAlreadyExists, QStringLiteral("File already exists")}; }
+Failure diskFull() { return {kDiskFull, QStringLiteral("Disk full")}; }
 Failure permissionDenied() { return {kPermissionDenied, QStringLiteral("Permission denied")}; }
 Failure pathFileAccessError() { return {kPathFileAccessError, QStringLiteral("Path/File access error")}; }
 Failure pathNotFound() { return {kPathNotFound, QStringLiteral("Path not found")}; }

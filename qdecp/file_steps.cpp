@@ -2,11 +2,13 @@
 
 #include "platform/ansi_text.h"
 #include "platform/file_resolver.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
 
 namespace qdecp::files {
 namespace {
@@ -30,12 +32,17 @@ Failure readFailure(const QFileDevice& file)
                                                          : failures::pathFileAccessError();
 }
 
+// Why a file could not be written whole to `path`.
+Failure writeFailure(const QString& path, const platform::FileError& error)
+{
+    if (error.code == ENOSPC || error.code == EDQUOT) return failures::diskFull();
+    return writeFailure(path);
+}
+
 StepResult writeBytes(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(platform::pathForWriting(path));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return writeFailure(path);
-    if (file.write(bytes) != bytes.size() || !file.commit()) return failures::pathFileAccessError();
+    if (const auto error = platform::writeWholeFile(platform::pathForWriting(path), bytes))
+        return writeFailure(path, *error);
     return std::nullopt;
 }
 
@@ -92,17 +99,11 @@ StepResult copyReplacing(const QString& from, const QString& to)
     const auto source = platform::findExisting(from);
     if (!source) return failures::fileNotFound();
     if (!QFileInfo(*source).isFile()) return failures::pathFileAccessError();
-    QFile in(*source);
-    if (!in.open(QIODevice::ReadOnly)) return readFailure(in);
-    QSaveFile out(platform::pathForWriting(to));
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) return writeFailure(to);
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunkBytes);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) return failures::pathFileAccessError();
-        if (out.write(chunk) != chunk.size()) return failures::pathFileAccessError();
+    if (const auto error = platform::copyWholeFile(*source, platform::pathForWriting(to))) {
+        if (error->path == *source)
+            return error->code == EACCES ? failures::permissionDenied() : failures::pathFileAccessError();
+        return writeFailure(to, *error);
     }
-    if (!out.commit()) return failures::pathFileAccessError();
     return std::nullopt;
 }
 

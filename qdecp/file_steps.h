@@ -34,7 +34,8 @@ StepResult writeLines(const QString& path, const QStringList& lines);
 // Renames a file; fails when the target exists.
 StepResult rename(const QString& from, const QString& to);
 
-// Copies a file over `to`, which appears complete or not at all.
+// Copies a file over `to`, which appears complete or not at all: the copy
+// counts only once its bytes are read back from the disk as the source's.
 StepResult copyReplacing(const QString& from, const QString& to);
 
 // Reads the file line by line (CR LF, CR or LF ends a line; a last line

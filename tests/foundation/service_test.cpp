@@ -1,5 +1,6 @@
 #include "zeltwin/shell/service.h"
 
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 #include <QFile>
@@ -193,6 +194,7 @@ TEST(ServiceFile, DamagedRecordsAreRefused)
         CService s(dir.path());
         s.setName("untouched");
         EXPECT_FALSE(s.Load(dir.file("bad.cfg")));
+        EXPECT_TRUE(s.LastLoadFoundDamage());
         EXPECT_EQ(s.Name(), "untouched");
     }
 }
@@ -219,6 +221,48 @@ TEST(ServiceFile, SaveIsOwnerOnlyAndFailureIsReported)
     s.setFileName(dir.file("no/such/folder/Zelt.cfg"));
     EXPECT_FALSE(s.Save());
     EXPECT_TRUE(s.Dirty());
+}
+
+// A disk that fills part-way through the save, or has no room at all,
+// for a small and a large settings file: the save fails, the saved
+// settings stay as they were and the changes stay marked.
+TEST(ServiceFile, SaveOnAFullDiskKeepsTheSavedFile)
+{
+    struct Case {
+        qint64 freePages;
+        int nameLength;
+    };
+    for (const Case c : {Case{0, 10}, Case{0, 12000}, Case{1, 12000}}) {
+        SCOPED_TRACE(testing::Message() << c.freePages << " free, name " << c.nameLength);
+        testing_support::SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        CService s(disk.path());
+        s.setName("saved");
+        s.setFileName(disk.file("Zelt.cfg"));
+        ASSERT_TRUE(s.Save());
+        const QByteArray saved = disk.read("Zelt.cfg");
+        disk.fillLeaving(c.freePages);
+
+        s.setName(QString(c.nameLength, QLatin1Char('n')));
+        s.setDirty(true);
+        EXPECT_FALSE(s.Save());
+        EXPECT_TRUE(s.Dirty());
+        EXPECT_EQ(disk.read("Zelt.cfg"), saved);
+    }
+}
+
+TEST(ServiceFile, FileIsFoundWhateverTheCaseOfItsName)
+{
+    TempFolder dir;
+    dir.write("ZELT.CFG", numberedFile());
+    CService s(dir.path());
+    ASSERT_TRUE(s.Load(dir.file("Zelt.cfg")));
+    EXPECT_EQ(s.Name(), "1");
+    EXPECT_FALSE(dir.exists("Zelt.cfg"));
+    s.setName("saved");
+    ASSERT_TRUE(s.Save());
+    EXPECT_FALSE(dir.exists("Zelt.cfg"));
+    EXPECT_TRUE(dir.read("ZELT.CFG").contains("saved"));
 }
 
 TEST(ServiceFile, WindowsTextSurvivesTheRoundTrip)

@@ -4,6 +4,8 @@
 #include "support/temp_folder.h"
 
 #include <QBuffer>
+#include "support/small_disk.h"
+
 #include <gtest/gtest.h>
 
 using namespace StringFunctions;
@@ -139,6 +141,27 @@ TEST(StringFunctions, CleanLoneCRInMissingFileSaysWhy)
     EXPECT_EQ(prompter.messages[0].icon, platform::Icon::Exclamation);
     EXPECT_EQ(prompter.messages[0].title, "ZeltWin");
     EXPECT_FALSE(dir.exists("missing.txt"));
+}
+
+// The rewrite replaces the file whole: on a disk that fills part-way the
+// claims stay as they were and the user is told why.
+TEST(StringFunctions, CleanLoneCRInFileOnAFullDiskKeepsTheFile)
+{
+    testing_support::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    QByteArray claims;
+    while (claims.size() < 3 * testing_support::SmallDisk::kPage) claims += "CLAIM\rLINE\r\n";
+    disk.write("claims.txt", claims);
+    for (const qint64 freePages : {1, 0}) {
+        SCOPED_TRACE(freePages);
+        disk.fillLeaving(freePages);
+        testing_support::FakePrompter prompter;
+        CleanLoneCRInFile(disk.file("claims.txt"), prompter);
+        EXPECT_EQ(disk.read("claims.txt"), claims);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_TRUE(prompter.messages[0].text.contains("No space left on device"));
+        disk.makeRoom();
+    }
 }
 
 TEST(StringFunctions, AppDataFolderExists)

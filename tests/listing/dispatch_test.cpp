@@ -3,6 +3,7 @@
 #include "zeltwin/listing/listings.h"
 
 #include <QFile>
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 using namespace zeltwin::listing;
@@ -131,6 +132,11 @@ TEST(Reprint, ReportFormatsListTheLiveReportBesideTheClaimFile)
 
 namespace {
 
+SentContent sentContent(const QByteArray& bytes)
+{
+    return {bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
+}
+
 struct SentBatch : ListingFixture {
     SentBatch()
     {
@@ -138,6 +144,7 @@ struct SentBatch : ListingFixture {
         uploadFile = folder.write("S3020001.ABC", "compressed");
         folder.write("Reports/NORPT.ABC", "");
         state.ClaimUploadPath = claimFile;
+        state.SentBatch = sentContent(folder.read("claims.txt"));
         state.UploadFileSpec = uploadFile;
         state.UploadSucceeded = true;
         state.Unattended = false;
@@ -197,6 +204,52 @@ TEST(AfterSession, ReadOnlyClaimFileIsNeitherEmptiedNorDeleted)
     EXPECT_TRUE(g.prompter.messages.empty());
 }
 
+// The practice software may add claims to the live file while the session
+// runs: only what was sent is cleared, whatever the settings ask.
+TEST(AfterSession, OnlyWhatWasSentIsCleared)
+{
+    struct Case {
+        const char* what;
+        const char* zeroByte;
+        QByteArray addedDuringSession; // appended after the send
+        bool replaced;                 // the file's start changed as well
+        QByteArray expected;           // what the file holds afterwards; "-" deleted
+        const char* terminal;
+    };
+    const QByteArray later = crlf(claimPage("PAYER", "LATER ANN", "010204", "50"));
+    const Case cases[] = {
+        {"deleted when it holds just the batch", "0", "", false, "-", nullptr},
+        {"emptied when it holds just the batch", "1", "", false, "", nullptr},
+        {"added claims kept (delete)", "0", later, false, later, "were kept for the next send"},
+        {"added claims kept (empty)", "1", later, false, later, "were kept for the next send"},
+        {"a rewritten file is left", "0", later, true, "unchanged", "was left as it is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SentBatch f;
+        f.settings.setZeroByte(c.zeroByte);
+        f.settings.setClaimDelete("1");
+        QByteArray now = f.folder.read("claims.txt");
+        if (c.replaced) now[0] = 'X';
+        now += c.addedDuringSession;
+        f.folder.write("claims.txt", now);
+        Listings(f.services).afterSession("SEND");
+
+        if (c.expected == "-") {
+            EXPECT_FALSE(QFile::exists(f.claimFile));
+        } else {
+            EXPECT_EQ(f.folder.read("claims.txt"), c.expected == "unchanged" ? now : c.expected);
+        }
+        if (c.terminal) {
+            ASSERT_EQ(f.terminalLines.size(), 1);
+            EXPECT_TRUE(f.terminalLines[0].contains(c.terminal)) << qPrintable(f.terminalLines[0]);
+            EXPECT_TRUE(f.terminalLines[0].contains(f.claimFile));
+        } else {
+            EXPECT_TRUE(f.terminalLines.isEmpty());
+        }
+    }
+}
+
 TEST(AfterSession, UnattendedListsButNeverTouchesTheClaimFile)
 {
     SentBatch f;
@@ -231,6 +284,7 @@ TEST(AfterSession, StatementsUseTheirOwnSettingsAndFile)
     QStringList page(66, QString());
     page[5] = "  JOHN Q PUBLIC";
     f.state.StatementUploadPath = f.folder.write("states.txt", crlf(page));
+    f.state.SentBatch = sentContent(f.folder.read("states.txt"));
     f.settings.setStateDelete("1");
     f.settings.setStateRepMethod("STATEMENTS");
     Listings(f.services).afterSession("SENDSTATE");

@@ -8,7 +8,8 @@ namespace listing_tests {
 ListingFixture::ListingFixture()
     : settings(folder.path()),
       services{settings, state, printer, prompter, clock, launcher, platform::ProgramFolder(folder.path()),
-               [this] { ++hangUps; }, [this](bool on) { busyCalls.push_back(on); }}
+               [this] { ++hangUps; }, [this](bool on) { busyCalls.push_back(on); },
+               [this](const QString& text) { terminalLines.append(text.trimmed()); }}
 {
     launcher.onStart = [this](const testing_support::FakeLauncher::Start& start) {
         QByteArray contents;

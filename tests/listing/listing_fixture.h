@@ -34,6 +34,7 @@ public:
     std::vector<QByteArray> handedOffFiles;
     int hangUps = 0;
     std::vector<bool> busyCalls;
+    QStringList terminalLines;
     zeltwin::listing::ListingServices services;
 
     // An executable doscopy.bat in the program folder, and a port to use.

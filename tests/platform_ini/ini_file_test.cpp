@@ -1,6 +1,7 @@
 // The private-profile rules: what a read finds and what a write leaves in
 // the file, byte for byte.
 #include "platform/ini_file.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 #include <QFile>
@@ -183,6 +184,26 @@ TEST(IniWriteFile, FailedWriteLeavesFileAlone)
     EXPECT_FALSE(locked.writeString(QStringLiteral("a"), QStringLiteral("n"), QStringLiteral("v")));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(dir.read("locked.ini"), QByteArray("[a]\r\nk=1\r\n"));
+}
+
+// registry.ini and qdecp.ini on a disk that fills part-way (or has no
+// room): the write fails, says why, and the file keeps every old line.
+TEST(IniWriteFile, FullDiskKeepsTheFileAndSaysWhy)
+{
+    for (const int valueLength : {5, 12000}) {
+        SCOPED_TRACE(valueLength);
+        testing_support::SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        const QByteArray before = "[ECP App]\r\nPath=/srv/claims\r\n";
+        disk.write("qdecp.ini", before);
+        disk.fillLeaving(valueLength > 4096 ? 1 : 0);
+
+        IniFile ini(disk.file("qdecp.ini"));
+        EXPECT_FALSE(ini.writeString(QStringLiteral("PTE Claims"), QStringLiteral("Retrieve"),
+                                     QString(valueLength, QLatin1Char('1'))));
+        EXPECT_TRUE(ini.lastError().contains(QStringLiteral("No space left on device")));
+        EXPECT_EQ(disk.read("qdecp.ini"), before);
+    }
 }
 
 TEST(IniRemove, KeysAndSectionsGoWithTheirLinesOnly)

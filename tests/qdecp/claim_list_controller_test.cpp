@@ -3,6 +3,7 @@
 // in the working folder.
 #include "front_end_fixture.h"
 #include "qdecp/system_formats.h"
+#include "support/small_disk.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -346,6 +347,31 @@ TEST_F(ClaimList, FailedCopyKeepsBothWorkingCopiesAndGoesOn)
     EXPECT_FALSE(fe.progHas(QStringLiteral("ecsfile.txt")));
     EXPECT_EQ(closeRequests, 0);
     EXPECT_TRUE(controller.isRunning(Timer::tmrGetClaims));
+}
+
+// The program folder's disk fills part-way through the copy of the claim
+// file: nothing counts as handed over, the working copies stay for the
+// next try and the user is told the disk is full.
+TEST_F(ClaimList, FullProgramFolderDiskKeepsTheWorkingCopies)
+{
+    testing_support::SmallDisk disk(256 * 1024, fe.programFolder);
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    startChoosing();
+    controller.cmdSelectClick();
+    controller.cmdProcessClick();
+    const QByteArray claims(3 * testing_support::SmallDisk::kPage, 'c');
+    fe.putWork(QStringLiteral("report.zlt"), "Smith, Ann|Delta|03/01/2026|100.00\r\n");
+    fe.putWork(QStringLiteral("ecsfile.txt"), claims);
+    disk.fillLeaving(2);
+    controller.timerTick(Timer::tmrWaitEcsfile);
+
+    ASSERT_EQ(fe.prompter.messages.size(), 1u);
+    EXPECT_EQ(fe.prompter.messages[0].title, QStringLiteral("Error 61"));
+    EXPECT_TRUE(fe.prompter.messages[0].text.contains(QStringLiteral("Disk full")));
+    EXPECT_EQ(fe.work(QStringLiteral("ecsfile.txt")), claims);
+    EXPECT_TRUE(fe.workHas(QStringLiteral("report.zlt")));
+    EXPECT_FALSE(fe.progHas(QStringLiteral("ecsfile.txt")));
+    EXPECT_EQ(closeRequests, 0);
 }
 
 // ---------------------------------------------------------------- cancel

@@ -2,10 +2,13 @@
 // the PDF files named through the registry.
 
 #include "send_fakes.h"
+#include "support/small_disk.h"
 #include "zip_reader.h"
 #include "zeltwin/send/ecf_summary.h"
+#include "zeltwin/send/zip_archive.h"
 #include "zeltwin/setup/registry_helpers.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -104,6 +107,25 @@ TEST(EcfSummary, MissingClaimFileIsReportedEvenUnattended)
     EXPECT_FALSE(h.state.BatchFound);
 }
 
+// The claim folder's disk has no room for the summary: the send stops
+// with the disk's error instead of leaving an empty summary as if written.
+TEST(EcfSummary, FullDiskStopsTheSendWithTheDisksError)
+{
+    testing_support::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    SendHarness h;
+    h.settings.setRepFormat("ECF");
+    h.settings.setUploadPath(disk.file("batch.ecf"));
+    disk.write("batch.ecf", (lineWith('1', 190, {{171, "11"}}) + "\r\n").toLatin1());
+    disk.fillLeaving(0);
+    h.send();
+
+    ASSERT_EQ(h.prompter.messages.size(), 1u);
+    EXPECT_TRUE(h.prompter.messages[0].text.contains("Disk full")) << qPrintable(h.prompter.messages[0].text);
+    EXPECT_FALSE(QFile::exists(disk.file("SVPICKUP.LOG")));
+    EXPECT_TRUE(h.calls.dialled.isEmpty());
+}
+
 struct ConnexHarness : SendHarness {
     ConnexHarness()
     {
@@ -149,6 +171,31 @@ TEST(Connex, NoPdfFilesAndNoArchive)
     h.send();
     EXPECT_EQ(h.prompter.messageTexts(), QStringList{"There are no claims to send."});
     EXPECT_TRUE(QDir(h.folder.file("Claims")).exists()) << "the claim folder is made";
+    EXPECT_TRUE(h.calls.dialled.isEmpty());
+}
+
+// Adding to the archive fails (its disk is full): the earlier archive,
+// which may hold the only copy of an earlier batch's PDF files, stays as
+// it was, and so do the new PDF files.
+TEST(Connex, FailedAddKeepsTheEarlierArchive)
+{
+    testing_support::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    ConnexHarness h;
+    h.settings.setUploadPath(disk.file("ECSFILE.TXT"));
+    const QString earlierPdf = h.folder.write("Earlier/C_earlier.PDF", "earlier batch");
+    ASSERT_TRUE(zeltwin::addAndMove(disk.file("C_Connex.ABC"), {earlierPdf}).ok);
+    const QByteArray earlier = disk.read("C_Connex.ABC");
+    QByteArray pdf;
+    for (int i = 0; pdf.size() < 4 * testing_support::SmallDisk::kPage; ++i)
+        pdf += QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256);
+    h.folder.write("Connex/C_new.PDF", pdf);
+    disk.fillLeaving(1);
+    h.send();
+
+    EXPECT_EQ(h.prompter.messageTexts(), QStringList{"Unable to prepare file for transmission"});
+    EXPECT_EQ(disk.read("C_Connex.ABC"), earlier);
+    EXPECT_EQ(h.folder.read("Connex/C_new.PDF"), pdf);
     EXPECT_TRUE(h.calls.dialled.isEmpty());
 }
 

@@ -3,11 +3,21 @@
 // statements' variant, the report lines, and the taking of each spool file.
 
 #include "send_fakes.h"
+#include "support/small_disk.h"
 #include "zeltwin/send/spool_capture.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace send_test;
 
@@ -170,6 +180,73 @@ TEST(SpoolCapture, MissingSpoolFolderAndNoSpoolFiles)
         EXPECT_EQ(h.prompter.messageTexts(), QStringList{"There are no claims to send."});
         EXPECT_FALSE(h.folder.exists("ECSFILE.TXT")) << "an empty claim file is deleted";
     }
+}
+
+// A pipe named like a spool file would hold the send for ever if it were
+// opened; it is left alone and the regular spool files are captured. (A
+// watchdog writes to the pipe after a while, so that a capture that did
+// open it ends and the test fails instead of hanging.)
+TEST(SpoolCapture, OnlyRegularSpoolFilesAreTaken)
+{
+    CaptureHarness h;
+    h.writeOld("Spool/A.SPL", claimPage("SMITH", "ACME", "08/13/1999", "1.00"));
+    const QString pipe = h.folder.file("Spool/B.SPL");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimes(QFile::encodeName(pipe).constData(), old);
+    QDir().mkpath(h.folder.file("Spool/C.SPL"));
+
+    std::atomic<bool> done = false, rescued = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (done) return;
+        rescued = true;
+        for (const QString& name : {pipe, pipe + ".capturing"}) {
+            const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    });
+    h.send();
+    done = true;
+    watchdog.join();
+
+    EXPECT_FALSE(rescued) << "the capture waited on the pipe";
+    EXPECT_EQ(h.folder.read("Report.ZLT"), "SMITH|ACME|08/13/1999|1.00\r\n");
+    EXPECT_TRUE(QFileInfo(pipe).exists());
+    EXPECT_TRUE(QFileInfo(h.folder.file("Spool/C.SPL")).isDir());
+}
+
+// The claim file's disk fills part-way through a claim: the claim file
+// ends after the last whole claim, the report has a line for each of them
+// and nothing else, the spool files not captured stay for the next send,
+// and the send stops with the disk's error.
+TEST(SpoolCapture, FullDiskNeverLeavesATornClaim)
+{
+    testing_support::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    CaptureHarness h;
+    h.settings.setUploadPath(disk.file("ECSFILE.TXT"));
+    const int spoolFiles = 40;
+    const QByteArray patient(80, 'P');
+    for (int i = 0; i < spoolFiles; ++i)
+        h.writeOld(QStringLiteral("Spool/%1.SPL").arg(i, 3, 10, QLatin1Char('0')),
+                   claimPage(patient.constData(), "ACME", "08/13/1999", QByteArray::number(i).constData()));
+    disk.fillLeaving(2); // a page for each file: the claims fill theirs first
+    h.send();
+
+    ASSERT_EQ(h.prompter.messages.size(), 1u);
+    EXPECT_TRUE(h.prompter.messages[0].text.contains("Disk full")) << qPrintable(h.prompter.messages[0].text);
+    const QByteArray claims = disk.read("ECSFILE.TXT");
+    const QList<QByteArray> lines = disk.read("Report.ZLT").split('\n');
+    const int captured = int(lines.size()) - 1;
+    ASSERT_GT(captured, 0);
+    ASSERT_LT(captured, spoolFiles);
+    QByteArray whole;
+    for (int i = 0; i < captured; ++i)
+        whole += "~~NEW CLAIM~~\r\n" + claimItems(patient.constData(), "ACME", "08/13/1999", QByteArray::number(i).constData());
+    EXPECT_EQ(claims, whole);
+    EXPECT_EQ(h.files("Spool").size(), spoolFiles - captured);
+    EXPECT_TRUE(h.calls.dialled.isEmpty());
 }
 
 // The line-level rules, on one spool file in memory.

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 using namespace send_test;
@@ -68,6 +69,8 @@ TEST(UploadFile, CompressionUnpacksToTheOriginal)
     EXPECT_EQ(entries.at("12081427.ABC"), batch);
     EXPECT_LT(QFileInfo(h.program("Zc081427.ABC")).size(), batch.size());
     EXPECT_EQ(h.folder.read("ECSFILE.TXT"), batch) << "the claim file itself stays";
+    EXPECT_EQ(h.state.SentBatch.size, batch.size()) << "what is sent is recorded for the clean-up";
+    EXPECT_EQ(h.state.SentBatch.sha256, QCryptographicHash::hash(batch, QCryptographicHash::Sha256));
 }
 
 TEST(UploadFile, AddAndMoveReplacesAnEntryAndKeepsTheOthers)

@@ -237,6 +237,12 @@ TEST_F(MenuCommands, PerformUpdateStartsTheDownloadedBatchInTheDownloadFolder)
     const double waited = before.msecsTo(clock.now()) / 1000.0;
     EXPECT_GE(waited, 4.5);
     EXPECT_LE(waited, 5.6);
+
+    // The batch is found whatever the case of its name.
+    ASSERT_TRUE(QFile::rename(batch, folder.file("Reports/UPDATE.BAT")));
+    trigger("mnuUpdate");
+    ASSERT_EQ(launcher.starts.size(), 2u);
+    EXPECT_EQ(launcher.starts[1].program, folder.file("Reports/UPDATE.BAT"));
 }
 
 TEST_F(MenuCommands, AnUpdateThatCannotBeStartedIsSaidSo)

@@ -69,6 +69,19 @@ TEST_F(Startup, UnattendedClaimSendPreparesListsAndHandsTheBatchToTheBrowser)
     EXPECT_TRUE(positions->contains("MainForm/Top"));
 }
 
+// The settings file keeps whatever spelling it has: a ZELT.CFG is read,
+// not passed over for a new, empty Zelt.cfg that would make a first run.
+TEST_F(Startup, SettingsFileIsFoundWhateverTheCaseOfItsName)
+{
+    writeSettings();
+    ASSERT_TRUE(QFile::rename(folder.file("Zelt.cfg"), folder.file("ZELT.CFG")));
+    writeClaims();
+    EXPECT_FALSE(start({}));
+    EXPECT_TRUE(state().BatchFound);
+    EXPECT_FALSE(folder.exists("Zelt.cfg"));
+    EXPECT_TRUE(folder.exists("ZELT.CFG"));
+}
+
 TEST_F(Startup, UnattendedSendWithoutBatchSaysSoAndEnds)
 {
     writeSettings();

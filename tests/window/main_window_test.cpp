@@ -145,8 +145,16 @@ TEST_F(WindowFixture, AStoredPositionOffTheScreenIsBroughtBack)
 
 TEST_F(WindowFixture, ADamagedSettingsFileGivesFirstRunValuesButKeepsItsName)
 {
-    folder.write("Zelt.cfg", QByteArray("\x01\x00\x07\x00\xff\xff\xff\x7f", 8));
+    const QByteArray damaged("\x01\x00\x07\x00\xff\xff\xff\x7f", 8);
+    folder.write("Zelt.cfg", damaged);
+    const QString copyName = "Zelt-damaged-" + clock.now().toString("yyyyMMdd-HHmmss") + ".cfg";
     auto& w = start();
+    ASSERT_EQ(prompter.messages.size(), 1u) << "said once, at start-up";
+    EXPECT_EQ(prompter.messages[0].text,
+              "The settings in " + settingsPath() + " could not be read, so the program starts with first-run settings.\r"
+              "The damaged file was kept as " + folder.file(copyName) + ".");
+    EXPECT_EQ(prompter.messages[0].icon, Icon::Exclamation);
+    EXPECT_EQ(folder.read(copyName), damaged);
     EXPECT_EQ(w.service().Name(), "Zelt");
     EXPECT_EQ(w.service().Number(), "TOLLFREE");
     EXPECT_EQ(w.service().RepFormat(), "");
@@ -154,6 +162,25 @@ TEST_F(WindowFixture, ADamagedSettingsFileGivesFirstRunValuesButKeepsItsName)
     EXPECT_FALSE(w.service().Dirty());
     EXPECT_TRUE(closeWindow());
     EXPECT_EQ(folder.read("Zelt.cfg").size(), 8) << "the damaged file is left for the user";
+}
+
+// The practice's files keep the spelling they were given: an existing
+// ZELT.CFG is the settings file and a "reports" folder is the Reports
+// folder; no twin of either is made.
+TEST_F(WindowFixture, SettingsFileAndFoldersAreFoundWhateverTheCaseOfTheirNames)
+{
+    writeSettings();
+    ASSERT_TRUE(QFile::rename(settingsPath(), folder.file("ZELT.CFG")));
+    for (const char* name : {"reports", "SPOOL", "connex", "BACKUP"}) QDir().mkpath(folder.file(name));
+    auto& w = start();
+    EXPECT_EQ(w.service().Account(), "ABC");
+    EXPECT_FALSE(QFileInfo::exists(settingsPath()));
+    QStringList entries = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{"BACKUP", "SPOOL", "ZELT.CFG", "connex", "reports"}));
+    EXPECT_EQ(state.ReportsFolder, folder.file("reports"));
+    EXPECT_EQ(state.BackupFolder, folder.file("BACKUP"));
+    EXPECT_TRUE(prompter.messages.empty());
 }
 
 TEST_F(WindowFixture, UnattendedWithAWebLoginStaysHiddenAndClosesWithoutQuestions)

@@ -6,6 +6,7 @@
 #include "unattended_run.h"
 #include "zeltwin/listing/listings.h"
 #include "zeltwin/send/runtime_error.h"
+#include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/send/send_procedure.h"
 #include "zeltwin/send/tapi_comm_send_window.h"
 #include "zeltwin/setup/setup_dialogs.h"
@@ -72,7 +73,8 @@ void ZeltApplication::buildListings()
     zeltwin::TapiComm* window = window_.get();
     listings_ = std::make_unique<zeltwin::listing::Listings>(zeltwin::listing::ListingServices{
         window_->service(), state_, seams_.printer, seams_.prompter, seams_.clock, seams_.launcher,
-        seams_.programFolder, [window] { window->DoHangup(); }, showBusyPointer});
+        seams_.programFolder, [window] { window->DoHangup(); }, showBusyPointer,
+        [window](const QString& text) { window->PDQComm1().disp(text); }});
     // Every printout, the listings', the reports' and the test page's, says
     // where it went: a PDF file is otherwise hard to find.
     seams_.printer.setSentNotice([window](const QString& where, bool pdfFile) {
@@ -89,7 +91,7 @@ void ZeltApplication::buildSetupDialogs()
         .prompter = seams_.prompter,
         .launcher = seams_.launcher,
         .programFolder = seams_.programFolder,
-        .reportsFolder = seams_.programFolder.file(QStringLiteral("Reports")),
+        .reportsFolder = seams_.programFolder.existing(QStringLiteral("Reports")),
         .appDataFolder = seams_.appDataFolder,
         .mainWindow = window,
         .telephony = setupTelephony_,
@@ -104,7 +106,7 @@ void ZeltApplication::buildSetupDialogs()
 bool ZeltApplication::start()
 {
     state_.setStartupValues();
-    const QString settingsPath = seams_.programFolder.file(QStringLiteral("Zelt.cfg"));
+    const QString settingsPath = seams_.programFolder.existing(QStringLiteral("Zelt.cfg"));
     const RunChoice choice = chooseRun(commandLine_, settingsPath);
     state_.Unattended = choice.unattended;
     state_.StatementsOnly = choice.statementsOnly;

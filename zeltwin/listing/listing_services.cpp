@@ -4,7 +4,7 @@ namespace zeltwin::listing {
 
 QString ListingServices::backupFolder() const
 {
-    return state.BackupFolder.isEmpty() ? programFolder.file(QStringLiteral("Backup")) : state.BackupFolder;
+    return state.BackupFolder.isEmpty() ? programFolder.existing(QStringLiteral("Backup")) : state.BackupFolder;
 }
 
 } // namespace zeltwin::listing

@@ -27,6 +27,8 @@ struct ListingServices {
     std::function<void()> hangUp;
     // The main window's busy (true) and default (false) pointer.
     std::function<void(bool)> showBusy;
+    // Shows a line of text in the main window's terminal.
+    std::function<void(const QString&)> showInTerminal;
 
     void hangUpAfterError() const
     {

@@ -12,7 +12,7 @@ namespace zeltwin {
 QString connexPdfFolder(const platform::ProgramFolder& programFolder)
 {
     const QString registered = RegRead(QStringLiteral("Software\\Connex"), QStringLiteral("PDF_Path"));
-    return registered.isEmpty() ? programFolder.file(QStringLiteral("Connex")) : registered;
+    return registered.isEmpty() ? programFolder.existing(QStringLiteral("Connex")) : registered;
 }
 
 StepEnd prepareConnexArchive(SendRun& run, const BatchSettings& batch)
@@ -35,10 +35,11 @@ StepEnd prepareConnexArchive(SendRun& run, const BatchSettings& batch)
 
     const ZipResult zipped = addAndMove(state.UploadFileSpec, pdfs);
     if (!zipped.ok) {
-        // The PDF files stay where they are; an older archive must not be
-        // sent as this batch.
+        // The PDF files stay where they are. An earlier archive stays too:
+        // it may be the only copy of PDF files an earlier send moved into it
+        // and could not upload. This send stops, so it is not sent as this
+        // batch.
         qWarning("Connex archive failed: %s", qPrintable(zipped.error));
-        QFile::remove(state.UploadFileSpec);
         state.UploadFileSpec.clear();
         run.message(QStringLiteral("Unable to prepare file for transmission"), platform::Icon::Exclamation);
         run.status(QString());

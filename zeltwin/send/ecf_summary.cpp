@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace zeltwin {
 
@@ -79,17 +78,19 @@ void writeEcfSummary(SendRun& run, const QString& claimFile)
 
     QFile claims(claimFile);
     if (!claims.open(QIODevice::ReadOnly)) return run.passOverOrRaise(openError(claimFile, false));
-    QSaveFile summary(logPath);
-    if (!summary.open(QIODevice::WriteOnly)) return run.passOverOrRaise(openError(logPath, true));
+    platform::WholeFileWriter summary(logPath);
+    if (summary.open()) return run.passOverOrRaise(openError(logPath, true));
 
     LineReader reader(claims);
-    while (!reader.atEnd()) {
+    platform::FileResult written;
+    while (!reader.atEnd() && !written) {
         const QString line = reader.readLine();
         if (!line.startsWith(QLatin1Char('1'))) continue;
         const QString next = reader.atEnd() ? QString() : reader.readLine();
-        summary.write(platform::toAnsi(ecfSummaryRecord(line, next)) + "\r\n");
+        written = summary.write(platform::toAnsi(ecfSummaryRecord(line, next)) + "\r\n");
     }
-    if (!summary.commit()) run.passOverOrRaise(makeError(runtime_errors::kDeviceIo));
+    if (!written) written = summary.commit();
+    if (written) run.passOverOrRaise(writeError(*written));
 }
 
 } // namespace zeltwin

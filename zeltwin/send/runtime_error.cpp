@@ -2,9 +2,12 @@
 
 #include "platform/basic_runtime.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace zeltwin {
 
@@ -17,6 +20,7 @@ RuntimeError makeError(int number)
     case kFileNotFound: return {number, QStringLiteral("File not found")};
     case kFileAlreadyOpen: return {number, QStringLiteral("File already open")};
     case kDeviceIo: return {number, QStringLiteral("Device I/O error")};
+    case kDiskFull: return {number, QStringLiteral("Disk full")};
     case kPermissionDenied: return {number, QStringLiteral("Permission denied")};
     case kPathFileAccess: return {number, QStringLiteral("Path/File access error")};
     case kPathNotFound: return {number, QStringLiteral("Path not found")};
@@ -66,30 +70,29 @@ std::optional<RuntimeError> removeFile(const QString& path)
     return std::nullopt;
 }
 
-std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to)
+RuntimeError writeError(const platform::FileError& error)
+{
+    if (error.code == ENOSPC || error.code == EDQUOT) return makeError(kDiskFull);
+    if (error.code == ENOENT || error.code == ENOTDIR) return makeError(kPathNotFound);
+    if (error.code == EACCES || error.code == EPERM || error.code == EROFS) return makeError(kPermissionDenied);
+    return makeError(kDeviceIo);
+}
+
+std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to, QCryptographicHash* digest)
 {
     if (holdsTokenOrWildcard(from) || holdsTokenOrWildcard(to)) return makeError(kBadFileName);
     const QFileInfo target(to);
-    if (target.exists() && target.canonicalFilePath() == QFileInfo(from).canonicalFilePath())
-        return std::nullopt; // the file is in place already
-    if (target.exists() && !QFile::remove(to)) return makeError(kPermissionDenied);
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) return openError(from, false);
-    QFile copy(to);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) return openError(to, true);
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = source.read(buffer, sizeof buffer);
-        if (n < 0) break;
-        if (n == 0) {
-            if (copy.flush()) return std::nullopt;
-            break;
-        }
-        if (copy.write(buffer, n) != n) break;
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(from).canonicalFilePath()) {
+        if (!digest) return std::nullopt; // the file is in place already
+        QFile in(from);
+        if (!in.open(QIODevice::ReadOnly) || !digest->addData(&in)) return openError(from, false);
+        return std::nullopt;
     }
-    copy.close();
-    QFile::remove(to);
-    return makeError(kDeviceIo);
+    if (target.exists() && !QFile::remove(to)) return makeError(kPermissionDenied);
+    if (!QFileInfo(from).isFile()) return openError(from, false);
+    if (const auto error = platform::copyWholeFile(from, to, digest))
+        return error->path == from ? openError(from, false) : writeError(*error);
+    return std::nullopt;
 }
 
 } // namespace zeltwin

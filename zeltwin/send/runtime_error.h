@@ -5,6 +5,8 @@
 // File operations report such an error instead of raising it, so every
 // caller decides on the spot what a failed operation means for its file.
 
+#include "platform/whole_file.h"
+
 #include <QString>
 #include <optional>
 
@@ -26,6 +28,7 @@ inline constexpr int kBadFileName = 52;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kFileAlreadyOpen = 55;
 inline constexpr int kDeviceIo = 57;
+inline constexpr int kDiskFull = 61;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathFileAccess = 75;
 inline constexpr int kPathNotFound = 76;
@@ -50,7 +53,13 @@ bool holdsTokenOrWildcard(const QString& path);
 // File operations with the runtime's error numbers; nullopt on success.
 std::optional<RuntimeError> removeFile(const QString& path);
 // Copies `from` over `to`: the old target is removed first, so a failed
-// copy never leaves an older file looking like the new one.
-std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to);
+// copy never leaves an older file looking like the new one; the copy counts
+// only once it reads back from the disk as the source. `digest`, when
+// given, receives every byte copied.
+std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to,
+                                          QCryptographicHash* digest = nullptr);
+
+// The runtime's error for a failed write of a whole file.
+RuntimeError writeError(const platform::FileError& error);
 
 } // namespace zeltwin

@@ -5,11 +5,15 @@
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "platform/program_folder.h"
+#include "platform/whole_file.h"
 #include "zeltwin/shell/string_functions.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace zeltwin {
 
@@ -36,27 +40,74 @@ int offsetOf(const QString& text)
 const QString kWorkingSuffix = QStringLiteral(".capturing");
 
 // The claim file and the report file, open for appending for the whole
-// capture; each spool file's lines are added to both or to neither.
+// capture; each spool file's lines are added to both or to neither. The
+// files are written without a buffer of ours, so a write that fails leaves
+// nothing pending that a later close could add behind the cut.
 class CaptureOutputs {
 public:
     QFile claims;
     QFile report;
 
-    bool append(const SpoolFileOutput& out)
+    // Appends one spool file's lines; on failure both files are cut back to
+    // where they were. The error when the lines could not be added.
+    std::optional<RuntimeError> append(const SpoolFileOutput& out)
     {
         const qint64 claimSize = claims.size();
         const qint64 reportSize = report.size();
-        if (writeAll(claims, out.claimLines) && writeAll(report, out.reportLines)) return true;
-        claims.resize(claimSize);
-        report.resize(reportSize);
-        return false;
+        auto failed = platform::writeAllTo(claims.handle(), out.claimLines);
+        if (!failed) failed = platform::writeAllTo(report.handle(), out.reportLines);
+        if (!failed) return std::nullopt;
+        if (!cutBack(claims, claimSize) || !cutBack(report, reportSize))
+            throw SendFault{makeError(runtime_errors::kDeviceIo), cutBackContext(claims.fileName())};
+        return writeError(platform::FileError{*failed, claims.fileName(), {}});
     }
 
-private:
-    static bool writeAll(QFile& file, const QByteArray& bytes)
+    // Syncs both files once for the batch; the spool files taken are then
+    // deleted. When the sync fails the batch is cut back out and every spool
+    // file taken is put back for the next send.
+    std::optional<RuntimeError> finishBatch(SendRun& run, const QString& killContext)
     {
-        return file.write(bytes) == bytes.size() && file.flush();
+        if (taken.empty()) return std::nullopt;
+        const auto syncFailed = syncBoth();
+        if (syncFailed) {
+            if (!cutBack(claims, claimStart) || !cutBack(report, reportStart))
+                throw SendFault{makeError(runtime_errors::kDeviceIo), cutBackContext(claims.fileName())};
+            for (const auto& [working, spool] : taken) QFile::rename(working, spool);
+        } else {
+            run.errorContext = killContext;
+            for (const auto& entry : taken)
+                if (const auto error = removeFile(entry.first)) run.passOverOrRaise(*error);
+        }
+        taken.clear();
+        return syncFailed;
     }
+
+    void markStart()
+    {
+        claimStart = claims.size();
+        reportStart = report.size();
+    }
+
+    // Spool files appended, by working name and name to put back.
+    std::vector<std::pair<QString, QString>> taken;
+
+private:
+    static bool cutBack(QFile& file, qint64 size) { return ::ftruncate(file.handle(), off_t(size)) == 0; }
+
+    std::optional<RuntimeError> syncBoth() const
+    {
+        for (const QFile* file : {&claims, &report})
+            if (::fsync(file->handle()) != 0) return writeError(platform::FileError{errno, file->fileName(), {}});
+        return std::nullopt;
+    }
+
+    static QString cutBackContext(const QString& path)
+    {
+        return path + QStringLiteral(" may end in a partly written claim: it could not be cut back");
+    }
+
+    qint64 claimStart = 0;
+    qint64 reportStart = 0;
 };
 
 bool stillBeingWritten(const QFileInfo& spool)
@@ -70,37 +121,40 @@ void openOutput(SendRun& run, QFile& file, const QString& path, bool empty, cons
     run.errorContext = context;
     if (holdsTokenOrWildcard(path)) throw SendFault{makeError(runtime_errors::kBadFileName), context};
     file.setFileName(path);
-    if (!file.open(QIODevice::WriteOnly | (empty ? QIODevice::Truncate : QIODevice::Append)))
-        run.passOverOrRaise(openError(path, true));
+    const auto mode = QIODevice::WriteOnly | QIODevice::Unbuffered | (empty ? QIODevice::Truncate : QIODevice::Append);
+    if (!file.open(mode)) run.passOverOrRaise(openError(path, true));
 }
 
 enum class Taken { Done, Skipped };
 
-// One spool file: renamed to its working name, read, appended, deleted.
+// One spool file: renamed to its working name, read, appended; it is
+// deleted with the batch once the batch is on the disk. Only regular files
+// are taken: a pipe or device under a spool file's name would hold the
+// send for ever.
 Taken captureOne(SendRun& run, const BatchSettings& batch, const SpoolCaptureConfig& config,
                  CaptureOutputs& outputs, const QString& spoolPath)
 {
     const QFileInfo info(spoolPath);
-    if (stillBeingWritten(info)) return Taken::Skipped;
+    if (!info.isFile() || stillBeingWritten(info)) return Taken::Skipped;
     const QString working = spoolPath + kWorkingSuffix;
     if (QFileInfo::exists(working) || !QFile::rename(spoolPath, working)) return Taken::Skipped;
 
     run.errorContext = QStringLiteral("Line 288: Open cSpoolFile");
-    QFile spool(working);
-    if (!spool.open(QIODevice::ReadOnly)) {
+    QFile spool;
+    if (const auto refused = platform::openRegularFile(spool, working)) {
         QFile::rename(working, spoolPath);
-        run.passOverOrRaise(openError(working, false));
+        if (*refused != EINVAL) run.passOverOrRaise(openError(working, false));
         return Taken::Skipped;
     }
     const SpoolFileOutput out = captureSpoolFile(spool, config);
     spool.close();
-    if (!outputs.append(out)) {
+    if (const auto failed = outputs.append(out)) {
         QFile::rename(working, spoolPath);
-        throw SendFault{makeError(runtime_errors::kDeviceIo), QStringLiteral("Line 265: Open cClaimFile")};
+        outputs.finishBatch(run, batch.killContext);
+        throw SendFault{*failed, QStringLiteral("Line 265: Open cClaimFile")};
     }
+    outputs.taken.emplace_back(working, spoolPath);
     run.letEventsRun();
-    run.errorContext = batch.killContext;
-    if (const auto error = removeFile(working)) run.passOverOrRaise(*error);
     return Taken::Done;
 }
 
@@ -170,12 +224,18 @@ StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch)
     run.errorContext.clear();
 
     if (outputs.report.isOpen()) {
+        outputs.markStart();
         for (const QString& spool : platform::findMatching(*spoolFolder, QStringLiteral("*.SPL"))) {
             run.errorContext.clear();
-            if (run.s.state.Unloading) return StepEnd::Leave;
+            if (run.s.state.Unloading) {
+                outputs.finishBatch(run, batch.killContext);
+                return StepEnd::Leave;
+            }
             run.letEventsRun();
             captureOne(run, batch, config, outputs, spool);
         }
+        if (const auto failed = outputs.finishBatch(run, batch.killContext))
+            throw SendFault{*failed, QStringLiteral("Line 265: Open cClaimFile")};
     }
     run.errorContext.clear();
     outputs.report.close();

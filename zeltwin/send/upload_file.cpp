@@ -5,6 +5,7 @@
 #include "zip_archive.h"
 
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace zeltwin {
@@ -117,13 +118,17 @@ StepEnd prepareUploadFile(SendRun& run)
 
     if (state.Unattended) return StepEnd::Next;
 
+    state.SentBatch = {};
+    QCryptographicHash sent(QCryptographicHash::Sha256);
     const auto copyFailed = run.uploadFileName.size() == kUploadNameLength
-                                ? copyReplacing(run.fileToSend, state.UploadFileSpec)
+                                ? copyReplacing(run.fileToSend, state.UploadFileSpec, &sent)
                                 : std::optional<RuntimeError>(makeError(runtime_errors::kBadFileName));
     if (copyFailed || !copyIsInPlace(state.UploadFileSpec)) {
         state.UploadFileSpec.clear();
         return unableToPrepare(run, QStringLiteral("Unable to prepare file"));
     }
+
+    state.SentBatch = {QFileInfo(state.UploadFileSpec).size(), sent.result()};
 
     if (wantsCompression(run)) compressUpload(run);
 

@@ -32,7 +32,7 @@ const char* const kMethodKeywords[] = {"LIST", nullptr, "BOTH", "NONE"};
 
 QString latin(const char* text) { return QString::fromLatin1(text); }
 
-QString defaultSpoolFolder(const SetupContext& ctx) { return ctx.programFolder.file(QStringLiteral("Spool")); }
+QString defaultSpoolFolder(const SetupContext& ctx) { return ctx.programFolder.existing(QStringLiteral("Spool")); }
 
 bool isExistingFolder(const QString& path)
 {

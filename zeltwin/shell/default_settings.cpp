@@ -1,6 +1,7 @@
 #include "default_settings.h"
 
 #include "clearinghouse.h"
+#include "platform/file_resolver.h"
 #include "platform/program_folder.h"
 #include "zeltwin/shell/service.h"
 
@@ -26,7 +27,7 @@ void ensureFolder(const QString& path)
 
 QString defaultSpoolSettings(const QString& programFolder)
 {
-    return joinPath(programFolder, QStringLiteral("Spool")) + QStringLiteral("| M |0| M |0");
+    return platform::pathForWriting(joinPath(programFolder, QStringLiteral("Spool"))) + QStringLiteral("| M |0| M |0");
 }
 
 void DoDefault(CService& s, const QString& reportsFolder, const DefaultContext& context)
@@ -41,7 +42,7 @@ void DoDefault(CService& s, const QString& reportsFolder, const DefaultContext& 
     s.setStateUploadPath(userFilePath(context, QStringLiteral("STATFILE.TXT")));
     ensureFolder(reportsFolder);
     s.setDownloadPath(reportsFolder);
-    ensureFolder(joinPath(context.programFolder, QStringLiteral("Backup")));
+    ensureFolder(platform::pathForWriting(joinPath(context.programFolder, QStringLiteral("Backup"))));
     s.setCompress(QStringLiteral("1"));
     s.setStateCompress(QStringLiteral("1"));
     s.setClaimDelete(QStringLiteral("1"));

@@ -4,7 +4,15 @@
 // the telephony events coordinate. One object, owned by the application and
 // passed by reference, so every test starts from a fresh state.
 
+#include <QByteArray>
 #include <QString>
+
+// What an upload carried: the claim or statement file as it was copied for
+// sending, by size and SHA-256. A size of -1: nothing was copied.
+struct SentContent {
+    qint64 size = -1;
+    QByteArray sha256;
+};
 
 struct ProgramState {
     // What the next send does: "SEND", "SENDSTATE" or "GET"; empty is "SEND".
@@ -14,6 +22,9 @@ struct ProgramState {
     QString StatementUploadPath;
     // Full path of the file to upload.
     QString UploadFileSpec;
+    // The content of the file to send that the upload file was copied from;
+    // after the session only that much of the file is cleared.
+    SentContent SentBatch;
     // Program folder + "/Reports" and + "/Backup".
     QString ReportsFolder;
     QString BackupFolder;

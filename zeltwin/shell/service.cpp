@@ -1,12 +1,13 @@
 #include "service.h"
 
 #include "platform/ansi_text.h"
+#include "platform/file_resolver.h"
 #include "platform/program_folder.h"
+#include "platform/whole_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <optional>
@@ -110,23 +111,17 @@ QByteArray CService::serialize() const
 bool CService::Save()
 {
     if (fileName_.isEmpty()) fileName_ = platform::joinPath(programFolder_, QStringLiteral("Zelt.zlt"));
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = serialize();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    if (platform::writeWholeFile(platform::pathForWriting(fileName_), serialize(), platform::NewFileAccess::OwnerOnly))
         return false;
-    }
-    if (!file.commit()) return false;
     dirty_ = false;
     return true;
 }
 
 bool CService::Load(const QString& path)
 {
+    lastLoadDamaged_ = false;
     if (path.isEmpty()) return false;
-    QFile file(path);
+    QFile file(platform::pathForWriting(path));
     if (!file.exists()) {
         if (!file.open(QIODevice::WriteOnly)) return false;
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -140,7 +135,10 @@ bool CService::Load(const QString& path)
 
     if (versionOf(bytes) <= kVersion) {
         auto values = parseRecords(bytes);
-        if (!values) return false;
+        if (!values) {
+            lastLoadDamaged_ = true;
+            return false;
+        }
         values_ = std::move(*values);
     }
     fileName_ = path;

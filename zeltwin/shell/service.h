@@ -70,6 +70,10 @@ public:
     // false, nothing changed.
     bool Load(const QString& path);
 
+    // Whether the last Load refused the file because its records are
+    // damaged (rather than because it could not be opened or read).
+    bool LastLoadFoundDamage() const { return lastLoadDamaged_; }
+
     // The bytes Save writes for the current settings.
     QByteArray serialize() const;
 
@@ -78,4 +82,5 @@ private:
     QString fileName_;
     QString programFolder_;
     bool dirty_ = false;
+    bool lastLoadDamaged_ = false;
 };

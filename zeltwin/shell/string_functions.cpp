@@ -2,12 +2,12 @@
 
 #include "platform/ansi_text.h"
 #include "platform/prompter.h"
+#include "platform/whole_file.h"
 #include "shell_texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace StringFunctions {
@@ -143,9 +143,7 @@ void CleanLoneCRInFile(const QString& path, platform::Prompter& prompter)
         if (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')) bytes[i] = ' ';
     if (!bytes.endsWith('\n')) bytes.append("\r\n");
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        fail(out.errorString());
+    if (const auto error = platform::writeWholeFile(path, bytes)) fail(platform::describe(*error));
 }
 
 QString CollapseSpaces(const QString& text)

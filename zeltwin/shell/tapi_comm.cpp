@@ -5,6 +5,7 @@
 #include "form_layout.h"
 #include "info_boxes.h"
 #include "platform/basic_runtime.h"
+#include "platform/whole_file.h"
 #include "product_info.h"
 #include "ui_tapi_comm.h"
 #include "zeltwin/send/serial_terminal.h"
@@ -262,7 +263,7 @@ void TapiComm::Display()
 {
     ctx_.state.DebugMode = false;
     *m_objService = CService(ctx_.programFolder.path());
-    settingsPath_ = ctx_.programFolder.file(QStringLiteral("Zelt.cfg"));
+    settingsPath_ = ctx_.programFolder.existing(QStringLiteral("Zelt.cfg"));
     createFolders();
     loadSettings();
     setTerminalFont();
@@ -281,17 +282,18 @@ void TapiComm::Display()
 void TapiComm::createFolders()
 {
     for (const char* name : {"Reports", "Spool", "Connex", "Backup"}) {
-        const QString path = ctx_.programFolder.file(QString::fromLatin1(name));
+        const QString path = ctx_.programFolder.existing(QString::fromLatin1(name));
         if (!QDir(path).exists()) QDir().mkpath(path);
     }
-    ctx_.state.ReportsFolder = ctx_.programFolder.file(QStringLiteral("Reports"));
-    ctx_.state.BackupFolder = ctx_.programFolder.file(QStringLiteral("Backup"));
+    ctx_.state.ReportsFolder = ctx_.programFolder.existing(QStringLiteral("Reports"));
+    ctx_.state.BackupFolder = ctx_.programFolder.existing(QStringLiteral("Backup"));
 }
 
 void TapiComm::loadSettings()
 {
     CService& s = *m_objService;
     if (!s.Load(settingsPath_)) {
+        if (s.LastLoadFoundDamage()) keepDamagedSettings();
         applyFirstRunValues(s, {ctx_.programFolder.path(), ctx_.state.ReportsFolder,
                                 telephony_ ? telephony_->currentDevice() : QString()});
         // Keep the object on Zelt.cfg, so that a later save goes where the
@@ -305,6 +307,26 @@ void TapiComm::loadSettings()
         DoDefault();
         s.setDirty(true);
     }
+}
+
+// A settings file that cannot be read is copied beside itself under a
+// dated name before anything can be saved over it, and the user is told
+// where the copy is.
+void TapiComm::keepDamagedSettings()
+{
+    const QFileInfo damaged(settingsPath_);
+    const QString copy = platform::joinPath(
+        damaged.absolutePath(), damaged.completeBaseName() + QStringLiteral("-damaged-")
+                                    + ctx_.clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('.')
+                                    + damaged.suffix());
+    QString text = QStringLiteral("The settings in ") + settingsPath_
+                   + QStringLiteral(" could not be read, so the program starts with first-run settings.\r");
+    if (const auto error = platform::copyWholeFile(settingsPath_, copy))
+        text += QStringLiteral("A copy of the damaged file could not be kept (") + platform::describe(*error)
+                + QStringLiteral("); saving the settings will replace it.");
+    else
+        text += QStringLiteral("The damaged file was kept as ") + copy + QLatin1Char('.');
+    ctx_.prompter.message(text, Buttons::Ok, Icon::Exclamation, programTitle());
 }
 
 void TapiComm::DoDefault()

@@ -158,6 +158,7 @@ private:
     bool saveOnClose();
 
     void createFolders();
+    void keepDamagedSettings();
     void loadSettings();
     void DoDefault();
     void setTerminalFont();

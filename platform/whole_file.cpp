@@ -1,0 +1,208 @@
+#include "whole_file.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr qsizetype kChunkBytes = 64 * 1024;
+
+QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+FileError errorOf(int code, const QString& path) { return FileError{code, path, systemText(code)}; }
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+// The file a write to `path` lands in: a symbolic link is followed, so the
+// link stays and its target gets the new content.
+QString resolvedTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString real = info.canonicalFilePath();
+        if (!real.isEmpty()) return real;
+    }
+    return path;
+}
+
+int closeChecked(int fd)
+{
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+QString describe(const FileError& error) { return error.path + QStringLiteral(": ") + error.text; }
+
+std::optional<int> writeAllTo(int fd, QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        data += n;
+        left -= n;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> openRegularFile(QFile& file, const QString& path)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return EIO;
+    }
+    return std::nullopt;
+}
+
+FileResult syncFolderOf(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errorOf(errno, folder);
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    // A file system that cannot sync folders keeps its renames anyway.
+    if (synced != 0 && synced != EINVAL && synced != ENOTSUP) return errorOf(synced, folder);
+    return std::nullopt;
+}
+
+WholeFileWriter::WholeFileWriter(QString target, NewFileAccess access)
+    : target_(resolvedTarget(target)), access_(access)
+{
+}
+
+WholeFileWriter::~WholeFileWriter() { discard(); }
+
+FileResult WholeFileWriter::fail(int code, const QString& path)
+{
+    if (!failed_) failed_ = errorOf(code, path);
+    discard();
+    return failed_;
+}
+
+FileResult WholeFileWriter::open()
+{
+    if (failed_) return failed_;
+    QByteArray pattern = encoded(target_) + ".~XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) return fail(errno, target_);
+    temporary_ = QFile::decodeName(pattern);
+    struct stat old {};
+    mode_t mode = 0600;
+    if (::stat(encoded(target_).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else if (access_ == NewFileAccess::Shared) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd_, mode) != 0) return fail(errno, temporary_);
+    return std::nullopt;
+}
+
+FileResult WholeFileWriter::write(QByteArrayView bytes)
+{
+    if (failed_) return failed_;
+    if (fd_ < 0) return fail(EBADF, target_);
+    if (const auto code = writeAllTo(fd_, bytes)) return fail(*code, target_);
+    return std::nullopt;
+}
+
+FileResult WholeFileWriter::checkContent(const QByteArray& expectedSha256)
+{
+    QCryptographicHash onDisk(QCryptographicHash::Sha256);
+    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd_, chunk.data(), size_t(chunk.size()), at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errorOf(errno, target_);
+        }
+        if (n == 0) break;
+        onDisk.addData(QByteArrayView(chunk.constData(), n));
+        at += n;
+    }
+    if (onDisk.result() != expectedSha256) return errorOf(EIO, target_);
+    return std::nullopt;
+}
+
+FileResult WholeFileWriter::commit(const QByteArray& expectedSha256)
+{
+    if (failed_) return failed_;
+    if (fd_ < 0) return fail(EBADF, target_);
+    if (::fsync(fd_) != 0) return fail(errno, target_);
+    if (!expectedSha256.isEmpty()) {
+        if (auto wrong = checkContent(expectedSha256)) return fail(wrong->code, target_);
+    }
+    const int closed = closeChecked(fd_);
+    fd_ = -1;
+    if (closed != 0) return fail(closed, target_);
+    if (::rename(encoded(temporary_).constData(), encoded(target_).constData()) != 0)
+        return fail(errno, target_);
+    temporary_.clear();
+    if (auto folder = syncFolderOf(target_)) {
+        failed_ = folder;
+        return failed_;
+    }
+    return std::nullopt;
+}
+
+void WholeFileWriter::discard()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.isEmpty()) ::unlink(encoded(temporary_).constData());
+    temporary_.clear();
+}
+
+FileResult writeWholeFile(const QString& path, QByteArrayView bytes, NewFileAccess access)
+{
+    WholeFileWriter writer(path, access);
+    if (auto error = writer.open()) return error;
+    if (auto error = writer.write(bytes)) return error;
+    return writer.commit();
+}
+
+FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest)
+{
+    QFile source;
+    if (const auto code = openRegularFile(source, from)) return errorOf(*code, from);
+    WholeFileWriter writer(to);
+    if (auto error = writer.open()) return error;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (;;) {
+        const QByteArray chunk = source.read(kChunkBytes);
+        if (chunk.isEmpty()) {
+            if (source.error() != QFileDevice::NoError) return errorOf(EIO, from);
+            break;
+        }
+        digest.addData(chunk);
+        if (sourceDigest) sourceDigest->addData(chunk);
+        if (auto error = writer.write(chunk)) return error;
+    }
+    return writer.commit(digest.result());
+}
+
+} // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+// Files that are replaced whole: the new content is written beside the
+// target under a temporary name, flushed and synced, and only then renamed
+// over the target; the folder is synced after the rename. Every step's
+// result is checked, so a success means the new content is on the disk.
+// On any failure the target keeps its old content (or stays absent) and
+// the temporary file is removed.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+class QCryptographicHash;
+class QFile;
+
+namespace platform {
+
+// What went wrong: the system's error number and a text naming the file.
+struct FileError {
+    int code = 0;   // errno (ENOSPC for a full disk)
+    QString path;   // the file the failing step worked on
+    QString text;   // the system's description of `code`
+};
+
+// nullopt on success.
+using FileResult = std::optional<FileError>;
+
+// A file error in words, for a message: "<path>: <description>".
+QString describe(const FileError& error);
+
+// Who may read a new file: the user alone (a file that holds a password),
+// or anyone the user's file-creation mask lets. A file that exists keeps
+// its own permissions.
+enum class NewFileAccess { Shared, OwnerOnly };
+
+// Writes a file's new content in pieces, then puts it in place whole.
+class WholeFileWriter {
+public:
+    explicit WholeFileWriter(QString target, NewFileAccess access = NewFileAccess::Shared);
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    // Creates the temporary file beside the target.
+    FileResult open();
+    // Appends bytes; after a failure every later call fails with it.
+    FileResult write(QByteArrayView bytes);
+    // Syncs the temporary file, checks it against `expected` when given
+    // (the digest of every byte written, read back from the disk), renames
+    // it over the target and syncs the folder.
+    FileResult commit(const QByteArray& expectedSha256 = {});
+    // Removes the temporary file; the target is untouched.
+    void discard();
+
+    // The path written to: the target, or what a symbolic link there names.
+    const QString& target() const { return target_; }
+
+private:
+    FileResult fail(int code, const QString& path);
+    FileResult checkContent(const QByteArray& expectedSha256);
+
+    QString target_;
+    QString temporary_;
+    NewFileAccess access_;
+    int fd_ = -1;
+    std::optional<FileError> failed_;
+};
+
+// Replaces the whole content of `path` with `bytes`.
+FileResult writeWholeFile(const QString& path, QByteArrayView bytes, NewFileAccess access = NewFileAccess::Shared);
+
+// Copies `from` over `to`; the copy counts only when the bytes read back
+// from the disk are those of the source. `sourceDigest`, when given,
+// receives every byte copied (SHA-256 of what the copy holds).
+FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest = nullptr);
+
+// Opens `path` for reading only when it is a regular file, in a way that
+// cannot block (a FIFO or device under a file's name is refused, not
+// waited on). The error number when it could not be opened or is not a
+// regular file (EINVAL).
+std::optional<int> openRegularFile(QFile& file, const QString& path);
+
+// Syncs the folder that holds `path`, so that a rename, creation or
+// removal in it is on the disk.
+FileResult syncFolderOf(const QString& path);
+
+// Writes all of `bytes` to an open descriptor, resuming after partial
+// writes; the error number when the whole could not be written.
+std::optional<int> writeAllTo(int fd, QByteArrayView bytes);
+
+} // namespace platform
