@@ -57,7 +57,7 @@ QString writeReport(ListingFixture& f, int claims)
 zeltwin::listing::ListingServices servicesWith(ListingFixture& f, platform::Printer& printer)
 {
     return {f.settings, f.state, printer, f.prompter, f.clock, f.launcher, platform::ProgramFolder(f.folder.path()),
-            {}, {}};
+            {}, {}, {}};
 }
 
 std::optional<PrintedPdf> readBack(const QString& pdf)
