@@ -304,3 +304,31 @@ TEST(ServiceSetters, PathAndFileNameRules)
     s.setFileName("/x/Zelt.cfg");
     EXPECT_TRUE(s.Dirty());
 }
+
+// A character the file has no byte for is never saved as "?": the save
+// fails and names nothing on disk, whether the file exists yet or not,
+// until the setting holds storable text again.
+TEST(ServiceFile, SaveRefusesTextTheFileCannotHold)
+{
+    TempFolder dir;
+    CService s(dir.path());
+    s.setFileName(dir.file("Zelt.cfg"));
+    s.setDownloadPath(QString::fromUtf8("/practice/\u65e5\u672c/Reports"));
+    s.setPassword(QString::fromUtf8("p\u0142ug"));  // "ł": Central European, not Western
+    s.setName(QString::fromUtf8("Zahn\u00e4rzte \u20ac"));
+    EXPECT_EQ(s.unstorableSettings(), (std::vector<Setting>{Setting::DownloadPath, Setting::Password}));
+    EXPECT_FALSE(s.Save());
+    EXPECT_TRUE(s.Dirty());
+    EXPECT_FALSE(dir.exists("Zelt.cfg"));
+
+    s.setPassword("plug");
+    s.setDownloadPath("/practice/Reports");
+    ASSERT_TRUE(s.Save());
+    const QByteArray saved = dir.read("Zelt.cfg");
+
+    s.setLoginName(QString::fromUtf8("dr.\u0142ukasz"));
+    s.setDirty(true);
+    EXPECT_FALSE(s.Save());
+    EXPECT_EQ(dir.read("Zelt.cfg"), saved);
+    EXPECT_TRUE(s.Dirty());
+}

@@ -19,7 +19,8 @@ bool ScriptedUploadQuestion::uploadSucceeded()
 }
 
 StartupFixture::StartupFixture()
-    : positions(std::make_unique<QSettings>(folder.file("user/positions.ini"), QSettings::IniFormat))
+    : programFolder(folder.path()),
+      positions(std::make_unique<QSettings>(folder.file("user/positions.ini"), QSettings::IniFormat))
 {
     // The registry store of this test's own user.
     qputenv("XDG_CONFIG_HOME", folder.file(QStringLiteral("config")).toUtf8());
@@ -75,7 +76,7 @@ bool StartupFixture::start(const QStringList& arguments)
 {
     app_ = std::make_unique<zeltwin::app::ZeltApplication>(
         zeltwin::app::AppSeams{prompter, clock, launcher, printer, *positions, question,
-                            platform::ProgramFolder(folder.path()), QString(), QStringLiteral("Office Laser")},
+                            platform::ProgramFolder(programFolder), appDataFolder, printerName},
         arguments);
     return app_->start();
 }

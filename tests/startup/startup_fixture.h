@@ -63,6 +63,11 @@ protected:
     QAction* item(const char* name) const;
 
     testing_support::TempFolder folder;
+    // Where the program runs and what it finds around it; start() uses
+    // them. The program folder is `folder` itself unless a test moves it.
+    QString programFolder;
+    QString appDataFolder;
+    QString printerName = QStringLiteral("Office Laser");
     testing_support::FakePrompter prompter;
     platform::FakeClock clock;
     testing_support::FakeLauncher launcher;

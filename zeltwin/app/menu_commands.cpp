@@ -10,6 +10,7 @@
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/shell/unstorable_settings.h"
 
 #include <QAction>
 #include <QDir>
@@ -169,8 +170,7 @@ void MainWindowCommands::saveSettings()
     if (answer != Answer::Yes) return;
     if (!settings.Save()) {
         // Keep the changes marked, so that closing still offers to save them.
-        s_.prompter.message(QStringLiteral("The setup changes could not be saved to ") + settings.FileName()
-                                + QStringLiteral(".\rPlease make sure the file can be written, then try again."),
+        s_.prompter.message(settingsNotSavedMessage(settings, s_.programFolder.path(), QStringLiteral("try again")),
                             Buttons::Ok, Icon::Exclamation, title());
         return;
     }

@@ -108,9 +108,20 @@ QByteArray CService::serialize() const
     return out;
 }
 
+std::vector<CService::Setting> CService::unstorableSettings() const
+{
+    std::vector<Setting> found;
+    for (size_t i = 0; i < values_.size(); ++i)
+        if (!platform::isAnsiText(values_[i])) found.push_back(Setting(i));
+    return found;
+}
+
 bool CService::Save()
 {
     if (fileName_.isEmpty()) fileName_ = platform::joinPath(programFolder_, QStringLiteral("Zelt.zlt"));
+    // A path saved with "?" for what it cannot hold names another folder
+    // at the next start: better no file than a wrong one.
+    if (!unstorableSettings().empty()) return false;
     if (platform::writeWholeFile(platform::pathForWriting(fileName_), serialize(), platform::NewFileAccess::OwnerOnly))
         return false;
     dirty_ = false;

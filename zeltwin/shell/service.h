@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <array>
+#include <vector>
 
 // The settings in the order of their records in the file.
 #define ZELT_SERVICE_SETTINGS(X) \
@@ -60,9 +61,15 @@ public:
 
     // Writes the settings file named by FileName (Zelt.zlt in the program
     // folder when empty). The file is replaced as a whole, readable by its
-    // owner only (it holds the web password). False when anything failed;
-    // the old file is then left as it was.
+    // owner only (it holds the web password). False when anything failed,
+    // also when a setting holds a character the file cannot store (see
+    // unstorableSettings): the old file is then left as it was.
     bool Save();
+
+    // The settings, in record order, whose text holds a character that has
+    // no Windows-1252 byte. A file saved with them would hold something
+    // else, so Save refuses them.
+    std::vector<Setting> unstorableSettings() const;
 
     // Reads the settings file at `path`. A missing file is created empty and
     // loads as fifty empty settings; a file of version 2 or later changes no
@@ -74,7 +81,8 @@ public:
     // damaged (rather than because it could not be opened or read).
     bool LastLoadFoundDamage() const { return lastLoadDamaged_; }
 
-    // The bytes Save writes for the current settings.
+    // The bytes Save writes for the current settings (only when every
+    // setting is storable).
     QByteArray serialize() const;
 
 private:

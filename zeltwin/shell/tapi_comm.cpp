@@ -8,6 +8,7 @@
 #include "platform/whole_file.h"
 #include "product_info.h"
 #include "ui_tapi_comm.h"
+#include "unstorable_settings.h"
 #include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/send/terminal_screen.h"
 #include "zeltwin/shell/program_state.h"
@@ -307,6 +308,16 @@ void TapiComm::loadSettings()
         DoDefault();
         s.setDirty(true);
     }
+    warnOfUnstorableSettings();
+}
+
+// Settings filled in from the folders the program runs in may hold
+// characters the settings file cannot store; saving refuses them, so the
+// user learns at once why, and what to do, rather than when closing.
+void TapiComm::warnOfUnstorableSettings()
+{
+    const QString text = unstorableSettingsWarning(*m_objService, ctx_.programFolder.path());
+    if (!text.isEmpty()) ctx_.prompter.message(text, Buttons::Ok, Icon::Exclamation, programTitle());
 }
 
 // A settings file that cannot be read is copied beside itself under a
@@ -709,8 +720,7 @@ bool TapiComm::saveOnClose()
     }
     if (!s.Save()) {
         // The changes would be lost: say so and keep the window open.
-        ctx_.prompter.message(QStringLiteral("The setup changes could not be saved to ") + s.FileName()
-                                  + QStringLiteral(".\rPlease make sure the file can be written, then close again."),
+        ctx_.prompter.message(settingsNotSavedMessage(s, ctx_.programFolder.path(), QStringLiteral("close again")),
                               Buttons::Ok, Icon::Exclamation, programTitle());
         return false;
     }

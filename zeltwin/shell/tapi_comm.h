@@ -161,6 +161,7 @@ private:
     void keepDamagedSettings();
     void loadSettings();
     void DoDefault();
+    void warnOfUnstorableSettings();
     void setTerminalFont();
     void SizeForm();
     void restorePosition();
