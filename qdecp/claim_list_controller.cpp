@@ -113,6 +113,11 @@ bool ClaimListController::writeCommand(const QString& letter, Handler handler)
     if (check(files::remove(actfile, true), handler) == Outcome::Fatal) return false;
     state_.sFSOFile = acttemp;
     if (check(files::writeLine(acttemp, letter), handler) == Outcome::Fatal) return false;
+    // The command and select.txt are on the disk before this rename, which
+    // needs no sync: a crash that undoes it leaves no actfile.txt, so the
+    // request was never made (no claim marked sent, the next start asks
+    // afresh); what the extractor did once it took the command is its own
+    // to keep.
     return check(files::rename(acttemp, actfile), handler) != Outcome::Fatal;
 }
 
