@@ -53,25 +53,24 @@ QByteArray ClaimScrambler::start(std::uint32_t seed)
     return header;
 }
 
-void ClaimScrambler::encodeByte(std::uint8_t c, QByteArray& out)
-{
-    const std::uint8_t shifted = std::uint8_t(c + permutation_[keyIndex_] + 64);
-    out.append(char(shifted ^ kScrambleMask));
-    keyIndex_ = (keyIndex_ + 1) % ClaimPage::kRows;
-}
-
 QByteArray ClaimScrambler::encodeClaim(const ClaimPage& page)
 {
     QByteArray out;
     if (!started_) return out;
-    out.reserve(ClaimPage::kCells + 2 * ClaimPage::kRows);
+    out.resize(ClaimPage::kCells + 2 * ClaimPage::kRows);
+    char* next = out.data();
+    const auto encode = [&](std::uint8_t c) {
+        *next++ = char(std::uint8_t(c + permutation_[keyIndex_] + 64) ^ kScrambleMask);
+        if (++keyIndex_ == ClaimPage::kRows) keyIndex_ = 0;
+    };
     for (int f = 0; f < ClaimPage::kRows; ++f) {
         const QByteArrayView row = page.row(permutation_[f]);
         const int length = trimmedLineLength(row);
-        for (int i = 0; i < length; ++i) encodeByte(std::uint8_t(row[i]), out);
-        encodeByte('\r', out);
-        encodeByte('\n', out);
+        for (int i = 0; i < length; ++i) encode(std::uint8_t(row[i]));
+        encode('\r');
+        encode('\n');
     }
+    out.truncate(next - out.data());
     return out;
 }
 
@@ -159,6 +158,12 @@ bool ScrambledClaimFile::sync()
     // earlier sync made durable, and make that cut itself durable.
     if (cutBackTo(durable_) && syncNow() != 0) damaged_ = true;
     return false;
+}
+
+void ScrambledClaimFile::startWriteBack()
+{
+    if (fd_ >= 0 && length_ > durable_.length)
+        ::sync_file_range(fd_, durable_.length, length_ - durable_.length, SYNC_FILE_RANGE_WRITE);
 }
 
 bool ScrambledClaimFile::close()

@@ -60,8 +60,6 @@ public:
     void setKeyIndex(int index) { keyIndex_ = index; }
 
 private:
-    void encodeByte(std::uint8_t c, QByteArray& out);
-
     HeaderStyle style_;
     bool started_ = false;
     LinePermutation permutation_{};
@@ -102,6 +100,10 @@ public:
     // Makes everything appended so far durable. On failure the claims
     // appended since the last good sync are cut back out.
     bool sync();
+
+    // Starts writing what was appended since the last sync to the disk,
+    // without waiting, so that the next sync() has less left to wait for.
+    void startWriteBack();
 
     // Appends one claim and makes it durable at once.
     bool writeClaim(const ClaimPage& page) { return appendClaim(page) && sync(); }

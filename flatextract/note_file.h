@@ -8,6 +8,7 @@
 #include "data_records.h"
 
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -28,7 +29,13 @@ public:
     std::optional<ClaimNote> read_claim_note(qint32 claimId);
 
 private:
+    void buildIndex();
+    std::optional<ClaimNote> readNoteAt(qint64 recordStart);
+    bool readAt(qint64 offset, char* into, qint64 bytes);
+
     QFile file_;
+    bool indexed_ = false;
+    QHash<qint32, qint64> firstClaimNote_;  // claim id -> where its note starts
 };
 
 } // namespace flat

@@ -3,7 +3,9 @@
 #include "platform/file_resolver.h"
 #include "platform/program_folder.h"
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace flat {
 namespace {
@@ -34,6 +36,7 @@ bool FixedRecordFile::open(const QString& folder)
 void FixedRecordFile::close()
 {
     if (file_.isOpen()) file_.close();
+    windowCount_ = 0;
     filled_ = position_ = 0;
     atEnd_ = true;
 }
@@ -67,6 +70,28 @@ std::optional<RecordView> FixedRecordFile::next()
     RecordView record(buffer_.data() + position_, layout_.recordBytes);
     position_ += layout_.recordBytes;
     return record;
+}
+
+std::optional<RecordView> FixedRecordFile::readRecord(qint32 number, qint32 ahead)
+{
+    if (!file_.isOpen() || number < 0) return std::nullopt;
+    if (number < windowFirst_ || number >= windowFirst_ + windowCount_) {
+        const qint32 wanted = 1 + qBound<qint32>(0, ahead, qint32(buffer_.size() / layout_.recordBytes) - 1);
+        window_.resize(size_t(wanted) * size_t(layout_.recordBytes));
+        const off_t start = off_t(layout_.headerBytes) + off_t(number) * off_t(layout_.recordBytes);
+        size_t got = 0;
+        while (got < window_.size()) {
+            const ssize_t n = ::pread(file_.handle(), window_.data() + got, window_.size() - got, start + off_t(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        windowFirst_ = number;
+        windowCount_ = qint32(got / size_t(layout_.recordBytes));
+        if (windowCount_ == 0) return std::nullopt;
+    }
+    const char* record = window_.data() + qsizetype(number - windowFirst_) * layout_.recordBytes;
+    return RecordView(record, layout_.recordBytes);
 }
 
 } // namespace flat

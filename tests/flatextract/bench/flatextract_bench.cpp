@@ -96,12 +96,14 @@ void runOnce(const QString& work, const platform::RegistryStore& registry)
     flat::runFlatExtract(run);
 }
 
-// The median time of `passes` runs of `step`, in milliseconds.
-template <class Step>
-double medianMs(int passes, Step step)
+// The median time of `passes` runs of `step`, in milliseconds; `prepare`
+// runs untimed before each.
+template <class Prepare, class Step>
+double medianMs(int passes, Prepare prepare, Step step)
 {
     std::vector<double> times;
     for (int i = 0; i < passes; ++i) {
+        prepare();
         QElapsedTimer timer;
         timer.start();
         step();
@@ -141,13 +143,11 @@ int main(int argc, char** argv)
     registry.writeValue(flat::kDentrixKey, "PATH", data);
     std::printf("practice: %d claims, %d procedure records\n", s.claims, s.claims * s.linesPerClaim);
 
-    const double readMs = medianMs(7, [&] { readOnceThrough(data); });
+    const double readMs = medianMs(7, [] {}, [&] { readOnceThrough(data); });
     std::printf("anchor, one read of every data file: %.2f ms (%.1f MB)\n", readMs, readOnceThrough(data) / 1e6);
 
-    const double listMs = medianMs(7, [&] {
-        writeFile(work + "/actfile.txt", "r");
-        runOnce(work, registry);
-    });
+    const double listMs = medianMs(
+        7, [&] { writeFile(work + "/actfile.txt", "r"); }, [&] { runOnce(work, registry); });
     report("claim list", listMs, readMs);
     QFile batch(work + "/batch.txt");
     batch.open(QIODevice::ReadOnly);
@@ -156,11 +156,15 @@ int main(int argc, char** argv)
     QByteArray select;
     const int step = s.toExtract > 0 ? s.claims / s.toExtract : 1;
     for (int i = 0; i < s.toExtract; ++i) select += QByteArray::number(1 + i * step) + "\r\n";
-    const double claimsMs = medianMs(3, [&] {
+    // Between two requests the picker takes the answer away, as it does
+    // once it has copied it.
+    const auto nextRequest = [&] {
+        QFile::remove(work + "/ecsfile.txt");
+        QFile::remove(work + "/report.zlt");
         writeFile(work + "/select.txt", select);
         writeFile(work + "/actfile.txt", "c");
-        runOnce(work, registry);
-    });
+    };
+    const double claimsMs = medianMs(5, nextRequest, [&] { runOnce(work, registry); });
     report("claims", claimsMs, readMs);
     std::printf("  %d claims spread over the file, claim file %lld bytes\n", s.toExtract,
                 static_cast<long long>(QFile(work + "/ecsfile.txt").size()));
