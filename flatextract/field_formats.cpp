@@ -1,8 +1,8 @@
 #include "field_formats.h"
 
-#include "common/extract_dates.h"
+#include "lookup_memo.h"
 
-#include <QHash>
+#include "common/extract_dates.h"
 
 namespace flat {
 
@@ -45,14 +45,8 @@ QByteArray toothText(int code)
 
 QByteArray dateText(qint32 dayNumber)
 {
-    // A list or a claims request shows a few dates many times over: each is
-    // worked out once (up to a bound, whatever the files hold).
-    constexpr qsizetype kMostKept = 1 << 16;
-    static QHash<qint32, QByteArray> known;
-    if (const auto it = known.constFind(dayNumber); it != known.constEnd()) return *it;
-    QByteArray text = common::dayNumberToDate(dayNumber);
-    if (known.size() < kMostKept) known.insert(dayNumber, text);
-    return text;
+    static LookupMemo<qint32, QByteArray> known;
+    return known.get(dayNumber, [dayNumber] { return common::dayNumberToDate(dayNumber); });
 }
 
 } // namespace flat

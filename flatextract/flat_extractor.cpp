@@ -15,11 +15,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace flat {
 namespace {
@@ -82,13 +79,17 @@ private:
 // for each claim.
 class CancelMarker {
 public:
-    explicit CancelMarker(const QString& folder) : path_(platform::joinPath(folder, QStringLiteral("cancel.txt"))) {}
+    explicit CancelMarker(const QString& folder)
+        : path_(platform::joinPath(folder, QStringLiteral("cancel.txt"))), encodedPath_(QFile::encodeName(path_))
+    {
+    }
 
     // Whether the marker is there; it is deleted when it is.
     bool takeIfPresent()
     {
         std::optional<QString> found;
-        if (QFileInfo::exists(path_)) found = path_;
+        struct stat status {};
+        if (::stat(encodedPath_.constData(), &status) == 0) found = path_;
         else if (!listed_.isValid() || listed_.elapsed() >= kListEveryMs) {
             listed_.start();
             found = platform::findExisting(path_);
@@ -100,6 +101,7 @@ public:
 private:
     static constexpr qint64 kListEveryMs = 100;
     QString path_;
+    QByteArray encodedPath_;
     QElapsedTimer listed_;
 };
 

@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace flat {
@@ -16,6 +17,7 @@ constexpr qint64 kHeadBytes = 10;    // marker, total length, text length
 constexpr qint64 kTextOffset = 10;   // within the body
 constexpr quint8 kExamineMarker = 0xFA;
 constexpr qint8 kClaimNoteType = 11;
+constexpr qint64 kReadAheadBytes = 64 * 1024;  // for the one pass over the file
 
 struct NoteHead {
     bool examine = false;
@@ -23,10 +25,8 @@ struct NoteHead {
     qint32 textLength = 0;
 };
 
-std::optional<NoteHead> readHead(QFile& file)
+NoteHead headOf(const char* head)
 {
-    char head[kHeadBytes];
-    if (file.read(head, kHeadBytes) != kHeadBytes) return std::nullopt;
     NoteHead h;
     h.examine = quint8(head[0]) == kExamineMarker && quint8(head[1]) == kExamineMarker;
     h.totalLength = qFromLittleEndian<qint32>(head + 2);
@@ -58,6 +58,10 @@ bool NoteFile::open(const QString& folder)
 void NoteFile::close()
 {
     if (file_.isOpen()) file_.close();
+    window_.clear();
+    windowStart_ = 0;
+    indexed_ = false;
+    firstClaimNote_.clear();
 }
 
 std::optional<ClaimNote> NoteFile::read_claim_note(qint32 claimId)
@@ -75,33 +79,32 @@ void NoteFile::buildIndex()
 {
     indexed_ = true;
     firstClaimNote_.clear();
-    if (!file_.isOpen() || !file_.seek(kHeaderBytes)) return;
+    if (!file_.isOpen()) return;
     const qint64 fileSize = file_.size();
-    for (;;) {
-        const qint64 recordStart = file_.pos();
-        const auto head = readHead(file_);
-        if (!head || !lengthsHold(*head)) return;
-        const qint64 recordEnd = recordStart + head->totalLength;
+    for (qint64 recordStart = kHeaderBytes;;) {
+        // The head and the start of the body: type and owner id.
+        char bytes[kHeadBytes + 6];
+        if (!readAt(recordStart, bytes, kHeadBytes, kReadAheadBytes)) return;
+        const NoteHead head = headOf(bytes);
+        if (!lengthsHold(head)) return;
+        const qint64 recordEnd = recordStart + head.totalLength;
         if (recordEnd > fileSize) return;
-        if (head->examine) {
-            char owner[6];
-            if (file_.read(owner, sizeof owner) != qint64(sizeof owner)) return;
-            const RecordView view(owner, sizeof owner);
-            if (view.i8(0) == kClaimNoteType && !firstClaimNote_.contains(view.i32(2)))
-                firstClaimNote_.insert(view.i32(2), recordStart);
+        if (head.examine) {
+            if (!readAt(recordStart + kHeadBytes, bytes + kHeadBytes, 6, kReadAheadBytes)) return;
+            const RecordView body(bytes + kHeadBytes, 6);
+            if (body.i8(0) == kClaimNoteType && !firstClaimNote_.contains(body.i32(2)))
+                firstClaimNote_.insert(body.i32(2), {recordStart + kHeadBytes,
+                                                     kTextOffset + qMin<qint64>(head.textLength, kMaxTextBytes)});
         }
-        if (!file_.seek(recordEnd)) return;
+        recordStart = recordEnd;
     }
 }
 
 // Read on its own, past the stream's buffer: one note costs one read.
-std::optional<ClaimNote> NoteFile::readNoteAt(qint64 recordStart)
+std::optional<ClaimNote> NoteFile::readNoteAt(const NotePlace& place)
 {
-    char head[kHeadBytes];
-    if (!readAt(recordStart, head, kHeadBytes)) return std::nullopt;
-    const qint32 textLength = qFromLittleEndian<qint32>(head + 6);
-    QByteArray body(kTextOffset + qMin<qint64>(textLength, kMaxTextBytes), Qt::Uninitialized);
-    if (!readAt(recordStart + kHeadBytes, body.data(), body.size())) return std::nullopt;
+    QByteArray body(place.bodyBytes, Qt::Uninitialized);
+    if (!readAt(place.bodyStart, body.data(), body.size(), 0)) return std::nullopt;
     const RecordView view(body.constData(), body.size());
     ClaimNote note;
     note.type = view.i8(0);
@@ -110,15 +113,25 @@ std::optional<ClaimNote> NoteFile::readNoteAt(qint64 recordStart)
     return note;
 }
 
-bool NoteFile::readAt(qint64 offset, char* into, qint64 bytes)
+// Served from the window of the file read last when it holds the bytes;
+// else the window is read anew from `offset`, `readAhead` bytes or more.
+bool NoteFile::readAt(qint64 offset, char* into, qint64 bytes, qint64 readAhead)
 {
-    qint64 got = 0;
-    while (got < bytes) {
-        const ssize_t n = ::pread(file_.handle(), into + got, size_t(bytes - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += n;
+    const bool inWindow = offset >= windowStart_ && offset + bytes <= windowStart_ + qint64(window_.size());
+    if (!inWindow) {
+        window_.resize(size_t(qMax(bytes, readAhead)));
+        size_t got = 0;
+        while (got < window_.size()) {
+            const ssize_t n = ::pread(file_.handle(), window_.data() + got, window_.size() - got, off_t(offset) + off_t(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        window_.resize(got);
+        windowStart_ = offset;
+        if (qint64(got) < bytes) return false;
     }
+    std::memcpy(into, window_.data() + (offset - windowStart_), size_t(bytes));
     return true;
 }
 

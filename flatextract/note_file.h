@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace flat {
 
@@ -30,12 +31,19 @@ public:
 
 private:
     void buildIndex();
-    std::optional<ClaimNote> readNoteAt(qint64 recordStart);
-    bool readAt(qint64 offset, char* into, qint64 bytes);
+    // Where a note's body starts and how much of it the page can show.
+    struct NotePlace {
+        qint64 bodyStart = 0;
+        qint64 bodyBytes = 0;
+    };
+    std::optional<ClaimNote> readNoteAt(const NotePlace& place);
+    bool readAt(qint64 offset, char* into, qint64 bytes, qint64 readAhead);
 
     QFile file_;
+    std::vector<char> window_;
+    qint64 windowStart_ = 0;
     bool indexed_ = false;
-    QHash<qint32, qint64> firstClaimNote_;  // claim id -> where its note starts
+    QHash<qint32, NotePlace> firstClaimNote_;  // by claim id
 };
 
 } // namespace flat

@@ -108,18 +108,24 @@ Address PracticeData::read_address(qint32 addressId)
 
 Employer PracticeData::read_employer(qint32 employerId)
 {
-    const auto record = employersById_.findFirst(employerId, [employerId](const RecordView& r) {
-        return Employer::idOf(r) == employerId;
+    return employerById_.get(employerId, [&] {
+        const auto record = employersById_.findFirst(employerId, [employerId](const RecordView& r) {
+            return Employer::idOf(r) == employerId;
+        });
+        return record ? Employer::decode(*record) : Employer{};
     });
-    return record ? Employer::decode(*record) : Employer{};
 }
 
 Provider PracticeData::read_provider(const QByteArray& provId)
 {
-    const auto record = providersByProvId_.findFirst(providerKey(provId), [&provId](const RecordView& r) {
-        return equalIgnoringCase(Provider::provIdOf(r), provId) && Provider::lastNameOf(r).size() > 2;
+    QByteArray lowered = provId;
+    for (char& c : lowered) c = lowerAscii(c);
+    return providerById_.get(lowered, [&] {
+        const auto record = providersByProvId_.findFirst(providerKey(provId), [&provId](const RecordView& r) {
+            return equalIgnoringCase(Provider::provIdOf(r), provId) && Provider::lastNameOf(r).size() > 2;
+        });
+        return record ? Provider::decode(*record) : Provider{};
     });
-    return record ? Provider::decode(*record) : Provider{};
 }
 
 ClaimInfo PracticeData::read_claim_info(qint32 claimInfoId)
@@ -132,15 +138,14 @@ ClaimInfo PracticeData::read_claim_info(qint32 claimInfoId)
 
 ProcedureCode PracticeData::read_procedure_code(qint32 procCodeId)
 {
-    if (const auto known = procedureCodeById_.constFind(procCodeId); known != procedureCodeById_.constEnd())
-        return *known;
-    const auto record = procedureCodesById_.findFirst(procCodeId, [procCodeId](const RecordView& r) {
-        return ProcedureCode::idOf(r) == procCodeId;
+    return procedureCodeById_.get(procCodeId, [&] {
+        const auto record = procedureCodesById_.findFirst(procCodeId, [procCodeId](const RecordView& r) {
+            return ProcedureCode::idOf(r) == procCodeId;
+        });
+        ProcedureCode code = record ? ProcedureCode::decode(*record) : ProcedureCode{};
+        if (code.code.startsWith('0')) code.code[0] = 'D';
+        return code;
     });
-    ProcedureCode code = record ? ProcedureCode::decode(*record) : ProcedureCode{};
-    if (code.code.startsWith('0')) code.code[0] = 'D';
-    procedureCodeById_.insert(procCodeId, code);
-    return code;
 }
 
 std::optional<ProcedureRecord> PracticeData::nextProcedure(KeyIndex& index, qint32 key, bool first)

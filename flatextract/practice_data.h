@@ -8,11 +8,11 @@
 // left behind.
 
 #include "data_records.h"
+#include "lookup_memo.h"
 #include "note_file.h"
 #include "record_file.h"
 #include "record_index.h"
 
-#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -70,8 +70,9 @@ private:
     KeyIndex providersByProvId_;
     KeyIndex addressesById_;
     KeyIndex claimInfosById_;
-    // Procedure codes looked up so far: a few codes serve every line.
-    QHash<qint32, ProcedureCode> procedureCodeById_;
+    LookupMemo<qint32, ProcedureCode> procedureCodeById_;
+    LookupMemo<qint32, Employer> employerById_;
+    LookupMemo<QByteArray, Provider> providerById_;  // by the id in lower case
     // The record after the last procedure matched: where the next line of
     // the same claim is looked for.
     qint32 procedureCursor_ = 0;

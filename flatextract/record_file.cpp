@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 
 namespace flat {
@@ -13,6 +14,10 @@ namespace {
 // Big enough that a scan costs few system calls, small enough to stay in
 // the cache.
 constexpr qsizetype kBufferBytes = 64 * 1024;
+
+// What a lookup reads at least, when the record it asks for was not among
+// those read last.
+constexpr qsizetype kReadAheadBytes = 16 * 1024;
 
 } // namespace
 
@@ -39,6 +44,13 @@ void FixedRecordFile::close()
     windowCount_ = 0;
     filled_ = position_ = 0;
     atEnd_ = true;
+}
+
+qint32 FixedRecordFile::recordCount() const
+{
+    if (!file_.isOpen()) return 0;
+    const qint64 records = qMax<qint64>(0, file_.size() - layout_.headerBytes) / layout_.recordBytes;
+    return qint32(qMin<qint64>(records, std::numeric_limits<qint32>::max()));
 }
 
 void FixedRecordFile::rewind()
@@ -76,7 +88,12 @@ std::optional<RecordView> FixedRecordFile::readRecord(qint32 number, qint32 ahea
 {
     if (!file_.isOpen() || number < 0) return std::nullopt;
     if (number < windowFirst_ || number >= windowFirst_ + windowCount_) {
-        const qint32 wanted = 1 + qBound<qint32>(0, ahead, qint32(buffer_.size() / layout_.recordBytes) - 1);
+        // Lookups mostly go forward through a file, as the claims of a
+        // request lie in the order of the list: the records just after the
+        // one asked for come with it.
+        const qint32 most = qint32(buffer_.size() / layout_.recordBytes);
+        const qint32 nearby = qint32(qMax<qsizetype>(1, kReadAheadBytes / layout_.recordBytes));
+        const qint32 wanted = qBound<qint32>(1, qMax(ahead + 1, nearby), most);
         window_.resize(size_t(wanted) * size_t(layout_.recordBytes));
         const off_t start = off_t(layout_.headerBytes) + off_t(number) * off_t(layout_.recordBytes);
         size_t got = 0;

@@ -29,6 +29,9 @@ public:
     void close();
     const RecordLayout& layout() const { return layout_; }
 
+    // How many whole records the file holds.
+    qint32 recordCount() const;
+
     // Back to the first record.
     void rewind();
 

@@ -10,12 +10,14 @@ void KeyIndex::build()
     // Key and record number packed into one number that sorts by key, then
     // by record number.
     std::vector<quint64> entries;
+    entries.reserve(size_t(file_.recordCount()));
     qint32 number = 0;
     file_.rewind();
     while (const auto record = file_.next())
         entries.push_back((quint64(quint32(keyOf_(*record)) ^ 0x80000000u) << 32) | quint32(number++));
     records_ = number;
-    std::sort(entries.begin(), entries.end());
+    // Files kept in the order of their own ids are sorted already.
+    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
     keys_.resize(entries.size());
     numbers_.resize(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
