@@ -58,18 +58,23 @@ QByteArray ClaimScrambler::encodeClaim(const ClaimPage& page)
     QByteArray out;
     if (!started_) return out;
     out.resize(ClaimPage::kCells + 2 * ClaimPage::kRows);
+    // Locals, so that writing the output cannot make the compiler read the
+    // order and the key index again for every byte.
+    const LinePermutation order = permutation_;
+    int key = keyIndex_;
     char* next = out.data();
     const auto encode = [&](std::uint8_t c) {
-        *next++ = char(std::uint8_t(c + permutation_[keyIndex_] + 64) ^ kScrambleMask);
-        if (++keyIndex_ == ClaimPage::kRows) keyIndex_ = 0;
+        *next++ = char(std::uint8_t(c + order[key] + 64) ^ kScrambleMask);
+        if (++key == ClaimPage::kRows) key = 0;
     };
     for (int f = 0; f < ClaimPage::kRows; ++f) {
-        const QByteArrayView row = page.row(permutation_[f]);
+        const QByteArrayView row = page.row(order[f]);
         const int length = trimmedLineLength(row);
         for (int i = 0; i < length; ++i) encode(std::uint8_t(row[i]));
         encode('\r');
         encode('\n');
     }
+    keyIndex_ = key;
     out.truncate(next - out.data());
     return out;
 }

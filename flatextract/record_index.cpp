@@ -7,6 +7,7 @@ namespace flat {
 void KeyIndex::build()
 {
     built_ = true;
+    lastKey_.reset();
     // Key and record number packed into one number that sorts by key, then
     // by record number.
     std::vector<quint64> entries;
@@ -44,10 +45,13 @@ qint32 KeyIndex::recordCount()
 std::span<const qint32> KeyIndex::recordsAtOrAfter(qint32 key, qint32 from)
 {
     if (!built_) build();
-    const auto [first, last] = std::equal_range(keys_.begin(), keys_.end(), key);
-    const auto begin = numbers_.begin() + (first - keys_.begin());
-    const auto end = numbers_.begin() + (last - keys_.begin());
-    return {std::lower_bound(begin, end, from), end};
+    // The procedure readers ask for the same key line after line.
+    if (!lastKey_ || *lastKey_ != key) {
+        const auto [first, last] = std::equal_range(keys_.begin(), keys_.end(), key);
+        lastKey_ = key;
+        lastRecords_ = {numbers_.data() + (first - keys_.begin()), size_t(last - first)};
+    }
+    return {std::lower_bound(lastRecords_.begin(), lastRecords_.end(), from), lastRecords_.end()};
 }
 
 } // namespace flat

@@ -65,6 +65,8 @@ private:
     // and, at the same place, its record number.
     std::vector<qint32> keys_;
     std::vector<qint32> numbers_;
+    std::optional<qint32> lastKey_;
+    std::span<const qint32> lastRecords_;  // of lastKey_
 };
 
 } // namespace flat
