@@ -34,15 +34,10 @@ QByteArray claimListLine(const ReportEntry& entry)
 {
     // Built in place: the list has a line for every claim waiting.
     const QByteArray date = dateText(entry.date);
-    const QByteArrayView text = QByteArrayView(entry.text).first(qMin<qsizetype>(entry.text.size(), 81));
+    const QByteArray text = withBlanksForBreaks(entry.text.left(81));
     QByteArray line;
     line.reserve(date.size() + text.size() + 32);
-    line.append(date).append('\t');
-    const qsizetype textStart = line.size();
-    line.append(text);
-    for (qsizetype i = textStart; i < line.size(); ++i)
-        if (line[i] == '\t' || line[i] == '\r' || line[i] == '\n') line[i] = ' ';
-    line.append('\t');
+    line.append(date).append('\t').append(text).append('\t');
     appendNumber(line, entry.number);
     line.append('\t');
     appendNumber(line, entry.id);
