@@ -19,8 +19,9 @@ struct ExtractorRun {
     QDateTime now;                          // today, and the seconds that seed the claim file
 };
 
-// Answers the command; returns what goes to standard output (the version
-// line when there is no command, else nothing).
+// Answers the command; returns what goes to standard output: the version
+// line when there is no command, a line for each write that failed, else
+// nothing.
 QByteArray runFlatExtract(const ExtractorRun& run);
 
 } // namespace flat

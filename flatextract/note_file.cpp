@@ -1,13 +1,13 @@
 #include "note_file.h"
 
+#include "record_file.h"
+
 #include "platform/file_resolver.h"
 #include "platform/program_folder.h"
 
 #include <QtEndian>
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace flat {
 namespace {
@@ -120,16 +120,9 @@ bool NoteFile::readAt(qint64 offset, char* into, qint64 bytes, qint64 readAhead)
     const bool inWindow = offset >= windowStart_ && offset + bytes <= windowStart_ + qint64(window_.size());
     if (!inWindow) {
         window_.resize(size_t(qMax(bytes, readAhead)));
-        size_t got = 0;
-        while (got < window_.size()) {
-            const ssize_t n = ::pread(file_.handle(), window_.data() + got, window_.size() - got, off_t(offset) + off_t(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += size_t(n);
-        }
-        window_.resize(got);
+        window_.resize(size_t(flat::readAt(file_, offset, window_.data(), qint64(window_.size()))));
         windowStart_ = offset;
-        if (qint64(got) < bytes) return false;
+        if (qint64(window_.size()) < bytes) return false;
     }
     std::memcpy(into, window_.data() + (offset - windowStart_), size_t(bytes));
     return true;

@@ -21,6 +21,18 @@ constexpr qsizetype kReadAheadBytes = 16 * 1024;
 
 } // namespace
 
+qint64 readAt(QFile& file, qint64 offset, char* into, qint64 bytes)
+{
+    qint64 got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::pread(file.handle(), into + got, size_t(bytes - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    return got;
+}
+
 FixedRecordFile::FixedRecordFile(const RecordLayout& layout) : layout_(layout)
 {
     const qsizetype records = qMax<qsizetype>(1, kBufferBytes / layout_.recordBytes);
@@ -95,16 +107,10 @@ std::optional<RecordView> FixedRecordFile::readRecord(qint32 number, qint32 ahea
         const qint32 nearby = qint32(qMax<qsizetype>(1, kReadAheadBytes / layout_.recordBytes));
         const qint32 wanted = qBound<qint32>(1, qMax(ahead + 1, nearby), most);
         window_.resize(size_t(wanted) * size_t(layout_.recordBytes));
-        const off_t start = off_t(layout_.headerBytes) + off_t(number) * off_t(layout_.recordBytes);
-        size_t got = 0;
-        while (got < window_.size()) {
-            const ssize_t n = ::pread(file_.handle(), window_.data() + got, window_.size() - got, start + off_t(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += size_t(n);
-        }
+        const qint64 start = layout_.headerBytes + qint64(number) * layout_.recordBytes;
+        const qint64 got = readAt(file_, start, window_.data(), qint64(window_.size()));
         windowFirst_ = number;
-        windowCount_ = qint32(got / size_t(layout_.recordBytes));
+        windowCount_ = qint32(got / layout_.recordBytes);
         if (windowCount_ == 0) return std::nullopt;
     }
     const char* record = window_.data() + qsizetype(number - windowFirst_) * layout_.recordBytes;

@@ -13,6 +13,10 @@
 
 namespace flat {
 
+// Reads up to `bytes` at `offset` of the open file without moving its
+// position; how many it got (fewer at the end of the file or on an error).
+qint64 readAt(QFile& file, qint64 offset, char* into, qint64 bytes);
+
 struct RecordLayout {
     const char* fileName;
     qint64 headerBytes;
