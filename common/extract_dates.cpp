@@ -1,11 +1,10 @@
 #include "extract_dates.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "platform/clock.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace common {
 
