@@ -2,6 +2,10 @@
 
 #include "common/extract_dates.h"
 
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace common {
@@ -49,66 +53,130 @@ QByteArray ClaimScrambler::start(std::uint32_t seed)
     return header;
 }
 
-void ClaimScrambler::encodeByte(std::uint8_t c, QByteArray& out)
-{
-    const std::uint8_t shifted = std::uint8_t(c + permutation_[keyIndex_] + 64);
-    out.append(char(shifted ^ kScrambleMask));
-    keyIndex_ = (keyIndex_ + 1) % ClaimPage::kRows;
-}
-
 QByteArray ClaimScrambler::encodeClaim(const ClaimPage& page)
 {
     QByteArray out;
     if (!started_) return out;
-    out.reserve(ClaimPage::kCells + 2 * ClaimPage::kRows);
+    out.resize(ClaimPage::kCells + 2 * ClaimPage::kRows);
+    // Locals, so that writing the output cannot make the compiler read the
+    // order and the key index again for every byte.
+    const LinePermutation order = permutation_;
+    int key = keyIndex_;
+    char* next = out.data();
+    const auto encode = [&](std::uint8_t c) {
+        *next++ = char(std::uint8_t(c + order[key] + 64) ^ kScrambleMask);
+        if (++key == ClaimPage::kRows) key = 0;
+    };
     for (int f = 0; f < ClaimPage::kRows; ++f) {
-        const QByteArrayView row = page.row(permutation_[f]);
+        const QByteArrayView row = page.row(order[f]);
         const int length = trimmedLineLength(row);
-        for (int i = 0; i < length; ++i) encodeByte(std::uint8_t(row[i]), out);
-        encodeByte('\r', out);
-        encodeByte('\n', out);
+        for (int i = 0; i < length; ++i) encode(std::uint8_t(row[i]));
+        encode('\r');
+        encode('\n');
     }
+    keyIndex_ = key;
+    out.truncate(next - out.data());
     return out;
+}
+
+ScrambledClaimFile::~ScrambledClaimFile()
+{
+    close();
+}
+
+bool ScrambledClaimFile::fail(int error)
+{
+    error_ = QString::fromLocal8Bit(std::strerror(error));
+    return false;
 }
 
 bool ScrambledClaimFile::create(const QString& path)
 {
-    file_.close();
-    file_.setFileName(path);
-    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    close();
+    damaged_ = false;
+    headerWritten_ = false;
+    length_ = 0;
+    durable_ = {};
+    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd_ >= 0 || fail(errno);
 }
 
-bool ScrambledClaimFile::appendDurably(const QByteArray& bytes)
+bool ScrambledClaimFile::cutBackTo(const Mark& mark)
 {
-    const qint64 before = file_.size();
-    const bool written = file_.write(bytes) == bytes.size() && file_.flush()
-                         && ::fdatasync(file_.handle()) == 0;
-    if (!written) {
-        // Take the partial bytes back so the file ends after the last whole claim.
-        file_.resize(before);
-        file_.seek(before);
+    int result = 0;
+    do {
+        result = ::ftruncate(fd_, mark.length);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 || ::lseek(fd_, mark.length, SEEK_SET) != mark.length) {
+        damaged_ = true;
+        return false;
     }
-    return written;
+    length_ = mark.length;
+    scrambler_.setKeyIndex(mark.keyIndex);
+    return true;
+}
+
+bool ScrambledClaimFile::append(const QByteArray& bytes)
+{
+    if (fd_ < 0 || damaged_) return false;
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, data, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+        data += n;
+        left -= n;
+        length_ += n;
+    }
+    return true;
 }
 
 bool ScrambledClaimFile::start(std::uint32_t seed)
 {
-    if (!file_.isOpen()) return false;
-    return appendDurably(scrambler_.start(seed));
+    if (fd_ < 0) return false;
+    const Mark before = here();
+    headerWritten_ = append(scrambler_.start(seed));
+    if (!headerWritten_) cutBackTo(before);
+    return headerWritten_;
 }
 
-bool ScrambledClaimFile::writeClaim(const ClaimPage& page)
+bool ScrambledClaimFile::appendClaim(const ClaimPage& page)
 {
-    if (!file_.isOpen() || !scrambler_.started()) return false;
-    const int keyBefore = scrambler_.keyIndex();
-    if (appendDurably(scrambler_.encodeClaim(page))) return true;
-    scrambler_.setKeyIndex(keyBefore);
+    if (fd_ < 0 || !headerWritten_) return false;
+    const Mark before = here();
+    if (append(scrambler_.encodeClaim(page))) return true;
+    cutBackTo(before);
     return false;
 }
 
-void ScrambledClaimFile::close()
+bool ScrambledClaimFile::sync()
 {
-    file_.close();
+    if (fd_ < 0 || damaged_) return false;
+    const auto syncNow = [this] { return syncCall_ ? syncCall_(fd_) : ::fdatasync(fd_); };
+    if (syncNow() == 0) {
+        durable_ = here();
+        return true;
+    }
+    fail(errno);
+    // What the failed sync left on disk is unknown: keep only what an
+    // earlier sync made durable, and make that cut itself durable.
+    if (cutBackTo(durable_) && syncNow() != 0) damaged_ = true;
+    return false;
+}
+
+void ScrambledClaimFile::startWriteBack()
+{
+    if (fd_ >= 0 && length_ > durable_.length)
+        ::sync_file_range(fd_, durable_.length, length_ - durable_.length, SYNC_FILE_RANGE_WRITE);
+}
+
+bool ScrambledClaimFile::close()
+{
+    if (fd_ < 0) return true;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 || fail(errno);
 }
 
 } // namespace common

@@ -8,10 +8,10 @@
 #include "common/claim_page.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace common {
 
@@ -60,41 +60,85 @@ public:
     void setKeyIndex(int index) { keyIndex_ = index; }
 
 private:
-    void encodeByte(std::uint8_t c, QByteArray& out);
-
     HeaderStyle style_;
     bool started_ = false;
     LinePermutation permutation_{};
     int keyIndex_ = 0;
 };
 
-// The scrambled claim file on disk. Every write is checked: a claim counts
-// as written only when all its bytes reached the file; a failed claim is
-// taken back out again, so the file never holds a torn claim.
+// The scrambled claim file on disk, written straight to the file (no
+// buffer that could still fail at close). Bytes go in as whole claims; a
+// claim whose bytes did not all reach the file is cut back out again, so
+// the file never ends in a torn claim. Appended claims become durable
+// together at sync(); a failed sync cuts the file back to what the last
+// good sync made durable, so a caller marks as sent only what sync()
+// confirmed. When a cut-back itself fails the file is damaged() and must
+// not be handed over.
 class ScrambledClaimFile {
 public:
     explicit ScrambledClaimFile(HeaderStyle style) : scrambler_(style) {}
+    ~ScrambledClaimFile();
+    ScrambledClaimFile(const ScrambledClaimFile&) = delete;
+    ScrambledClaimFile& operator=(const ScrambledClaimFile&) = delete;
 
     // Creates the file empty (truncating an older one).
     bool create(const QString& path);
 
-    bool started() const { return scrambler_.started(); }
+    bool started() const { return headerWritten_; }
 
-    // Draws the row order and writes the header.
+    // How appended bytes are made durable (fdatasync by default); tests
+    // put in one that fails.
+    void setSyncCall(std::function<int(int fd)> syncCall) { syncCall_ = std::move(syncCall); }
+
+    // Draws the row order and appends the header.
     bool start(std::uint32_t seed);
 
-    // Appends one claim; true only when its bytes are written and flushed
-    // to the disk.
-    bool writeClaim(const ClaimPage& page);
+    // Appends one claim (not yet durable). False when its bytes could not
+    // all be written; the claim is then taken back out.
+    bool appendClaim(const ClaimPage& page);
 
-    void close();
-    QString errorString() const { return file_.errorString(); }
+    // Makes everything appended so far durable. On failure the claims
+    // appended since the last good sync are cut back out.
+    bool sync();
+
+    // Starts writing what was appended since the last sync to the disk,
+    // without waiting, so that the next sync() has less left to wait for.
+    void startWriteBack();
+
+    // Appends one claim and makes it durable at once.
+    bool writeClaim(const ClaimPage& page) { return appendClaim(page) && sync(); }
+
+    // Bytes written, and bytes a good sync has made durable.
+    qint64 length() const { return length_; }
+    qint64 durableLength() const { return durable_.length; }
+
+    // True when a failed write could not be cut back: the file may end in a
+    // torn claim.
+    bool damaged() const { return damaged_; }
+
+    // Closes the file; false when closing reported an error.
+    bool close();
+    QString errorString() const { return error_; }
 
 private:
-    bool appendDurably(const QByteArray& bytes);
+    struct Mark {
+        qint64 length = 0;
+        int keyIndex = 0;
+    };
+
+    bool append(const QByteArray& bytes);
+    bool cutBackTo(const Mark& mark);
+    bool fail(int error);
+    Mark here() const { return {length_, scrambler_.keyIndex()}; }
 
     ClaimScrambler scrambler_;
-    QFile file_;
+    int fd_ = -1;
+    qint64 length_ = 0;
+    Mark durable_;
+    bool headerWritten_ = false;
+    bool damaged_ = false;
+    QString error_;
+    std::function<int(int)> syncCall_;
 };
 
 } // namespace common

@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace common {
 
@@ -120,7 +122,13 @@ QByteArray formatMoney(QByteArrayView text)
 
 int trimmedLineLength(QByteArrayView row)
 {
+    // Page rows are mostly blanks: skip them eight at a time.
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
     qsizetype length = row.size();
+    for (std::uint64_t eight = 0; length >= 8; length -= 8) {
+        std::memcpy(&eight, row.data() + length - 8, 8);
+        if (eight != kEightBlanks) break;
+    }
     while (length > 0 && row[length - 1] == ' ') --length;
     return int(length);
 }

@@ -3,6 +3,8 @@
 #include "field_formats.h"
 #include "text_rules.h"
 
+#include <charconv>
+
 namespace flat {
 namespace {
 
@@ -11,6 +13,13 @@ bool isListedKeyword(const QByteArray& keyword)
     for (const char* known : {"ED2000", "DOWNLOAD", "DX2000"})
         if (equalIgnoringCase(keyword, known)) return true;
     return false;
+}
+
+void appendNumber(QByteArray& line, qint32 number)
+{
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    line.append(digits, result.ptr - digits);
 }
 
 } // namespace
@@ -23,8 +32,16 @@ bool isListed(const ReportEntry& entry, qint32 previousId, qint32 today)
 
 QByteArray claimListLine(const ReportEntry& entry)
 {
-    return dateText(entry.date) + '\t' + withBlanksForBreaks(entry.text.left(81)) + '\t' +
-           QByteArray::number(entry.number) + '\t' + QByteArray::number(entry.id) + "\r\n";
+    // Built in place: the list has a line for every claim waiting.
+    const QByteArray date = dateText(entry.date);
+    const QByteArray text = withBlanksForBreaks(entry.text.left(81));
+    QByteArray line;
+    line.reserve(date.size() + text.size() + 32);
+    line.append(date).append('\t').append(text).append('\t');
+    appendNumber(line, entry.number);
+    line.append('\t');
+    appendNumber(line, entry.id);
+    return line.append("\r\n");
 }
 
 bool writeClaimList(FixedRecordFile& reports, QIODevice& out, qint32 today)

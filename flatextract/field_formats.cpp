@@ -1,16 +1,28 @@
 #include "field_formats.h"
 
+#include "lookup_memo.h"
+
 #include "common/extract_dates.h"
 
 namespace flat {
 
 QByteArray format_cents(qint64 cents)
 {
+    // Written from the last digit backwards: cents, the point, then the
+    // whole units (at least "0").
     const bool negative = cents < 0;
-    const qint64 magnitude = negative ? -cents : cents;
-    QByteArray fraction = QByteArray::number(magnitude % 100);
-    if (fraction.size() < 2) fraction.prepend('0');
-    return (negative ? "-" : "") + QByteArray::number(magnitude / 100) + '.' + fraction;
+    quint64 rest = negative ? 0 - quint64(cents) : quint64(cents);
+    char text[24];
+    char* const end = text + sizeof text;
+    char* start = end;
+    for (int i = 0; i < 2; ++i, rest /= 10) *--start = char('0' + rest % 10);
+    *--start = '.';
+    do {
+        *--start = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) *--start = '-';
+    return QByteArray(start, end - start);
 }
 
 QByteArray format_phone_number(const QByteArray& phone)
@@ -31,6 +43,10 @@ QByteArray toothText(int code)
     return {};
 }
 
-QByteArray dateText(qint32 dayNumber) { return common::dayNumberToDate(dayNumber); }
+QByteArray dateText(qint32 dayNumber)
+{
+    static LookupMemo<qint32, QByteArray> known;
+    return known.get(dayNumber, [dayNumber] { return common::dayNumberToDate(dayNumber); });
+}
 
 } // namespace flat

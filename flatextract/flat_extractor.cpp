@@ -13,10 +13,17 @@
 #include "platform/program_folder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <sys/stat.h>
 
 namespace flat {
 namespace {
+
+// How much of the claim file is written before the disk is asked to start
+// writing it, so that the one sync before the hand-over finds little left.
+constexpr qint64 kWriteBackBytes = 256 * 1024;
 
 // The file `name` of `folder` whatever the case of its name, or the name
 // as given when there is none.
@@ -65,6 +72,39 @@ private:
     bool consumed_ = false;
 };
 
+// cancel.txt, tested between two claims. The picker writes it under that
+// very name, which costs one look-up; any other spelling of it needs a
+// listing of the folder, done at the first test and then at most every
+// kListEveryMs, so that a request of many claims does not list the folder
+// for each claim.
+class CancelMarker {
+public:
+    explicit CancelMarker(const QString& folder)
+        : path_(platform::joinPath(folder, QStringLiteral("cancel.txt"))), encodedPath_(QFile::encodeName(path_))
+    {
+    }
+
+    // Whether the marker is there; it is deleted when it is.
+    bool takeIfPresent()
+    {
+        std::optional<QString> found;
+        struct stat status {};
+        if (::stat(encodedPath_.constData(), &status) == 0) found = path_;
+        else if (!listed_.isValid() || listed_.elapsed() >= kListEveryMs) {
+            listed_.start();
+            found = platform::findExisting(path_);
+        }
+        if (found) QFile::remove(*found);
+        return found.has_value();
+    }
+
+private:
+    static constexpr qint64 kListEveryMs = 100;
+    QString path_;
+    QByteArray encodedPath_;
+    QElapsedTimer listed_;
+};
+
 enum class Answer { Given, NotGiven };
 
 class Extractor {
@@ -73,27 +113,37 @@ public:
     // folder, where the program runs.
     Extractor(const ExtractorRun& run, const QString& dataFolder, CommandFile& command)
         : run_(run), work_(run.workFolder), dataFolder_(QDir(run.workFolder).filePath(dataFolder)),
-          command_(command)
+          command_(command), cancel_(run.workFolder)
     {
     }
 
     Answer claimList();
     Answer claims();
 
+    // What went wrong, for the console; empty when nothing did.
+    const QByteArray& failures() const { return failures_; }
+
 private:
     bool handOver(const char* from, const char* to);
-    bool cancelled();
+    bool writeClaims(PracticeData& data, QFile& selection, QFile& report, common::ScrambledClaimFile& claimFile);
+    void tell(const QString& line) { failures_ += line.toLocal8Bit() + '\n'; }
 
     const ExtractorRun& run_;
     QString work_;
     QString dataFolder_;
     CommandFile& command_;
+    CancelMarker cancel_;
+    QByteArray failures_;
 };
 
 bool Extractor::handOver(const char* from, const char* to)
 {
     removeInFolder(work_, to);
-    return QFile::rename(existingOrNamed(work_, from), platform::joinPath(work_, QString::fromLatin1(to)));
+    QFile answer(existingOrNamed(work_, from));
+    if (answer.rename(platform::joinPath(work_, QString::fromLatin1(to)))) return true;
+    tell(QStringLiteral("Unable to rename %1 to %2: %3")
+             .arg(QString::fromLatin1(from), QString::fromLatin1(to), answer.errorString()));
+    return false;
 }
 
 Answer Extractor::claimList()
@@ -111,6 +161,7 @@ Answer Extractor::claimList()
     }
     const qint32 today = qint32(common::dateToDayNumber(common::todayText(run_.now).date).value_or(0));
     const bool written = writeClaimList(reports, list, today) && list.flush();
+    if (!written) tell(QStringLiteral("Unable to write batchtmp.txt: %1").arg(list.errorString()));
     list.close();
     if (!written) {
         list.remove();
@@ -121,13 +172,46 @@ Answer Extractor::claimList()
     return Answer::Given;
 }
 
-bool Extractor::cancelled()
+// The pages and report lines of the selected claims. Claims are appended
+// to the claim file and made durable together before it is handed over.
+// False when a write failed; what failed has then been told.
+bool Extractor::writeClaims(PracticeData& data, QFile& selection, QFile& report,
+                            common::ScrambledClaimFile& claimFile)
 {
-    if (!existsInFolder(work_, "cancel.txt")) return false;
-    removeInFolder(work_, "cancel.txt");
+    const auto claimFileFailed = [&] {
+        tell(QStringLiteral("Unable to write esclaim.txt: %1").arg(claimFile.errorString()));
+        return false;
+    };
+    const auto reportFailed = [&](const QString& why) {
+        tell(QStringLiteral("Unable to write report.zlt: %1").arg(why));
+        return false;
+    };
+    if (!claimFile.start(std::uint32_t(common::todayText(run_.now).seconds))) return claimFileFailed();
+    SelectionFile ids(selection);
+    common::ClaimPage page;
+    qint64 written = 0;
+    while (const auto line = ids.next()) {
+        const auto entry = line->id ? data.find_report_entry(*line->id) : std::nullopt;
+        if (entry) {
+            const common::ReportLine reportLine = fillClaimPage(data, *entry, page);
+            if (!claimFile.appendClaim(page)) return claimFileFailed();
+            if (claimFile.length() - written >= kWriteBackBytes) {
+                claimFile.startWriteBack();
+                written = claimFile.length();
+            }
+            const QByteArray text = common::formatReportLine(reportLine);
+            if (report.write(text) != text.size()) return reportFailed(report.errorString());
+        }
+        if (cancel_.takeIfPresent()) break;
+    }
+    if (!report.flush()) return reportFailed(report.errorString());
+    if (!claimFile.sync() || !claimFile.close()) return claimFileFailed();
     return true;
 }
 
+// A claims command hands over every selected claim or none: after a failed
+// write nothing is handed over, the working files go and the command and
+// the selection stay, so that the picker's request can be made again.
 Answer Extractor::claims()
 {
     PracticeData data;
@@ -137,28 +221,22 @@ Answer Extractor::claims()
     QFile report(platform::joinPath(work_, QStringLiteral("report.zlt")));
     const bool reportOpen = report.open(QIODevice::WriteOnly | QIODevice::Truncate);
     common::ScrambledClaimFile claimFile(common::HeaderStyle::Plain);
-    const bool claimFileOpen = claimFile.create(platform::joinPath(work_, QStringLiteral("esclaim.txt")));
+    const QString claimPath = platform::joinPath(work_, QStringLiteral("esclaim.txt"));
+    const bool claimFileOpen = claimFile.create(claimPath);
     if (!dataOpen || !selectionOpen || !reportOpen || !claimFileOpen) return Answer::NotGiven;
 
-    if (claimFile.start(std::uint32_t(common::todayText(run_.now).seconds))) {
-        SelectionFile ids(selection);
-        common::ClaimPage page;
-        while (const auto line = ids.next()) {
-            const auto entry = line->id ? data.find_report_entry(*line->id) : std::nullopt;
-            if (entry) {
-                const common::ReportLine reportLine = fillClaimPage(data, *entry, page);
-                // A claim counts only once its page is safely in the file.
-                if (!claimFile.writeClaim(page)) break;
-                report.write(common::formatReportLine(reportLine));
-            }
-            if (cancelled()) break;
-        }
-    }
+    const bool written = writeClaims(data, selection, report, claimFile);
     selection.close();
+    report.close();
+    claimFile.close();
+    if (!written) {
+        QFile::remove(claimPath);
+        report.remove();
+        tell(QStringLiteral("No claims were handed over; select.txt is kept"));
+        return Answer::NotGiven;
+    }
     selection.remove();
     removeInFolder(work_, "ecsfile.txt");
-    claimFile.close();
-    report.close();
     command_.consume();
     handOver("esclaim.txt", "ecsfile.txt");
     return Answer::Given;
@@ -200,7 +278,7 @@ QByteArray runFlatExtract(const ExtractorRun& run)
     if (letter == 'r' || letter == 'R') answer = extractor.claimList();
     else if (letter == 'c' || letter == 'C') answer = extractor.claims();
     if (answer == Answer::Given) command.consume();
-    return {};
+    return extractor.failures();
 }
 
 } // namespace flat

@@ -26,9 +26,9 @@ struct ExtractorRun {
     QDateTime now;                          // today, and the seconds that seed the claim file
 };
 
-// Answers the command; returns what goes to standard output (the version
-// and usage lines when there is no command, the missing data folder when
-// no registry key names one, else nothing).
+// Answers the command; returns what goes to standard output: the version
+// and usage lines when there is no command, the missing data folder when no
+// registry key names one, a line for each write that failed, else nothing.
 QByteArray runFlatExtract(const ExtractorRun& run);
 
 } // namespace flat

@@ -8,8 +8,10 @@
 #include "data_records.h"
 
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace flat {
 
@@ -28,7 +30,20 @@ public:
     std::optional<ClaimNote> read_claim_note(qint32 claimId);
 
 private:
+    void buildIndex();
+    // Where a note's body starts and how much of it the page can show.
+    struct NotePlace {
+        qint64 bodyStart = 0;
+        qint64 bodyBytes = 0;
+    };
+    std::optional<ClaimNote> readNoteAt(const NotePlace& place);
+    bool readAt(qint64 offset, char* into, qint64 bytes, qint64 readAhead);
+
     QFile file_;
+    std::vector<char> window_;
+    qint64 windowStart_ = 0;
+    bool indexed_ = false;
+    QHash<qint32, NotePlace> firstClaimNote_;  // by claim id
 };
 
 } // namespace flat

@@ -4,11 +4,39 @@
 
 namespace flat {
 
+namespace {
+
+// A provider id as an index key: its (at most four) bytes folded to lower
+// case, so ids that are equal without regard to case share a key. Ids that
+// share a key need not be equal; the lookup still compares them.
+qint32 providerKey(const QByteArray& provId)
+{
+    quint32 key = 0;
+    for (qsizetype i = 0; i < qMin<qsizetype>(provId.size(), 4); ++i)
+        key |= quint32(quint8(lowerAscii(provId[i]))) << (8 * i);
+    return qint32(key);
+}
+
+} // namespace
+
 PracticeData::PracticeData()
     : reports_(files::kReport), claims_(files::kClaim), procedures_(files::kProcedure),
       procedureCodes_(files::kProcedureCode), persons_(files::kPerson), carrierPlans_(files::kCarrierPlan),
       insureds_(files::kInsured), employers_(files::kEmployer), providers_(files::kProvider),
-      addresses_(files::kAddress), claimInfos_(files::kClaimInfo)
+      addresses_(files::kAddress), claimInfos_(files::kClaimInfo),
+      reportsById_(reports_, [](const RecordView& r) -> qint32 { return ReportEntry::idOf(r); }),
+      claimsByReportId_(claims_, [](const RecordView& r) -> qint32 { return ClaimRecord::reportIdOf(r); }),
+      proceduresByClaimId_(procedures_, [](const RecordView& r) -> qint32 { return ProcedureRecord::claimIdOf(r); }),
+      proceduresByPreauthId_(procedures_,
+                             [](const RecordView& r) -> qint32 { return ProcedureRecord::preauthIdOf(r); }),
+      procedureCodesById_(procedureCodes_, [](const RecordView& r) -> qint32 { return ProcedureCode::idOf(r); }),
+      personsById_(persons_, [](const RecordView& r) -> qint32 { return Person::idOf(r); }),
+      carrierPlansByPlanId_(carrierPlans_, [](const RecordView& r) -> qint32 { return CarrierPlan::planIdOf(r); }),
+      insuredsById_(insureds_, [](const RecordView& r) -> qint32 { return Insured::idOf(r); }),
+      employersById_(employers_, [](const RecordView& r) -> qint32 { return Employer::idOf(r); }),
+      providersByProvId_(providers_, [](const RecordView& r) { return providerKey(Provider::provIdOf(r)); }),
+      addressesById_(addresses_, [](const RecordView& r) -> qint32 { return Address::idOf(r); }),
+      claimInfosById_(claimInfos_, [](const RecordView& r) -> qint32 { return ClaimInfo::idOf(r); })
 {
 }
 
@@ -26,7 +54,7 @@ bool PracticeData::openAll(const QString& dataFolder)
 
 std::optional<ReportEntry> PracticeData::find_report_entry(qint32 id)
 {
-    const auto record = reports_.findFirst([id](const RecordView& r) {
+    const auto record = reportsById_.findFirst(id, [id](const RecordView& r) {
         return ReportEntry::liveOf(r) == 0 && ReportEntry::idOf(r) == id;
     });
     if (!record) return std::nullopt;
@@ -35,7 +63,7 @@ std::optional<ReportEntry> PracticeData::find_report_entry(qint32 id)
 
 std::optional<ClaimRecord> PracticeData::find_claim_for_report(qint32 reportId, const QByteArray& entryText)
 {
-    const auto record = claims_.findFirst([&](const RecordView& r) {
+    const auto record = claimsByReportId_.findFirst(reportId, [&](const RecordView& r) {
         if (ClaimRecord::reportIdOf(r) != reportId) return false;
         const Person patient = read_patient(ClaimRecord::decode(r).patientId);
         return entryNamesPatient(entryText, patient);
@@ -46,7 +74,7 @@ std::optional<ClaimRecord> PracticeData::find_claim_for_report(qint32 reportId, 
 
 Person PracticeData::read_patient(qint32 personId)
 {
-    const auto record = persons_.findFirst([personId](const RecordView& r) {
+    const auto record = personsById_.findFirst(personId, [personId](const RecordView& r) {
         return Person::liveOf(r) == 0 && Person::idOf(r) == personId;
     });
     return record ? Person::decode(*record) : Person{};
@@ -54,7 +82,7 @@ Person PracticeData::read_patient(qint32 personId)
 
 std::optional<CarrierPlan> PracticeData::find_insurance_carrier(qint32 planId, const QByteArray& key)
 {
-    const auto record = carrierPlans_.findFirst([&](const RecordView& r) {
+    const auto record = carrierPlansByPlanId_.findFirst(planId, [&](const RecordView& r) {
         return CarrierPlan::liveOf(r) == 0 && CarrierPlan::planIdOf(r) == planId &&
                keyNamesCarrier(key, CarrierPlan::nameOf(r));
     });
@@ -64,7 +92,7 @@ std::optional<CarrierPlan> PracticeData::find_insurance_carrier(qint32 planId, c
 
 Insured PracticeData::read_insured(qint32 insuredId)
 {
-    const auto record = insureds_.findFirst([insuredId](const RecordView& r) {
+    const auto record = insuredsById_.findFirst(insuredId, [insuredId](const RecordView& r) {
         return Insured::liveOf(r) == 0 && Insured::idOf(r) == insuredId;
     });
     return record ? Insured::decode(*record) : Insured{};
@@ -72,7 +100,7 @@ Insured PracticeData::read_insured(qint32 insuredId)
 
 Address PracticeData::read_address(qint32 addressId)
 {
-    const auto record = addresses_.findFirst([addressId](const RecordView& r) {
+    const auto record = addressesById_.findFirst(addressId, [addressId](const RecordView& r) {
         return Address::liveOf(r) == 0 && Address::idOf(r) == addressId;
     });
     return record ? Address::decode(*record) : Address{};
@@ -80,23 +108,29 @@ Address PracticeData::read_address(qint32 addressId)
 
 Employer PracticeData::read_employer(qint32 employerId)
 {
-    const auto record = employers_.findFirst([employerId](const RecordView& r) {
-        return Employer::idOf(r) == employerId;
+    return employerById_.get(employerId, [&] {
+        const auto record = employersById_.findFirst(employerId, [employerId](const RecordView& r) {
+            return Employer::idOf(r) == employerId;
+        });
+        return record ? Employer::decode(*record) : Employer{};
     });
-    return record ? Employer::decode(*record) : Employer{};
 }
 
 Provider PracticeData::read_provider(const QByteArray& provId)
 {
-    const auto record = providers_.findFirst([&provId](const RecordView& r) {
-        return equalIgnoringCase(Provider::provIdOf(r), provId) && Provider::lastNameOf(r).size() > 2;
+    QByteArray lowered = provId;
+    for (char& c : lowered) c = lowerAscii(c);
+    return providerById_.get(lowered, [&] {
+        const auto record = providersByProvId_.findFirst(providerKey(provId), [&provId](const RecordView& r) {
+            return equalIgnoringCase(Provider::provIdOf(r), provId) && Provider::lastNameOf(r).size() > 2;
+        });
+        return record ? Provider::decode(*record) : Provider{};
     });
-    return record ? Provider::decode(*record) : Provider{};
 }
 
 ClaimInfo PracticeData::read_claim_info(qint32 claimInfoId)
 {
-    const auto record = claimInfos_.findFirst([claimInfoId](const RecordView& r) {
+    const auto record = claimInfosById_.findFirst(claimInfoId, [claimInfoId](const RecordView& r) {
         return ClaimInfo::liveOf(r) == 0 && ClaimInfo::idOf(r) == claimInfoId;
     });
     return record ? ClaimInfo::decode(*record) : ClaimInfo{};
@@ -104,21 +138,21 @@ ClaimInfo PracticeData::read_claim_info(qint32 claimInfoId)
 
 ProcedureCode PracticeData::read_procedure_code(qint32 procCodeId)
 {
-    const auto record = procedureCodes_.findFirst([procCodeId](const RecordView& r) {
-        return ProcedureCode::idOf(r) == procCodeId;
+    return procedureCodeById_.get(procCodeId, [&] {
+        const auto record = procedureCodesById_.findFirst(procCodeId, [procCodeId](const RecordView& r) {
+            return ProcedureCode::idOf(r) == procCodeId;
+        });
+        ProcedureCode code = record ? ProcedureCode::decode(*record) : ProcedureCode{};
+        if (code.code.startsWith('0')) code.code[0] = 'D';
+        return code;
     });
-    if (!record) return {};
-    ProcedureCode code = ProcedureCode::decode(*record);
-    if (code.code.startsWith('0')) code.code[0] = 'D';
-    return code;
 }
 
-template <class Key>
-std::optional<ProcedureRecord> PracticeData::nextProcedure(Key keyOf, qint32 key, bool first)
+std::optional<ProcedureRecord> PracticeData::nextProcedure(KeyIndex& index, qint32 key, bool first)
 {
-    if (first) procedures_.rewind();
-    const auto record = procedures_.findNext([&](const RecordView& r) {
-        return ProcedureRecord::deletedOf(r) == 0 && keyOf(r) == key;
+    if (first) procedureCursor_ = 0;
+    const auto record = index.findFrom(procedureCursor_, key, [](const RecordView& r) {
+        return ProcedureRecord::deletedOf(r) == 0;
     });
     if (!record) return std::nullopt;
     return ProcedureRecord::decode(*record);
@@ -126,12 +160,12 @@ std::optional<ProcedureRecord> PracticeData::nextProcedure(Key keyOf, qint32 key
 
 std::optional<ProcedureRecord> PracticeData::next_procedure_for_claim(qint32 claimId, bool first)
 {
-    return nextProcedure(&ProcedureRecord::claimIdOf, claimId, first);
+    return nextProcedure(proceduresByClaimId_, claimId, first);
 }
 
 std::optional<ProcedureRecord> PracticeData::next_estimate_procedure_for_claim(qint32 preauthId, bool first)
 {
-    return nextProcedure(&ProcedureRecord::preauthIdOf, preauthId, first);
+    return nextProcedure(proceduresByPreauthId_, preauthId, first);
 }
 
 std::optional<ClaimNote> PracticeData::read_claim_note(qint32 claimId) { return notes_.read_claim_note(claimId); }

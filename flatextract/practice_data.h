@@ -1,13 +1,17 @@
 #pragma once
 // The lookups into the practice data files that the claim page needs. Each
-// scan starts over after the file's header and the first match wins; the
-// two procedure readers instead go on after their last match. A lookup
-// that finds nothing gives the empty record (or nullopt where the caller
-// needs to know), never what an earlier lookup left behind.
+// lookup answers the first record of the file that matches; the two
+// procedure readers instead go on after their last match. The files are
+// read through once per run to index them by the key each lookup searches
+// (see KeyIndex). A lookup that finds nothing gives the empty record (or
+// nullopt where the caller needs to know), never what an earlier lookup
+// left behind.
 
 #include "data_records.h"
+#include "lookup_memo.h"
 #include "note_file.h"
 #include "record_file.h"
+#include "record_index.h"
 
 #include <QString>
 #include <optional>
@@ -39,8 +43,7 @@ public:
     std::optional<ClaimNote> read_claim_note(qint32 claimId);
 
 private:
-    template <class Key>
-    std::optional<ProcedureRecord> nextProcedure(Key keyOf, qint32 key, bool first);
+    std::optional<ProcedureRecord> nextProcedure(KeyIndex& index, qint32 key, bool first);
 
     FixedRecordFile reports_;
     FixedRecordFile claims_;
@@ -54,6 +57,25 @@ private:
     FixedRecordFile addresses_;
     FixedRecordFile claimInfos_;
     NoteFile notes_;
+
+    KeyIndex reportsById_;
+    KeyIndex claimsByReportId_;
+    KeyIndex proceduresByClaimId_;
+    KeyIndex proceduresByPreauthId_;
+    KeyIndex procedureCodesById_;
+    KeyIndex personsById_;
+    KeyIndex carrierPlansByPlanId_;
+    KeyIndex insuredsById_;
+    KeyIndex employersById_;
+    KeyIndex providersByProvId_;
+    KeyIndex addressesById_;
+    KeyIndex claimInfosById_;
+    LookupMemo<qint32, ProcedureCode> procedureCodeById_;
+    LookupMemo<qint32, Employer> employerById_;
+    LookupMemo<QByteArray, Provider> providerById_;  // by the id in lower case
+    // The record after the last procedure matched: where the next line of
+    // the same claim is looked for.
+    qint32 procedureCursor_ = 0;
 };
 
 // Whether the report entry text names the patient: the text two characters

@@ -13,6 +13,10 @@
 
 namespace flat {
 
+// Reads up to `bytes` at `offset` of the open file without moving its
+// position; how many it got (fewer at the end of the file or on an error).
+qint64 readAt(QFile& file, qint64 offset, char* into, qint64 bytes);
+
 struct RecordLayout {
     const char* fileName;
     qint64 headerBytes;
@@ -29,12 +33,22 @@ public:
     void close();
     const RecordLayout& layout() const { return layout_; }
 
+    // How many whole records the file holds.
+    qint32 recordCount() const;
+
     // Back to the first record.
     void rewind();
 
     // The next whole record, or nullopt at the end of the file. The view
     // stays valid until the next call to next() or rewind().
     std::optional<RecordView> next();
+
+    // Record number `number` (0 is the first after the header), read
+    // without moving the scan; nullopt when the file holds no whole record
+    // there. `ahead` records that follow it are read with it in one go
+    // (within a bound), for a caller that will ask for them next. The view
+    // stays valid until the next readRecord().
+    std::optional<RecordView> readRecord(qint32 number, qint32 ahead = 0);
 
     // The first record from the current position on that `matches`.
     template <class Match>
@@ -59,6 +73,9 @@ private:
     RecordLayout layout_;
     QFile file_;
     std::vector<char> buffer_;
+    std::vector<char> window_;     // whole records read by readRecord()
+    qint32 windowFirst_ = 0;        // the record number of its first record
+    qint32 windowCount_ = 0;
     qsizetype filled_ = 0;
     qsizetype position_ = 0;
     bool atEnd_ = true;

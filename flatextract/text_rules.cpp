@@ -1,11 +1,8 @@
 #include "text_rules.h"
 
 namespace flat {
-namespace {
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-} // namespace
 
 bool equalIgnoringCase(const QByteArray& a, const QByteArray& b)
 {

@@ -6,6 +6,9 @@
 
 namespace flat {
 
+// A letter A to Z in lower case; every other byte as it is.
+char lowerAscii(char c);
+
 bool equalIgnoringCase(const QByteArray& a, const QByteArray& b);
 bool startsWithIgnoringCase(const QByteArray& text, const QByteArray& prefix);
 

@@ -1,12 +1,18 @@
 #include "common/claim_scrambler.h"
 
 #include "common/claim_file_decoder.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
+#include <unistd.h>
 
 using namespace common;
 using testing_support::decodeClaimFile;
@@ -136,10 +142,95 @@ TEST(ScrambledClaimFile, WritesHeaderAndClaimsToDisk)
     EXPECT_EQ(folder.read("esclaim.txt"), scramble(HeaderStyle::Masked, 3, {samplePage("Doe, Jane")}));
 }
 
-TEST(ScrambledClaimFile, ReportsAFullDisk)
+// The disk fills part-way through a claim: the file then ends after the
+// last whole claim, and once there is room again the next claim follows on
+// with the key where it belongs, as if nothing had happened.
+TEST(ScrambledClaimFile, AClaimThatDoesNotFitIsTakenBackOut)
 {
+    testing_support::SmallDisk disk(64 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    disk.fillLeaving(1);
     ScrambledClaimFile file(HeaderStyle::Masked);
-    if (!file.create(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
-    EXPECT_FALSE(file.start(3));
-    EXPECT_FALSE(file.writeClaim(ClaimPage()));
+    ASSERT_TRUE(file.create(disk.file("esclaim.txt")));
+    ASSERT_TRUE(file.start(5));
+
+    std::vector<ClaimPage> pages;
+    for (int i = 0; pages.size() < 200; ++i) {
+        pages.push_back(samplePage("Patient " + QByteArray::number(i)));
+        if (!file.appendClaim(pages.back())) break;
+    }
+    ASSERT_LT(pages.size(), 200u) << "the disk never filled";
+    const std::vector<ClaimPage> fitted(pages.begin(), pages.end() - 1);
+    const QByteArray whole = scramble(HeaderStyle::Masked, 5, fitted);
+    ASSERT_NE(whole.size(), 4096) << "the disk filled between two claims, not part-way through one";
+    EXPECT_FALSE(file.damaged());
+    EXPECT_FALSE(file.errorString().isEmpty());
+    EXPECT_EQ(file.length(), whole.size());
+    EXPECT_EQ(QFileInfo(disk.file("esclaim.txt")).size(), whole.size());
+
+    disk.makeRoom();
+    ASSERT_TRUE(file.appendClaim(pages.back()));
+    ASSERT_TRUE(file.sync());
+    ASSERT_TRUE(file.close());
+    QFile written(disk.file("esclaim.txt"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), scramble(HeaderStyle::Masked, 5, pages));
+}
+
+TEST(ScrambledClaimFile, AHeaderThatDoesNotFitLeavesAnEmptyFileNotStarted)
+{
+    testing_support::SmallDisk disk(64 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    ScrambledClaimFile file(HeaderStyle::Masked);
+    ASSERT_TRUE(file.create(disk.file("esclaim.txt")));
+    disk.fillLeaving(0);
+    EXPECT_FALSE(file.start(5));
+    EXPECT_FALSE(file.started());
+    EXPECT_FALSE(file.appendClaim(samplePage("Doe, Jane")));
+    EXPECT_EQ(QFileInfo(disk.file("esclaim.txt")).size(), 0);
+}
+
+TEST(ScrambledClaimFile, AFailedSyncKeepsOnlyWhatTheLastGoodSyncMadeDurable)
+{
+    testing_support::TempFolder folder;
+    ScrambledClaimFile file(HeaderStyle::Masked);
+    int failingSyncs = 0;
+    file.setSyncCall([&](int fd) {
+        if (failingSyncs == 0) return ::fdatasync(fd);
+        --failingSyncs;
+        errno = EIO;
+        return -1;
+    });
+    ASSERT_TRUE(file.create(folder.file("esclaim.txt")));
+    ASSERT_TRUE(file.start(3));
+    ASSERT_TRUE(file.appendClaim(samplePage("Doe, Jane")));
+    ASSERT_TRUE(file.sync());
+    const qint64 durable = file.durableLength();
+
+    ASSERT_TRUE(file.appendClaim(samplePage("Roe, Richard")));
+    ASSERT_TRUE(file.appendClaim(samplePage("Poe, Edgar")));
+    failingSyncs = 1;
+    EXPECT_FALSE(file.sync());
+    EXPECT_EQ(file.length(), durable);
+    EXPECT_EQ(QFileInfo(folder.file("esclaim.txt")).size(), durable);
+    EXPECT_FALSE(file.damaged());
+
+    // The next batch follows on from the first claim, not from the lost ones.
+    ASSERT_TRUE(file.appendClaim(samplePage("Moe, Anna")));
+    ASSERT_TRUE(file.sync());
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(folder.read("esclaim.txt"),
+              scramble(HeaderStyle::Masked, 3, {samplePage("Doe, Jane"), samplePage("Moe, Anna")}));
+
+    // When even the cut-back cannot be made durable, the file is not to be trusted.
+    ScrambledClaimFile second(HeaderStyle::Masked);
+    second.setSyncCall([](int) {
+        errno = EIO;
+        return -1;
+    });
+    ASSERT_TRUE(second.create(folder.file("second.txt")));
+    ASSERT_TRUE(second.start(3));
+    EXPECT_FALSE(second.sync());
+    EXPECT_TRUE(second.damaged());
+    EXPECT_FALSE(second.appendClaim(samplePage("Doe, Jane")));
 }

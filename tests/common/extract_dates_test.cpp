@@ -43,6 +43,14 @@ TEST(TrimmedLineLength, CountsUpToLastNonBlank)
     EXPECT_EQ(trimmedLineLength(special), 4); // a zero byte counts as text
     special[70] = '\f';
     EXPECT_EQ(trimmedLineLength(special), 71);
+    // Every length and every place of the last non-blank, blanks on both sides.
+    for (int size = 0; size <= 20; ++size) {
+        for (int last = -1; last < size; ++last) {
+            QByteArray text(size, ' ');
+            if (last >= 0) text[last] = 'z';
+            EXPECT_EQ(trimmedLineLength(text), last + 1) << size << " " << last;
+        }
+    }
 }
 
 TEST(DayNumbers, ConvertBothWays)

@@ -232,13 +232,26 @@ TEST_F(ExtractorRunTest, ClaimsWithoutIdsLeaveTheHeaderOnly)
 TEST_F(ExtractorRunTest, CancelEndsAfterTheFirstId)
 {
     standardPractice();
+    for (const char* cancel : {"cancel.txt", "CANCEL.TXT"}) {
+        writeWork("actfile.txt", "c");
+        writeWork("select.txt", "50\r\n50\r\n50\r\n");
+        writeWork(cancel, "");
+        run();
+        EXPECT_EQ(workFiles(), (QStringList{"ecsfile.txt", "report.zlt"})) << cancel;
+        EXPECT_EQ(decodedClaims().pages.size(), 1u) << cancel;
+        EXPECT_EQ(readWork("report.zlt").count('\n'), 1) << cancel;
+    }
+}
+
+TEST_F(ExtractorRunTest, AFailedHandOverIsSaid)
+{
+    standardPractice();
     writeWork("actfile.txt", "c");
-    writeWork("select.txt", "50\r\n50\r\n50\r\n");
-    writeWork("cancel.txt", "");
-    run();
-    EXPECT_EQ(workFiles(), (QStringList{"ecsfile.txt", "report.zlt"}));
-    EXPECT_EQ(decodedClaims().pages.size(), 1u);
-    EXPECT_EQ(readWork("report.zlt").count('\n'), 1);
+    writeWork("select.txt", "50\r\n");
+    writeWork("ecsfile.txt/in the way", "a folder where the claim file goes");
+    EXPECT_TRUE(run().startsWith("Unable to rename esclaim.txt to ecsfile.txt: "));
+    EXPECT_EQ(workFiles(), (QStringList{"esclaim.txt", "report.zlt"})) << "the claim file stays whole";
+    EXPECT_EQ(testing_support::decodeClaimFile(readWork("esclaim.txt"), common::HeaderStyle::Plain).pages.size(), 1u);
 }
 
 TEST_F(ExtractorRunTest, MissingDataFileKeepsCommandAndSelection)

@@ -223,3 +223,41 @@ TEST_F(Lookups, NoteTextEndsAtItsLengthOrAZeroByte)
     EXPECT_EQ(data.read_claim_note(7)->text, "ABC");
     EXPECT_EQ(data.read_claim_note(8)->text, "AB");
 }
+
+TEST_F(Lookups, LookupsInAnyOrderAnswerWhatAScanFromTheStartFinds)
+{
+    // Far more records than one read takes in, ids out of order, repeated
+    // and deleted: whatever was read before, each answer is the first live
+    // match of the file.
+    for (int i = 0; i < 3000; ++i) {
+        const int id = (i * 7919) % 1000;  // every id three times, scattered
+        files.persons << personRecord({.live = i % 5 == 0 ? 1 : 0, .id = id, .last = QByteArray::number(i)});
+    }
+    const auto firstLive = [&](int id) {
+        for (int i = 0; i < 3000; ++i)
+            if ((i * 7919) % 1000 == id && i % 5 != 0) return QByteArray::number(i);
+        return QByteArray();
+    };
+    open();
+    for (int id : {999, 0, 500, 1, 998, 500, 250, 0, 777})
+        EXPECT_EQ(data.read_patient(id).lastName, firstLive(id)) << id;
+}
+
+TEST_F(Lookups, ProcedureLinesFarApartComeInFileOrder)
+{
+    QList<qint32> expected;
+    for (int i = 0; i < 2000; ++i) {
+        const bool ours = i % 401 == 3;
+        files.procedures << procedureRecord({.deleted = ours && i > 1500 ? 1 : 0, .procCodeId = i,
+                                             .claimId = ours ? 7 : 8 + i % 3});
+        if (ours && i <= 1500) expected << i;
+    }
+    open();
+    QList<qint32> codes;
+    for (auto p = data.next_procedure_for_claim(7, true); p; p = data.next_procedure_for_claim(7, false))
+        codes << p->procCodeId;
+    EXPECT_EQ(codes, expected);
+    EXPECT_FALSE(data.next_procedure_for_claim(7, false).has_value()) << "the end stays the end";
+    EXPECT_FALSE(data.next_procedure_for_claim(9, false).has_value()) << "for any claim, until a first call";
+    EXPECT_EQ(data.next_procedure_for_claim(9, true)->procCodeId, 1);
+}

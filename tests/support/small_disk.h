@@ -45,3 +45,9 @@ private:
 };
 
 } // namespace testing_support
+
+// Skips the current test, saying why, when the disk could not be mounted.
+#define SKIP_WITHOUT_SMALL_DISK(disk)                                                              \
+    do {                                                                                           \
+        if (!(disk).mounted()) GTEST_SKIP() << (disk).whyNot().toStdString();                      \
+    } while (0)

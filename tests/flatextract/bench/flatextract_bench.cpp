@@ -1,7 +1,9 @@
 // Benchmark of the flat-file extractor (a program, not a test): generates
 // a practice whose proc_log.dat holds 100,000 procedure records, then
-// times one read through every data file, the claim-list command and the
-// claims command over a selection of claims.
+// times the claim-list command and the claims command over a selection of
+// claims against the anchor, one sequential read of every data file, and
+// prints each time, the anchor's and their ratio. Every figure is the
+// median of a few passes with the files in the page cache.
 //
 //   flatextract_bench [claims=5000] [lines-per-claim=20] [claims-to-extract=500]
 
@@ -11,7 +13,6 @@
 #include "flatextract/record_file.h"
 #include "flatextract/record_builder.h"
 
-#include "common/claim_scrambler.h"
 #include "platform/registry_store.h"
 
 #include <QCoreApplication>
@@ -86,31 +87,35 @@ qint64 readOnceThrough(const QString& folder)
     return bytes;
 }
 
-double timeRun(const QString& work, const platform::RegistryStore& registry)
+void runOnce(const QString& work, const platform::RegistryStore& registry)
 {
     flat::ExtractorRun run;
     run.workFolder = work;
     run.registry = &registry;
     run.now = QDateTime(QDate(2009, 3, 7), QTime(14, 5, 9));
-    QElapsedTimer timer;
-    timer.start();
     flat::runFlatExtract(run);
-    return timer.nsecsElapsed() / 1e6;
 }
 
-// Each claim is flushed to the disk as it is written; this is that cost
-// alone, for the same number of pages.
-double timeDurableWrites(const QString& path, int claims)
+// The median time of `passes` runs of `step`, in milliseconds; `prepare`
+// runs untimed before each.
+template <class Prepare, class Step>
+double medianMs(int passes, Prepare prepare, Step step)
 {
-    common::ScrambledClaimFile file(common::HeaderStyle::Plain);
-    file.create(path);
-    file.start(9);
-    common::ClaimPage page;
-    page.place(6, 0, "PAT, ANN Q", 140);
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < claims; ++i) file.writeClaim(page);
-    return timer.nsecsElapsed() / 1e6;
+    std::vector<double> times;
+    for (int i = 0; i < passes; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void report(const char* measure, double ourMs, double anchorMs)
+{
+    std::printf("%s: ours %.2f ms, anchor %.2f ms, ratio %.1f\n", measure, ourMs, anchorMs, ourMs / anchorMs);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -138,35 +143,30 @@ int main(int argc, char** argv)
     registry.writeValue(flat::kDentrixKey, "PATH", data);
     std::printf("practice: %d claims, %d procedure records\n", s.claims, s.claims * s.linesPerClaim);
 
-    // The median of a few passes, the files already in the page cache.
-    std::vector<double> passes;
-    qint64 bytes = 0;
-    for (int i = 0; i < 7; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        bytes = readOnceThrough(data);
-        passes.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(passes.begin(), passes.end());
-    const double readMs = passes[passes.size() / 2];
-    std::printf("read every data file once through: %.1f ms (%.1f MB)\n", readMs, bytes / 1e6);
+    const double readMs = medianMs(7, [] {}, [&] { readOnceThrough(data); });
+    std::printf("anchor, one read of every data file: %.2f ms (%.1f MB)\n", readMs, readOnceThrough(data) / 1e6);
 
-    writeFile(work + "/actfile.txt", "r");
-    const double listMs = timeRun(work, registry);
+    const double listMs = medianMs(
+        7, [&] { writeFile(work + "/actfile.txt", "r"); }, [&] { runOnce(work, registry); });
+    report("claim list", listMs, readMs);
     QFile batch(work + "/batch.txt");
     batch.open(QIODevice::ReadOnly);
-    std::printf("claim list: %.1f ms (%lld lines)\n", listMs, static_cast<long long>(batch.readAll().count('\n')));
+    std::printf("  %lld lines listed\n", static_cast<long long>(batch.readAll().count('\n')));
 
     QByteArray select;
     const int step = s.toExtract > 0 ? s.claims / s.toExtract : 1;
     for (int i = 0; i < s.toExtract; ++i) select += QByteArray::number(1 + i * step) + "\r\n";
-    writeFile(work + "/select.txt", select);
-    writeFile(work + "/actfile.txt", "c");
-    const double claimsMs = timeRun(work, registry);
-    std::printf("claims: %.1f ms for %d claims spread over the file (%.2f ms a claim, %.1f read-throughs a claim)\n",
-                claimsMs, s.toExtract, claimsMs / qMax(1, s.toExtract), claimsMs / qMax(1, s.toExtract) / readMs);
-    std::printf("claim file: %lld bytes\n", static_cast<long long>(QFile(work + "/ecsfile.txt").size()));
-    std::printf("the same number of claim writes alone, each flushed to the disk: %.1f ms\n",
-                timeDurableWrites(temp.filePath("durable.txt"), s.toExtract));
+    // Between two requests the picker takes the answer away, as it does
+    // once it has copied it.
+    const auto nextRequest = [&] {
+        QFile::remove(work + "/ecsfile.txt");
+        QFile::remove(work + "/report.zlt");
+        writeFile(work + "/select.txt", select);
+        writeFile(work + "/actfile.txt", "c");
+    };
+    const double claimsMs = medianMs(5, nextRequest, [&] { runOnce(work, registry); });
+    report("claims", claimsMs, readMs);
+    std::printf("  %d claims spread over the file, claim file %lld bytes\n", s.toExtract,
+                static_cast<long long>(QFile(work + "/ecsfile.txt").size()));
     return 0;
 }
