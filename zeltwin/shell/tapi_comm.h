@@ -173,6 +173,7 @@ private:
     void showContact();
     void confirmHangup();
     void setBusyState();
+    QString unableToConnectText() const;
     void restoreDefaultPointer();
     void placeTransferWindow();
     int transferProtocol() const;
