@@ -151,10 +151,7 @@ qint32 TelephonyControl::placeCall(SerialTerminal& terminal, const QString& numb
                      << connect(&line, &SerialLine::hangUp, this, &TelephonyControl::onLineLost);
     line.setDtr(true);
     line.readAll(); // whatever the modem said before this call
-    if (!line.write(kInitCommand)) {
-        onLineLost();
-        return id;
-    }
+    if (!line.write(kInitCommand)) onLineLost();
     if (phase_ == Phase::Initialising) startTimer(commandTimeoutSeconds_);
     return id;
 }
@@ -200,10 +197,9 @@ void TelephonyControl::startDial()
     phase_ = Phase::Dialling;
     reply(request_, kPlaced);
     report(callstate::kDialtone);
-    if (!terminal_->line().write(QByteArrayLiteral("ATDT") + dialString_ + '\r')) {
-        onLineLost();
-        return;
-    }
+    // A line that fails under the write has ended the call already.
+    if (!terminal_->line().write(QByteArrayLiteral("ATDT") + dialString_ + '\r')) onLineLost();
+    if (phase_ != Phase::Dialling) return;
     report(callstate::kDialing);
     startTimer(dialTimeoutSeconds_);
 }
