@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <algorithm>
 
 namespace platform {
 
@@ -24,7 +23,7 @@ void FakeClock::pump(int milliseconds)
     if (realSleepMs_ > 0) {
         QThread::msleep(static_cast<unsigned long>(realSleepMs_));
         if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
-        step = std::min(step, realSleepMs_ * kFakeMillisecondsPerRealMillisecond);
+        if (step > kLongestWholeStep) step = kLongSleepStep;
     }
     now_ = now_.addMSecs(step);
     monotonicMs_ += step;

@@ -25,11 +25,13 @@ public:
     void setNow(const QDateTime& when);
 
     // Extra real sleep per pump, for tests that wait on a real process.
-    // Fake time then moves at most kFakeMillisecondsPerRealMillisecond times
-    // as fast as real time, however long a sleep a wait asks for, so the
-    // real programs on the line keep pace with the program's waits.
+    // Short polls (up to kLongestWholeStep) then move fake time by what they
+    // ask; a longer sleep, which input from the line ends early in the
+    // program, moves it by kLongSleepStep per pump, so that a wait for a
+    // real program's text keeps pace with that program.
     void setRealSleepMilliseconds(int ms) { realSleepMs_ = ms; }
-    static constexpr int kFakeMillisecondsPerRealMillisecond = 5;
+    static constexpr int kLongestWholeStep = 20;
+    static constexpr int kLongSleepStep = 10;
 
     // Called after every pump with the fake time; a test can react to the
     // passing of time (answer a prompt, drop a line ...).
