@@ -130,10 +130,7 @@ QByteArray ModemWare::runWait(Wait& wait)
         } else if (!wait.pendingDisplay.isEmpty()) {
             showPending(wait);
         }
-        if (wait.checkCarrier && !wait.port.cdHolding()) {
-            if (carrierLostWithNothingMore(wait)) return wait.buffer;
-            return found(wait);
-        }
+        if (wait.checkCarrier && !wait.port.cdHolding()) return endOnCarrierLoss(wait);
         const qint64 leftMs = wait.timeoutMs - elapsedSince(wait.startMs);
         if (leftMs <= 0) {
             SetWaitResult(kWaitTimedOut);
@@ -190,16 +187,16 @@ bool ModemWare::takeChunk(Wait& wait)
 
 // The carrier is gone, yet what arrived before the loss (the host's last
 // words, followed in the same read by the modem's NO CARRIER) may hold the
-// target: everything still waiting is taken and searched first. True when
-// the wait ends without the target (carrier lost, or overflow).
-bool ModemWare::carrierLostWithNothingMore(Wait& wait)
+// target: everything still waiting is taken and searched before the wait
+// ends as carrier lost.
+QByteArray ModemWare::endOnCarrierLoss(Wait& wait)
 {
     clock_.pump(0); // what the device still holds
     while (wait.port.inBufferCount() != 0)
-        if (!takeChunk(wait)) return true;
-    if (searchTarget(wait)) return false;
+        if (!takeChunk(wait)) return wait.buffer;
+    if (searchTarget(wait)) return found(wait);
     SetWaitResult(kWaitCarrierLost);
-    return true;
+    return wait.buffer;
 }
 
 void ModemWare::showPending(Wait& wait)

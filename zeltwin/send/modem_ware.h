@@ -73,7 +73,7 @@ private:
     bool searchTarget(Wait& wait);
     QByteArray found(Wait& wait);
     bool takeChunk(Wait& wait);
-    bool carrierLostWithNothingMore(Wait& wait);
+    QByteArray endOnCarrierLoss(Wait& wait);
     void showPending(Wait& wait);
     qint64 elapsedSince(qint64 startMs) const;
 
