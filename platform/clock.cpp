@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QThread>
+#include <QTimer>
+
+#include <chrono>
 
 namespace platform {
 
@@ -15,26 +17,46 @@ double SystemClock::secondsSinceMidnight() const
 
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
+qint64 SystemClock::monotonicMilliseconds() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void SystemClock::pump(int milliseconds)
 {
     if (!QCoreApplication::instance()) {
         if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
         return;
     }
+    const quint64 wakesBefore = wakes_;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (milliseconds <= 0) return;
+    // A wake among the queued events: what it announced is there already.
+    if (milliseconds <= 0 || wakes_ != wakesBefore) return;
     QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(milliseconds);
+    sleeping_.push_back(&loop);
     loop.exec();
+    sleeping_.pop_back();
+}
+
+void SystemClock::wake()
+{
+    ++wakes_;
+    // Outer sleepers end once the inner ones have returned to them.
+    for (QEventLoop* loop : sleeping_) loop->quit();
 }
 
 bool waitUntil(Clock& clock, double seconds, const std::function<bool()>& done, int pollMilliseconds)
 {
-    const QDateTime start = clock.now();
+    const qint64 start = clock.monotonicMilliseconds();
     const qint64 limitMs = static_cast<qint64>(seconds * 1000.0);
     for (;;) {
         if (done()) return true;
-        if (start.msecsTo(clock.now()) >= limitMs) return false;
+        if (clock.monotonicMilliseconds() - start >= limitMs) return false;
         clock.pump(pollMilliseconds);
     }
 }

@@ -33,6 +33,7 @@ int main(int argc, char** argv)
          StringFunctions::GetAppDataFolder(), QPrinterInfo::defaultPrinterName()},
         QApplication::arguments().mid(1));
     prompter.setParent(&zeltWin.window());
+    zeltWin.endSessionOnTerminationSignals();
     if (!zeltWin.start()) return 0;
     return qtApp.exec();
 }

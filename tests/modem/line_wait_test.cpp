@@ -51,6 +51,20 @@ TEST_F(LineWait, PromptSplitAcrossChunksIsFoundAndTheRestWaitsForTheNextPrompt)
     EXPECT_EQ(ware.ReceiveRemainder(), "? ");
 }
 
+TEST_F(LineWait, InputWakesTheWaitOnlyWhileItWaits)
+{
+    sendAtPumps({{3, "Logon ID: "}});
+    ware.WaitForString(port, QStringLiteral("Logon ID"), 10, false, true);
+    EXPECT_EQ(ware.GetWaitResult(), kWaitFound);
+    EXPECT_GT(clock.wakes(), 0);
+
+    const long long wakesAfter = clock.wakes();
+    pty.send("What is your password? ");
+    for (int i = 0; i < 50 && terminal.inBufferCount() == 0; ++i) clock.pump(10);
+    EXPECT_GT(terminal.inBufferCount(), 0);
+    EXPECT_EQ(clock.wakes(), wakesAfter);
+}
+
 TEST_F(LineWait, FloodWithoutThePromptOverflows)
 {
     // In pieces the pty takes without blocking the writer, who is also

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zeltwin;
@@ -180,6 +181,45 @@ TEST_F(Telephony, PlacementFailuresAnswerNonZero)
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(Telephony, ALineLostWhilePlacingTheCallEndsItAtOnce)
+{
+    using namespace callstate;
+    // Timers far longer than the test: only the loss itself can end the call.
+    telephony.setCommandTimeoutSeconds(600);
+    telephony.setDialTimeoutSeconds(600);
+    struct Case {
+        const char* name;
+        bool modemAnswersOk; // the line goes once the dial is under way
+        qint32 reply;
+        std::vector<CallEvent> events;
+    };
+    const Case cases[] = {
+        {"initialising", false, TelephonyControl::kNoDevice, {}},
+        {"dialling", true, TelephonyControl::kPlaced,
+         {{kDialtone, 0}, {kDialing, 0}, {kDisconnected, disconnectmode::kUnavailable}, {kIdle, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair line;
+        ASSERT_TRUE(line.ok());
+        telephony.setConfiguredDevice(line.devicePath());
+        events.clear();
+        replies.clear();
+        const qint32 id = telephony.placeCall(terminal, QStringLiteral("5551234"));
+        ASSERT_TRUE(line.receiveUntil("ATE0V1\r", 2000).contains("ATE0V1\r"));
+        if (c.modemAnswersOk) {
+            line.send("\r\nOK\r\n");
+            ASSERT_TRUE(line.receiveUntil("\r", 2000).startsWith("ATDT5551234"));
+        }
+        line.closeMaster();
+        ASSERT_TRUE(runUntil([&] { return !replies.empty() && events.size() >= c.events.size() && !telephony.hasCall(); }));
+        runUntil([] { return false; }, 100); // nothing more follows
+        EXPECT_EQ(replies, (std::vector<std::pair<qint32, qint32>>{{id, c.reply}}));
+        EXPECT_EQ(events, c.events);
+        ASSERT_TRUE(runUntil([&] { return !terminal.portOpen(); }));
+    }
+}
+
 TEST_F(Telephony, DevicesAndLocations)
 {
     EXPECT_TRUE(telephony.deviceList().contains(pty.devicePath()));
@@ -234,6 +274,36 @@ TEST_F(LiveWait, CarrierLostMidSessionEndsTheWaitAndTheCall)
         EXPECT_FALSE(telephony.hasCall());
         EXPECT_EQ(events.back(), (CallEvent{callstate::kIdle, 0}));
         EXPECT_EQ(events[events.size() - 2], (CallEvent{callstate::kDisconnected, disconnectmode::kNormal}));
+    }
+}
+
+TEST_F(LiveWait, HostTextThatCameWithTheCarrierLossIsStillFound)
+{
+    // The host confirms the upload and hangs up: its words and the modem's
+    // NO CARRIER reach us in one read, during the wait or before it.
+    for (const bool duringTheWait : {true, false}) {
+        SCOPED_TRACE(duringTheWait ? "during the wait" : "before the wait");
+        PtyPair line;
+        ASSERT_TRUE(line.ok());
+        telephony.setConfiguredDevice(line.devicePath());
+        events.clear();
+        telephony.placeCall(terminal, QStringLiteral("5551234"));
+        ASSERT_TRUE(line.receiveUntil("ATE0V1\r", 2000).contains("ATE0V1\r"));
+        line.send("\r\nOK\r\n");
+        ASSERT_TRUE(line.receiveUntil("\r", 2000).startsWith("ATDT"));
+        line.send("\r\nCONNECT 33600\r\n");
+        ASSERT_TRUE(runUntil([&] { return sawState(callstate::kConnected); }));
+
+        const QByteArray lastWords = "\r\nUpload Successful\r\n\r\nNO CARRIER\r\n";
+        if (duringTheWait) QTimer::singleShot(50, [&] { line.send(lastWords); });
+        else line.send(lastWords);
+        ware.WaitForString(port, QStringLiteral("Upload Successful"), 5, true, true);
+        EXPECT_EQ(ware.GetWaitResult(), kWaitFound);
+        // The next prompt is not coming: the call is over.
+        ware.WaitForString(port, QStringLiteral("to continue"), 5, true, true);
+        EXPECT_EQ(ware.GetWaitResult(), terminal.portOpen() ? kWaitCarrierLost : kWaitPortClosed);
+        ASSERT_TRUE(runUntil([&] { return sawState(callstate::kIdle); }));
+        EXPECT_FALSE(telephony.hasCall());
     }
 }
 

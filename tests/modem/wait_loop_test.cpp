@@ -43,6 +43,11 @@ public:
         return std::exchange(waiting, {});
     }
     bool cdHolding() const override { return carrier; }
+    std::function<void(std::function<void()>)> onInputWaker;
+    void setInputWaker(std::function<void()> waker) override
+    {
+        if (onInputWaker) onInputWaker(std::move(waker));
+    }
     std::function<void()> onDisp;
     void disp(const QByteArray& text) override
     {
@@ -140,6 +145,52 @@ TEST_F(WaitLoop, FailedWaitsHandTheirTextBackAndKeepTheRemainder)
     EXPECT_EQ(ware.ReceiveRemainder(), ": tail");
 }
 
+TEST_F(WaitLoop, TextThatCameWithTheCarrierLossIsSearchedFirst)
+{
+    // The host's last words and the modem's NO CARRIER in one read, or the
+    // carrier gone while the words still wait on the port.
+    struct Case {
+        const char* name;
+        bool dropOnArrival;
+        QByteArray text;
+        int result;
+        QByteArray returned;
+    };
+    const Case cases[] = {
+        {"same read", true, "Upload Successful\r\n\r\nNO CARRIER\r\n", kWaitFound, ""},
+        {"still waiting", false, "Upload Successful\r\nto continue", kWaitFound, ""},
+        {"not among them", true, "Upload Failed\r\nNO CARRIER\r\n", kWaitCarrierLost,
+         "Upload Failed\r\nNO CARRIER\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemWare fresh{clock, state, prompter};
+        port.carrier = true;
+        if (c.dropOnArrival) {
+            arrivals = {{0.3, c.text}};
+            atEachPump = [this](double t) { port.carrier = t < 0.3; };
+        } else {
+            atEachPump = [this, &c](double t) {
+                if (t < 0.3 || !port.carrier) return;
+                port.carrier = false;
+                port.waiting += c.text; // taken only after the loss is seen
+            };
+        }
+        EXPECT_EQ(fresh.WaitForString(port, QByteArray("Upload Successful"), 8, true, true), c.returned);
+        EXPECT_EQ(fresh.GetWaitResult(), c.result);
+        port.waiting.clear();
+    }
+}
+
+TEST_F(WaitLoop, PromptIsSearchedAsSoonAsItIsTaken)
+{
+    arrivals = {{0.5, "Logon ID: "}};
+    wait("Logon ID");
+    EXPECT_EQ(ware.GetWaitResult(), kWaitFound);
+    // No sleep between taking the text and finding the prompt in it.
+    EXPECT_LT(secondsPassed(), 0.505);
+}
+
 TEST_F(WaitLoop, ZeroTimeOutEndsInTheFirstPassUnlessTheTargetIsThere)
 {
     port.waiting = "Logon ID";
@@ -218,11 +269,19 @@ TEST_F(WaitLoop, ReceiveSettingsAreZeroDuringAWaitAndRestoredAfter)
     EXPECT_EQ(port.inputLenValue, 80);
 }
 
-TEST_F(WaitLoop, WaitsSleepBetweenPolls)
+TEST_F(WaitLoop, WaitsSleepBetweenTicksAndWakeOnInput)
 {
+    std::function<void()> waker;
+    port.onInputWaker = [&](std::function<void()> w) { waker = std::move(w); };
+    atEachPump = [&](double t) {
+        if (t >= 1.0 && waker) waker(); // input arrives once a second has passed
+    };
     wait("never", 30);
-    // 30 seconds of waiting in sleeps of the poll interval, not a spin.
-    EXPECT_LE(clock.pumps(), 30 * 1000 / ModemWare::kPollMilliseconds + 10);
+    // 30 seconds of waiting in sleeps of the tick, not a spin.
+    EXPECT_LE(clock.pumps(), 30 * 1000 / ModemWare::kTickMilliseconds + 10);
+    EXPECT_GT(clock.wakes(), 0);
+    // The wait no longer listens once it is over.
+    EXPECT_FALSE(waker);
 }
 
 TEST_F(WaitLoop, DebugModeNeedsAnEmulatingTerminal)

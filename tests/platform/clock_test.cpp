@@ -40,3 +40,27 @@ TEST(Waits, WaitAcrossMidnightIsNotCutShort)
     EXPECT_EQ(clock.now().date(), QDate(2026, 3, 3));
     EXPECT_LT(clock.secondsSinceMidnight(), 10);
 }
+
+// A wake (input on a line) ends the sleep of every pump now sleeping, the
+// outer ones included, and a pump whose queued events brought a wake does
+// not sleep at all. Broken, each case sleeps a minute.
+TEST(Waits, WakeEndsTheSleepsOfThePumps)
+{
+    platform::SystemClock clock;
+    QElapsedTimer real;
+    real.start();
+    bool innerSlept = false;
+    QTimer::singleShot(10, [&] {
+        QTimer::singleShot(10, [&] { clock.wake(); });
+        clock.pump(60000);
+        innerSlept = true;
+    });
+    clock.pump(60000);
+    EXPECT_TRUE(innerSlept);
+    EXPECT_LT(real.elapsed(), 30000);
+
+    real.restart();
+    QTimer::singleShot(0, [&] { clock.wake(); });
+    clock.pump(60000);
+    EXPECT_LT(real.elapsed(), 30000);
+}

@@ -52,21 +52,69 @@ TEST_F(CallEvents, ACallThatNeverConnectsEndsUnableToConnect)
 
 TEST_F(CallEvents, DisconnectModesSetTheirStatusAndTheIdleStateThatFollowsKeepsIt)
 {
-    const std::pair<int, QString> cases[] = {
-        {kDisconnectNoDialtone, "No dialtone"},
-        {kDisconnectNoAnswer, "No answer"},
-        {1, "Session Complete"},
+    // A call that never connected (the modem answered ERROR to the dial, or
+    // the line went away) had no session to complete.
+    const struct {
+        int reached;
+        int mode;
+        QString text;
+    } cases[] = {
+        {kDialing, kDisconnectNoDialtone, "No dialtone"},
+        {kDialing, kDisconnectNoAnswer, "No answer"},
+        {kDialing, 1, "Unable to connect to Zelt Dental"},
+        {kDialing, 0x800, "Unable to connect to Zelt Dental"},
+        {kConnected, 1, "Session Complete"},
     };
-    for (const auto& [mode, text] : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
         state.InSession = true;
-        window->PDQTapi1_CallState(kDialing, 0);
-        window->PDQTapi1_CallState(kDisconnected, mode);
-        EXPECT_EQ(status(), text);
+        window->PDQTapi1_CallState(c.reached, 0);
+        window->PDQTapi1_CallState(kDisconnected, c.mode);
+        EXPECT_EQ(status(), c.text);
         EXPECT_FALSE(state.InSession);
         EXPECT_TRUE(on("Done"));
         window->PDQTapi1_CallState(kIdle, 0);
-        EXPECT_EQ(status(), text);
+        EXPECT_EQ(status(), c.text);
     }
+}
+
+namespace {
+
+// A telephony control holding a call until it is dropped.
+struct HeldCall final : zeltwin::TelephonyLink {
+    bool call = true;
+    int drops = 0;
+    bool hasCall() const override { return call; }
+    void dropCall() override
+    {
+        call = false;
+        ++drops;
+    }
+    QString currentDevice() const override { return "/dev/ttyS0"; }
+    QString currentLocation() const override { return "Default Location"; }
+};
+
+} // namespace
+
+TEST_F(CallEvents, HangingUpWhileDiallingEndsUnableToConnect)
+{
+    HeldCall line;
+    window->setTelephony(&line);
+    window->PDQTapi1_CallState(kDialing, 0);
+    item("mnuTools_6")->trigger();
+    EXPECT_EQ(line.drops, 1);
+    EXPECT_EQ(status(), "Unable to connect to Zelt Dental");
+    // What the control reports for the dropped call changes nothing.
+    window->PDQTapi1_CallState(kDisconnected, 1);
+    window->PDQTapi1_CallState(kIdle, 0);
+    EXPECT_EQ(status(), "Unable to connect to Zelt Dental");
+
+    // A call that connected ends its session when it is dropped.
+    line.call = true;
+    window->PDQTapi1_CallState(kConnected, 0);
+    EXPECT_EQ(line.drops, 2);
+    EXPECT_EQ(status(), "Session Complete");
+    window->setTelephony(nullptr);
 }
 
 TEST_F(CallEvents, ABusyLineLeavesOnlyDoneAndMarksTheRedial)

@@ -48,6 +48,17 @@ zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number)
     return {};
 }
 
+void ModemLine::endForExit()
+{
+    zeltwin::SerialTerminal& terminal = window_.PDQComm1();
+    // First, so that the hang-up below has the line back.
+    if (terminal.transferProcessId() != 0) terminal.abandonTransfer();
+    if (telephony_.hasCall()) telephony_.dropCall();
+    if (!terminal.portOpen()) return;
+    terminal.line().setDtr(false);
+    terminal.setPortOpen(false);
+}
+
 QStringList ModemLine::deviceNames()
 {
     telephony_.setConfiguredDevice(window_.service().Device());

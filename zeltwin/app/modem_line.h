@@ -35,6 +35,12 @@ public:
     bool holdsCall() const override { return telephony_.hasCall(); }
     void hangUp() override { window_.DoHangup(); }
 
+    // Puts the line in order for the program's end, in the middle of a
+    // session too: the transfer program ended, the call dropped (DTR, then
+    // the modem told to hang up) and the port closed, which releases the
+    // modem's lock.
+    void endForExit();
+
     // The connection dialog's view (SetupTelephony).
     QStringList deviceNames() override;
     void selectDevice(const QString& name) override;

@@ -3,6 +3,7 @@
 #include "busy_pointer.h"
 #include "command_line.h"
 #include "modem_line.h"
+#include "platform/termination_signals.h"
 #include "unattended_run.h"
 #include "zeltwin/listing/listings.h"
 #include "zeltwin/send/runtime_error.h"
@@ -59,6 +60,14 @@ ZeltApplication::ZeltApplication(AppSeams seams, const QStringList& arguments)
 
 // The printer outlives the window that shows where its printouts went.
 ZeltApplication::~ZeltApplication() { seams_.printer.setSentNotice({}); }
+
+void ZeltApplication::endSessionOnTerminationSignals()
+{
+    terminationSignals_ = std::make_unique<platform::TerminationSignals>([this](int signal) {
+        modemLine_->endForExit();
+        platform::TerminationSignals::endBy(signal);
+    });
+}
 
 void ZeltApplication::attachLine()
 {

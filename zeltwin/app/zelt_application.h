@@ -46,6 +46,9 @@ class TapiCommSendWindow;
 namespace zeltwin::listing {
 class Listings;
 }
+namespace platform {
+class TerminationSignals;
+}
 
 namespace zeltwin::app {
 
@@ -77,6 +80,11 @@ public:
     // the program goes on with the main window shown (run the event loop);
     // false when it has ended (the main window is unloaded).
     bool start();
+
+    // From now on SIGTERM, SIGINT and SIGHUP end a running session cleanly
+    // (its transfer program ended, the call dropped, the modem's lock
+    // released) before the program ends by the signal.
+    void endSessionOnTerminationSignals();
 
     // The command line upper-cased, reduced to its letters and trimmed.
     const QString& commandLine() const { return commandLine_; }
@@ -110,6 +118,7 @@ private:
     std::unique_ptr<zeltwin::SendProcedure> sender_;
     std::unique_ptr<zeltwin::SetupDialogs> setup_;
     std::unique_ptr<MainWindowCommands> commands_;
+    std::unique_ptr<platform::TerminationSignals> terminationSignals_;
 };
 
 } // namespace zeltwin::app

@@ -5,16 +5,33 @@
 #include "platform/prompter.h"
 #include "zeltwin/shell/program_state.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace zeltwin {
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 // Raw host text is shown in pieces longer than this, each after a pause.
 constexpr qsizetype kDisplayPiece = 32;
 constexpr double kDisplayPauseSeconds = 2.0;
 constexpr double kTransferPollSeconds = 2.0;
+
+qint64 toMilliseconds(double seconds) { return static_cast<qint64>(seconds * 1000.0 + 0.5); }
+
+// For the length of a wait, input on the port ends the wait's sleep.
+class WakeOnInput {
+public:
+    WakeOnInput(WaitPort& port, platform::Clock& clock) : port_(port)
+    {
+        port_.setInputWaker([&clock] { clock.wake(); });
+    }
+    ~WakeOnInput() { port_.setInputWaker({}); }
+    WakeOnInput(const WakeOnInput&) = delete;
+    WakeOnInput& operator=(const WakeOnInput&) = delete;
+
+private:
+    WaitPort& port_;
+};
 
 } // namespace
 
@@ -23,10 +40,14 @@ struct ModemWare::Wait {
     QByteArray target;
     bool checkCarrier;
     bool cutBeforeMatch;
-    QByteArray buffer;
-    QByteArray pendingDisplay;
-    double start = 0;
-    double deadline = 0;
+    qint64 timeoutMs;
+    QByteArray buffer {};
+    QByteArray pendingDisplay {};
+    qint64 startMs = 0;
+    // How much of the buffer was searched, and where the target stands.
+    qsizetype searchedLength = 0;
+    bool searchedOnce = false;
+    qsizetype matchAt = -1;
 };
 
 ModemWare::ModemWare(platform::Clock& clock, ProgramState& state, platform::Prompter& prompter)
@@ -57,13 +78,16 @@ QByteArray ModemWare::WaitForString(WaitPort& port, const QByteArray& target, qi
         SetWaitResult(kWaitPortClosed);
         return {};
     }
-    Wait wait{port, target, checkCarrier, cutBeforeMatch, {}, {}, 0, 0};
+    Wait wait{.port = port,
+              .target = target,
+              .checkCarrier = checkCarrier,
+              .cutBeforeMatch = cutBeforeMatch,
+              .timeoutMs = qint64(timeoutSeconds) * 1000};
     try {
         const SavedSettings saved = zeroReceiveSettings(port);
         SetWaitResult(0);
         wait.buffer = receiveRemainder_;
-        wait.start = clock_.secondsSinceMidnight();
-        wait.deadline = wait.start + timeoutSeconds;
+        wait.startMs = clock_.monotonicMilliseconds();
         QByteArray result = runWait(wait);
         restoreReceiveSettings(port, saved);
         return result;
@@ -97,53 +121,82 @@ void ModemWare::restoreReceiveSettings(WaitPort& port, const SavedSettings& save
 
 QByteArray ModemWare::runWait(Wait& wait)
 {
-    qsizetype searchedLength = 0;
-    bool searchedOnce = false;
+    const WakeOnInput wakeOnInput(wait.port, clock_);
     for (;;) {
-        if (!searchedOnce || wait.buffer.size() != searchedLength) {
-            // Earlier positions were searched already; a match may still
-            // begin in the last target-length characters.
-            const qsizetype from =
-                searchedOnce ? std::max<qsizetype>(0, searchedLength - wait.target.size() + 1) : 0;
-            const qsizetype at = wait.buffer.indexOf(wait.target, from);
-            if (at >= 0) {
-                if (state_.DebugMode) {
-                    Pause(kDisplayPauseSeconds);
-                    wait.port.disp(wait.pendingDisplay);
-                }
-                receiveRemainder_ = wait.buffer.mid(at + wait.target.size());
-                SetWaitResult(kWaitFound);
-                return wait.cutBeforeMatch ? wait.buffer.left(at) : wait.buffer;
-            }
-            searchedLength = wait.buffer.size();
-            searchedOnce = true;
-        }
-        if (wait.port.inBufferCount() != 0) {
-            const QByteArray chunk = wait.port.input();
-            clock_.pump(0);
-            wait.buffer += chunk;
-            if (state_.DebugMode) {
-                wait.pendingDisplay += chunk;
-                if (wait.pendingDisplay.size() > kDisplayPiece) showPending(wait);
-            }
-            if (wait.buffer.size() > kBufferLimit) {
-                receiveRemainder_.clear();
-                SetWaitResult(kWaitOverflow);
-                return wait.buffer;
-            }
+        if (searchTarget(wait)) return found(wait);
+        const bool took = wait.port.inBufferCount() != 0;
+        if (took) {
+            if (!takeChunk(wait)) return wait.buffer;
         } else if (!wait.pendingDisplay.isEmpty()) {
             showPending(wait);
         }
-        if (wait.checkCarrier && !wait.port.cdHolding()) {
-            SetWaitResult(kWaitCarrierLost);
-            return wait.buffer;
-        }
-        if (elapsedSince(wait.start) + wait.start >= wait.deadline) {
+        if (wait.checkCarrier && !wait.port.cdHolding()) return endOnCarrierLoss(wait);
+        const qint64 leftMs = wait.timeoutMs - elapsedSince(wait.startMs);
+        if (leftMs <= 0) {
             SetWaitResult(kWaitTimedOut);
             return wait.buffer;
         }
-        clock_.pump(kPollMilliseconds);
+        // A chunk just taken is searched at once; otherwise sleep until the
+        // line has input or the tick comes round.
+        if (!took) clock_.pump(static_cast<int>(std::min<qint64>(leftMs, kTickMilliseconds)));
     }
+}
+
+// Searches what the buffer gained since the last search; true when the
+// target stands in it.
+bool ModemWare::searchTarget(Wait& wait)
+{
+    if (wait.searchedOnce && wait.buffer.size() == wait.searchedLength) return false;
+    // Earlier positions were searched already; a match may still begin in
+    // the last target-length characters.
+    const qsizetype from =
+        wait.searchedOnce ? std::max<qsizetype>(0, wait.searchedLength - wait.target.size() + 1) : 0;
+    wait.matchAt = wait.buffer.indexOf(wait.target, from);
+    wait.searchedLength = wait.buffer.size();
+    wait.searchedOnce = true;
+    return wait.matchAt >= 0;
+}
+
+QByteArray ModemWare::found(Wait& wait)
+{
+    if (state_.DebugMode) {
+        Pause(kDisplayPauseSeconds);
+        wait.port.disp(wait.pendingDisplay);
+    }
+    receiveRemainder_ = wait.buffer.mid(wait.matchAt + wait.target.size());
+    SetWaitResult(kWaitFound);
+    return wait.cutBeforeMatch ? wait.buffer.left(wait.matchAt) : wait.buffer;
+}
+
+// Takes the waiting characters into the buffer; false when the buffer then
+// holds more than the limit, which ends the wait.
+bool ModemWare::takeChunk(Wait& wait)
+{
+    const QByteArray chunk = wait.port.input();
+    clock_.pump(0);
+    wait.buffer += chunk;
+    if (state_.DebugMode) {
+        wait.pendingDisplay += chunk;
+        if (wait.pendingDisplay.size() > kDisplayPiece) showPending(wait);
+    }
+    if (wait.buffer.size() <= kBufferLimit) return true;
+    receiveRemainder_.clear();
+    SetWaitResult(kWaitOverflow);
+    return false;
+}
+
+// The carrier is gone, yet what arrived before the loss (the host's last
+// words, followed in the same read by the modem's NO CARRIER) may hold the
+// target: everything still waiting is taken and searched before the wait
+// ends as carrier lost.
+QByteArray ModemWare::endOnCarrierLoss(Wait& wait)
+{
+    clock_.pump(0); // what the device still holds
+    while (wait.port.inBufferCount() != 0)
+        if (!takeChunk(wait)) return wait.buffer;
+    if (searchTarget(wait)) return found(wait);
+    SetWaitResult(kWaitCarrierLost);
+    return wait.buffer;
 }
 
 void ModemWare::showPending(Wait& wait)
@@ -154,40 +207,30 @@ void ModemWare::showPending(Wait& wait)
     wait.pendingDisplay.clear();
 }
 
-// Seconds from `start` (a reading of the timer) to now; a reading below the
-// start means the timer passed midnight.
-double ModemWare::elapsedSince(double start) const
-{
-    double now = clock_.secondsSinceMidnight();
-    if (now < start) now += kSecondsPerDay;
-    return now - start;
-}
+qint64 ModemWare::elapsedSince(qint64 startMs) const { return clock_.monotonicMilliseconds() - startMs; }
 
+// Lasts its full length whatever the time of day does meanwhile (midnight
+// included), as it is measured on the monotonic clock.
 void ModemWare::Pause(double seconds)
 {
-    const double start = clock_.secondsSinceMidnight();
-    double end = start + seconds;
-    bool movedForMidnight = false;
+    const qint64 startMs = clock_.monotonicMilliseconds();
+    const qint64 lengthMs = toMilliseconds(seconds);
+    qint64 leftMs = lengthMs;
     do {
-        clock_.pump(kPollMilliseconds);
-        const double now = clock_.secondsSinceMidnight();
-        if (now < start && !movedForMidnight) {
-            end -= kSecondsPerDay;
-            movedForMidnight = true;
-        }
-        if (now >= end) return;
-    } while (true);
+        clock_.pump(static_cast<int>(std::clamp<qint64>(leftMs, 0, kTickMilliseconds)));
+        leftMs = lengthMs - elapsedSince(startMs);
+    } while (leftMs > 0);
 }
 
 void ModemWare::WaitTransferDone(WaitPort& port)
 {
-    const double start = clock_.secondsSinceMidnight();
+    const qint64 startMs = clock_.monotonicMilliseconds();
     while (port.transferStatus() == 0) {
-        if (elapsedSince(start) >= kTransferStartSeconds) {
+        if (elapsedSince(startMs) >= toMilliseconds(kTransferStartSeconds)) {
             port.abandonTransfer();
             break;
         }
-        clock_.pump(kPollMilliseconds);
+        clock_.pump(kTickMilliseconds);
     }
     // A status still positive two polls after its program went away will
     // not change any more.

@@ -3,7 +3,10 @@
 // serial terminal control until an awaited text arrives, the store of the
 // last wait's result code, the timed pause, and the wait for the end of a
 // file transfer. Every wait sleeps on the event loop between its polls, so
-// the window, the telephony and the transfer events run inside it.
+// the window, the telephony and the transfer events run inside it; a wait
+// for text sleeps until the line has input or its coarse tick comes round
+// (for the deadline and the carrier check), and measures elapsed time on
+// the monotonic clock.
 
 #include "wait_port.h"
 #include "wait_results.h"
@@ -24,8 +27,9 @@ class ModemWare {
 public:
     // More received characters than this without the target end a wait.
     static constexpr qsizetype kBufferLimit = 16384;
-    // How long one pass of a wait sleeps when nothing is waiting.
-    static constexpr int kPollMilliseconds = 10;
+    // The longest a wait sleeps when nothing arrives: how late it may see a
+    // carrier that drops without a word on the line, or the Hangup key.
+    static constexpr int kTickMilliseconds = 100;
     // A transfer whose status has not turned positive by then never started.
     static constexpr double kTransferStartSeconds = 30.0;
 
@@ -66,8 +70,12 @@ private:
     SavedSettings zeroReceiveSettings(WaitPort& port);
     static void restoreReceiveSettings(WaitPort& port, const SavedSettings& saved);
     QByteArray runWait(Wait& wait);
+    bool searchTarget(Wait& wait);
+    QByteArray found(Wait& wait);
+    bool takeChunk(Wait& wait);
+    QByteArray endOnCarrierLoss(Wait& wait);
     void showPending(Wait& wait);
-    double elapsedSince(double start) const;
+    qint64 elapsedSince(qint64 startMs) const;
 
     platform::Clock& clock_;
     ProgramState& state_;

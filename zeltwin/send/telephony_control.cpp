@@ -192,11 +192,11 @@ qint32 TelephonyControl::placeCall(SerialTerminal& terminal, const QString& numb
     SerialLine& line = terminal.line();
     lineConnections_ << connect(&line, &SerialLine::readyRead, this, &TelephonyControl::onLineData)
                      << connect(&line, &SerialLine::received, this, &TelephonyControl::onCarrierChange)
-                     << connect(&line, &SerialLine::hangUp, this, &TelephonyControl::onCarrierChange);
+                     << connect(&line, &SerialLine::hangUp, this, &TelephonyControl::onLineLost);
     line.setDtr(true);
     line.readAll(); // whatever the modem said before this call
-    line.write(kInitCommand);
-    startTimer(commandTimeoutSeconds_);
+    if (!line.write(kInitCommand)) onLineLost();
+    if (phase_ == Phase::Initialising) startTimer(commandTimeoutSeconds_);
     return id;
 }
 
@@ -241,7 +241,9 @@ void TelephonyControl::startDial()
     phase_ = Phase::Dialling;
     reply(request_, kPlaced);
     report(callstate::kDialtone);
-    terminal_->line().write(QByteArrayLiteral("ATDT") + dialString_ + '\r');
+    // A line that fails under the write has ended the call already.
+    if (!terminal_->line().write(QByteArrayLiteral("ATDT") + dialString_ + '\r')) onLineLost();
+    if (phase_ != Phase::Dialling) return;
     report(callstate::kDialing);
     startTimer(dialTimeoutSeconds_);
 }
@@ -249,8 +251,22 @@ void TelephonyControl::startDial()
 void TelephonyControl::onCarrierChange()
 {
     if (phase_ != Phase::Connected || !terminal_) return;
-    // Let the host session read what came with the loss first.
+    // The host session reads what came with the loss before the queued
+    // events of the disconnect reach it.
     if (!terminal_->line().carrierDetect()) endCall(disconnectmode::kNormal);
+}
+
+// The device went away or the line closed: nothing more can come of the
+// call, so it ends now as a failed one rather than at the end of its timer.
+void TelephonyControl::onLineLost()
+{
+    switch (phase_) {
+    case Phase::Initialising: failPlacement(kNoDevice); return;
+    case Phase::Dialling: endCall(disconnectmode::kUnavailable); return;
+    case Phase::Connected: onCarrierChange(); return;
+    case Phase::None:
+    case Phase::HangingUp: return;
+    }
 }
 
 void TelephonyControl::onTimeout()

@@ -43,7 +43,7 @@ class TelephonyControl : public QObject {
 public:
     // Placement replies.
     static constexpr qint32 kPlaced = 0;
-    static constexpr qint32 kNoDevice = 1;     // the device cannot be opened
+    static constexpr qint32 kNoDevice = 1;     // the device cannot be opened, or went away
     static constexpr qint32 kModemError = 2;   // the modem answered ERROR or nothing
     static constexpr qint32 kCallExists = 3;   // a call is already up
     static constexpr qint32 kBadNumber = 4;    // nothing dialable in the number
@@ -97,6 +97,7 @@ private:
 
     void onLineData();
     void onCarrierChange();
+    void onLineLost();
     void onTimeout();
     void handleResult(const QByteArray& code);
     void startDial();

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace zeltwin {
@@ -96,7 +98,12 @@ void TransferJob::start(const QString& program, const QStringList& arguments, in
     process_.setStandardInputFile(QProcess::nullDevice());
     process_.setStandardOutputFile(QProcess::nullDevice());
     // Runs in the child between fork and exec: only async-signal-safe calls.
-    process_.setChildProcessModifier([lineFd, lineOnStdio] {
+    const pid_t parent = ::getpid();
+    process_.setChildProcessModifier([lineFd, lineOnStdio, parent] {
+        // The program dies with us, whatever ends us: left running it would
+        // hold the line and the modem's lock.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
         if (lineOnStdio) {
             ::dup2(lineFd, STDIN_FILENO);
             ::dup2(lineFd, STDOUT_FILENO);

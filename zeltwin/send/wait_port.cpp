@@ -17,6 +17,23 @@ int TerminalWaitPort::inBufferCount() const { return terminal_.inBufferCount(); 
 QByteArray TerminalWaitPort::input() { return terminal_.input(); }
 bool TerminalWaitPort::cdHolding() const { return terminal_.cdHolding(); }
 void TerminalWaitPort::disp(const QByteArray& text) { terminal_.disp(text); }
+
+TerminalWaitPort::~TerminalWaitPort() { dropWaker(); }
+
+void TerminalWaitPort::setInputWaker(std::function<void()> waker)
+{
+    dropWaker();
+    if (!waker) return;
+    SerialLine& line = terminal_.line();
+    onInput_ = QObject::connect(&line, &SerialLine::received, &line, [waker] { waker(); });
+    onHangUp_ = QObject::connect(&line, &SerialLine::hangUp, &line, [waker] { waker(); });
+}
+
+void TerminalWaitPort::dropWaker()
+{
+    QObject::disconnect(onInput_);
+    QObject::disconnect(onHangUp_);
+}
 int TerminalWaitPort::transferStatus() const { return terminal_.transferStatus(); }
 bool TerminalWaitPort::transferProgramRunning() const { return terminal_.transferProcessId() != 0; }
 void TerminalWaitPort::abandonTransfer() { terminal_.abandonTransfer(); }

@@ -6,6 +6,8 @@
 // in tests; TerminalWaitPort adapts the real control.
 
 #include <QByteArray>
+#include <QMetaObject>
+#include <functional>
 
 namespace zeltwin {
 
@@ -33,6 +35,10 @@ public:
     virtual bool cdHolding() const = 0;
     // Shows text in the terminal window.
     virtual void disp(const QByteArray& text) = 0;
+    // `waker` is called whenever input arrives or the line hangs up, until
+    // it is replaced (an empty one: no calls). A port that cannot tell
+    // leaves a wait to find its input at its next tick.
+    virtual void setInputWaker(std::function<void()> waker) { (void)waker; }
 
     // Positive while a transfer runs, 0 when it ended well, -1 when it failed.
     virtual int transferStatus() const = 0;
@@ -45,6 +51,9 @@ public:
 class TerminalWaitPort final : public WaitPort {
 public:
     explicit TerminalWaitPort(SerialTerminal& terminal) : terminal_(terminal) {}
+    ~TerminalWaitPort() override;
+    TerminalWaitPort(const TerminalWaitPort&) = delete;
+    TerminalWaitPort& operator=(const TerminalWaitPort&) = delete;
 
     bool hasCommPort() const override;
     bool portOpen() const override;
@@ -59,12 +68,17 @@ public:
     QByteArray input() override;
     bool cdHolding() const override;
     void disp(const QByteArray& text) override;
+    void setInputWaker(std::function<void()> waker) override;
     int transferStatus() const override;
     bool transferProgramRunning() const override;
     void abandonTransfer() override;
 
 private:
+    void dropWaker();
+
     SerialTerminal& terminal_;
+    QMetaObject::Connection onInput_;
+    QMetaObject::Connection onHangUp_;
 };
 
 } // namespace zeltwin

@@ -426,11 +426,14 @@ void TapiComm::setPreparePicture(bool shown, const QString& caption)
 void TapiComm::DoHangup()
 {
     pause(1.0);
+    bool droppedBeforeConnecting = false;
     if (telephony_ && telephony_->hasCall()) {
         setStatus(QStringLiteral("Hanging up..."));
+        droppedBeforeConnecting = callOutcome_ != 1;
         if (telephony_->hasCall()) telephony_->dropCall();
     }
-    setStatus(QStringLiteral("Session Complete"));
+    // A call dropped while it was still being placed had no session.
+    setStatus(droppedBeforeConnecting ? unableToConnectText() : QStringLiteral("Session Complete"));
     // No call event may follow (there may have been no call): rest state.
     setKeyState(KeyState::Idle);
     ctx_.state.InSession = false;
@@ -438,6 +441,11 @@ void TapiComm::DoHangup()
 }
 
 // ------------------------------------------------------ telephony events
+
+QString TapiComm::unableToConnectText() const
+{
+    return QStringLiteral("Unable to connect to ") + (m_objService ? m_objService->Name() : QString());
+}
 
 void TapiComm::restoreDefaultPointer()
 {
@@ -465,7 +473,7 @@ void TapiComm::PDQTapi1_CallState(int callState, int disconnectMode)
             callOutcome_ = 0;
             return;
         }
-        setStatus(callOutcome_ == 1 ? QStringLiteral("Session Complete") : QStringLiteral("Unable to connect to ") + name);
+        setStatus(callOutcome_ == 1 ? QStringLiteral("Session Complete") : unableToConnectText());
         callOutcome_ = 0;
         setKeyState(KeyState::Idle);
         ctx_.state.InSession = false;
@@ -503,8 +511,10 @@ void TapiComm::PDQTapi1_CallState(int callState, int disconnectMode)
             setStatus(QStringLiteral("No dialtone"));
         else if (disconnectMode == tapi::kDisconnectNoAnswer)
             setStatus(QStringLiteral("No answer"));
-        else
+        else if (callOutcome_ == 1)
             setStatus(QStringLiteral("Session Complete"));
+        else // refused, or the line lost, before the call connected
+            setStatus(unableToConnectText());
         callOutcome_ = 2;
         setKeyState(KeyState::Idle);
         ctx_.state.InSession = false;

@@ -177,6 +177,7 @@ private:
     void showContact();
     void confirmHangup();
     void setBusyState();
+    QString unableToConnectText() const;
     void restoreDefaultPointer();
     void placeTransferWindow();
     int transferProtocol() const;
