@@ -234,3 +234,51 @@ TEST(ScrambledClaimFile, AFailedSyncKeepsOnlyWhatTheLastGoodSyncMadeDurable)
     EXPECT_TRUE(second.damaged());
     EXPECT_FALSE(second.appendClaim(samplePage("Doe, Jane")));
 }
+
+TEST(ScrambledClaimFile, ASyncedBatchCanBeTakenBackOutAndTheNextFollowsOnFromTheMark)
+{
+    testing_support::TempFolder folder;
+    ScrambledClaimFile file(HeaderStyle::Masked);
+    ASSERT_TRUE(file.create(folder.file("esclaim.txt")));
+    ASSERT_TRUE(file.start(7));
+    ASSERT_TRUE(file.appendClaim(samplePage("Doe, Jane")));
+    ASSERT_TRUE(file.sync());
+    const ScrambledClaimFile::Mark batchStart = file.mark();
+    ASSERT_TRUE(file.appendClaim(samplePage("Roe, Richard")));
+    ASSERT_TRUE(file.sync());
+
+    ASSERT_TRUE(file.cutBackTo(batchStart));
+    EXPECT_EQ(file.length(), batchStart.length);
+    EXPECT_EQ(file.durableLength(), batchStart.length);
+    ASSERT_TRUE(file.appendClaim(samplePage("Moe, Anna")));
+    ASSERT_TRUE(file.sync());
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(folder.read("esclaim.txt"),
+              scramble(HeaderStyle::Masked, 7, {samplePage("Doe, Jane"), samplePage("Moe, Anna")}));
+}
+
+TEST(ScrambledClaimFile, AFirstBatchWhoseSyncFailedTakesTheHeaderWithIt)
+{
+    testing_support::TempFolder folder;
+    ScrambledClaimFile file(HeaderStyle::Masked);
+    bool failSync = true;
+    file.setSyncCall([&](int fd) {
+        if (!failSync) return ::fdatasync(fd);
+        failSync = false;
+        errno = EIO;
+        return -1;
+    });
+    ASSERT_TRUE(file.create(folder.file("esclaim.txt")));
+    ASSERT_TRUE(file.start(4));
+    ASSERT_TRUE(file.appendClaim(samplePage("Doe, Jane")));
+    EXPECT_FALSE(file.sync());
+    EXPECT_EQ(file.length(), 0);
+    // A claim is never written without the header before it.
+    EXPECT_FALSE(file.started());
+    EXPECT_FALSE(file.appendClaim(samplePage("Roe, Richard")));
+    ASSERT_TRUE(file.start(4));
+    ASSERT_TRUE(file.appendClaim(samplePage("Roe, Richard")));
+    ASSERT_TRUE(file.sync());
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(folder.read("esclaim.txt"), scramble(HeaderStyle::Masked, 4, {samplePage("Roe, Richard")}));
+}
