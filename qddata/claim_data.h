@@ -1,6 +1,7 @@
 #pragma once
 // The records of one claim as the claims request reads them from the
-// practice database, each column by its name in the database.
+// practice database, each column by its name in the database. Each record
+// holds the columns that are used later, nothing more.
 
 #include "qddata/text_record.h"
 
@@ -8,17 +9,23 @@
 
 namespace qddata {
 
+// The columns each record holds, in the order its statement reads them.
 namespace columns {
 QStringList insClaimInfo();
 QStringList insCoInfo();
+QStringList secondInsCoInfo();
 QStringList insPlanInfo();
+QStringList secondInsPlanInfo();
 QStringList employeeInfo();
 QStringList practiceInfo();
-QStringList patientInfo();
+QStringList patientFile();   // of "Patient File"
+QStringList patientPerson(); // of "Person file"
+QStringList patientInfo();   // patientPerson() then patientFile()
 QStringList mainInsured();
-QStringList secondInsured(); // the first fourteen person columns
-QStringList ledgerLine();
-QStringList treatmentPlanLine();
+QStringList secondInsured();
+QStringList codeDefinition();    // of "Tx Code Defs", for every treatment line
+QStringList ledgerLine();        // of "Ledger History"
+QStringList treatmentPlanLine(); // of "Tx Plan Details"
 } // namespace columns
 
 // One procedure of a claim, from the ledger or from the treatment plan.

@@ -4,95 +4,149 @@ namespace qddata {
 
 namespace {
 
-const QString kClaimSql = QStringLiteral(R"(select * from "Ins Claim Info" Where "submit ID" = ?)");
-const QString kCarrierSql = QStringLiteral(R"(select * from "Ins Co Info" Where "Insurance Co ID" = ?)");
-const QString kPlanSql = QStringLiteral(R"(select * from "Ins Plan Info" Where "Ins Plan ID" = ? and "Ins Co ID" = ?)");
-const QString kDentistSql = QStringLiteral(R"(select * from "Employee List" Where "Employee ID" = ?)");
-const QString kPracticeSql = QStringLiteral(R"(select * from "Practice Info" Where Name is not null)");
-const QString kPatientSql = QStringLiteral(
-    R"(SELECT * FROM "Patient File" INNER JOIN "Person file" ON "Patient File"."Person ID" = "Person file"."Person ID" )"
-    R"(WHERE "Patient File"."Person ID" = ?)");
-const QString kPersonSql = QStringLiteral(R"(select * from "Person File" Where "Person ID" = ?)");
-const QString kLedgerLinesSql = QStringLiteral(
-    R"(select * from "Ledger History" inner join "Tx Code Defs" on "Ledger History"."Tx Code ID" = "Tx Code Defs"."Tx Code ID" )"
-    R"(Where ("Prim Submit ID" = ? OR "Secd Submit ID" = ?) AND "Patient Persion ID" = ?)");
-const QString kPlanLinesSql = QStringLiteral(
-    R"(select * from "Tx Plan Details" inner join "Tx Code Defs" on "Tx Plan Details"."Tx Code ID" = "Tx Code Defs"."Tx Code ID" )"
-    R"(Where ("Prim Submit ID" = ? OR "Secd Submit ID" = ?))");
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// `"table"."a", "table"."b", ...`
+QString columnList(const QString& table, const QStringList& columns)
+{
+    QStringList names;
+    for (const QString& column : columns) names << quoted(table) + QLatin1Char('.') + quoted(column);
+    return names.join(QStringLiteral(", "));
+}
+
+QString selectFrom(const QString& table, const QStringList& columns, const QString& rest)
+{
+    return QStringLiteral("select %1 from %2 %3").arg(columnList(table, columns), quoted(table), rest);
+}
+
+const QString kClaimSql =
+    selectFrom(QStringLiteral("Ins Claim Info"), columns::insClaimInfo(), QStringLiteral(R"(Where "submit ID" = ?)"));
+const QString kCarrierWhere = QStringLiteral(R"(Where "Insurance Co ID" = ?)");
+const QString kCarrierSql = selectFrom(QStringLiteral("Ins Co Info"), columns::insCoInfo(), kCarrierWhere);
+const QString kSecondCarrierSql = selectFrom(QStringLiteral("Ins Co Info"), columns::secondInsCoInfo(), kCarrierWhere);
+const QString kPlanWhere = QStringLiteral(R"(Where "Ins Plan ID" = ? and "Ins Co ID" = ?)");
+const QString kPlanSql = selectFrom(QStringLiteral("Ins Plan Info"), columns::insPlanInfo(), kPlanWhere);
+const QString kSecondPlanSql = selectFrom(QStringLiteral("Ins Plan Info"), columns::secondInsPlanInfo(), kPlanWhere);
+const QString kDentistSql =
+    selectFrom(QStringLiteral("Employee List"), columns::employeeInfo(), QStringLiteral(R"(Where "Employee ID" = ?)"));
+const QString kPracticeSql =
+    selectFrom(QStringLiteral("Practice Info"), columns::practiceInfo(), QStringLiteral("Where Name is not null"));
+const QString kPatientSql =
+    QStringLiteral(R"(SELECT %1, %2 FROM "Patient File" INNER JOIN "Person file" )"
+                   R"(ON "Patient File"."Person ID" = "Person file"."Person ID" WHERE "Patient File"."Person ID" = ?)")
+        .arg(columnList(QStringLiteral("Person file"), columns::patientPerson()),
+             columnList(QStringLiteral("Patient File"), columns::patientFile()));
+const QString kInsuredWhere = QStringLiteral(R"(Where "Person ID" = ?)");
+const QString kInsuredSql = selectFrom(QStringLiteral("Person File"), columns::mainInsured(), kInsuredWhere);
+const QString kSecondInsuredSql = selectFrom(QStringLiteral("Person File"), columns::secondInsured(), kInsuredWhere);
+
+QString linesSql(const QString& table, const QStringList& lineColumns, const QString& condition)
+{
+    return QStringLiteral(R"(select %1, %2 from %3 inner join "Tx Code Defs" on %3."Tx Code ID" = "Tx Code Defs"."Tx Code ID" )"
+                          R"(Where %4)")
+        .arg(columnList(QStringLiteral("Tx Code Defs"), columns::codeDefinition()), columnList(table, lineColumns),
+             quoted(table), condition);
+}
+
+const QString kLedgerLinesSql =
+    linesSql(QStringLiteral("Ledger History"), columns::ledgerLine(),
+             QStringLiteral(R"(("Prim Submit ID" = ? OR "Secd Submit ID" = ?) AND "Patient Persion ID" = ?)"));
+const QString kPlanLinesSql = linesSql(QStringLiteral("Tx Plan Details"), columns::treatmentPlanLine(),
+                                       QStringLiteral(R"(("Prim Submit ID" = ? OR "Secd Submit ID" = ?))"));
 
 qint64 keyOf(const TextRecord& record, const QString& column)
 {
     return wholeNumberKey(record[column], QStringLiteral("\"%1\"").arg(column));
 }
 
-void lookUp(PracticeDatabase& db, const QString& sql, const QVariantList& keys, TextRecord& record)
+QString textAt(const QSqlQuery& query, int column)
 {
-    record.fillFromLastRow(db.run(sql, keys));
+    return readTextColumn(query.value(column));
 }
 
-TreatmentLine lineFrom(const TextRecord& row, const QString& feeColumn)
+// A row of the line statements: code and description, then the line's own
+// columns (the ledger's with its service date first).
+TreatmentLine lineFrom(const QSqlQuery& row, bool fromPlan)
 {
-    return {row["Medical Code"], row["Service date"], row["Description"], row["Tooth number"],
-            row["Tooth surfaces"], row["Quadrant"], row[feeColumn]};
+    TreatmentLine line;
+    line.procedureCode = textAt(row, 0);
+    line.description = textAt(row, 1);
+    int column = 2;
+    if (!fromPlan) line.serviceDate = textAt(row, column++);
+    line.tooth = textAt(row, column++);
+    line.surfaces = textAt(row, column++);
+    line.quadrant = textAt(row, column++);
+    line.fee = textAt(row, column);
+    return line;
 }
 
 } // namespace
 
-void queryClaimAndProviders(PracticeDatabase& db, qint64 submitId, ClaimData& data)
+void ClaimReader::lookUp(const QString& sql, const QVariantList& keys, TextRecord& record)
 {
-    lookUp(db, kClaimSql, {submitId}, data.claim);
+    record.fillFromLastRow(db_.run(sql, keys));
+}
+
+void ClaimReader::queryClaimAndProviders(qint64 submitId, ClaimData& data)
+{
+    lookUp(kClaimSql, {submitId}, data.claim);
     const qint64 carrier = keyOf(data.claim, QStringLiteral("Main Ins Co ID"));
-    lookUp(db, kCarrierSql, {carrier}, data.carrier);
-    lookUp(db, kPlanSql, {keyOf(data.claim, QStringLiteral("Main Ins Plan ID")), carrier}, data.plan);
-    lookUp(db, kDentistSql, {keyOf(data.claim, QStringLiteral("Billing Dr Emp ID"))}, data.dentist);
-    lookUp(db, kPracticeSql, {}, data.practice);
+    lookUp(kCarrierSql, {carrier}, data.carrier);
+    lookUp(kPlanSql, {keyOf(data.claim, QStringLiteral("Main Ins Plan ID")), carrier}, data.plan);
+    lookUp(kDentistSql, {keyOf(data.claim, QStringLiteral("Billing Dr Emp ID"))}, data.dentist);
+    if (!practice_) {
+        practice_.emplace(columns::practiceInfo());
+        lookUp(kPracticeSql, {}, *practice_);
+    }
+    data.practice = *practice_;
 }
 
-void queryPatient(PracticeDatabase& db, ClaimData& data)
+void ClaimReader::queryPatient(ClaimData& data)
 {
-    lookUp(db, kPatientSql, {keyOf(data.claim, QStringLiteral("Patient person ID"))}, data.patient);
+    lookUp(kPatientSql, {keyOf(data.claim, QStringLiteral("Patient person ID"))}, data.patient);
 }
 
-void queryInsured(PracticeDatabase& db, ClaimData& data)
+void ClaimReader::queryInsured(ClaimData& data)
 {
-    lookUp(db, kPersonSql, {keyOf(data.claim, QStringLiteral("Main ins person ID"))}, data.insured);
+    lookUp(kInsuredSql, {keyOf(data.claim, QStringLiteral("Main ins person ID"))}, data.insured);
     if (data.hasSecondInsured())
-        lookUp(db, kPersonSql, {keyOf(data.claim, QStringLiteral("Second Ins person ID"))}, data.secondInsured);
+        lookUp(kSecondInsuredSql, {keyOf(data.claim, QStringLiteral("Second Ins person ID"))}, data.secondInsured);
 }
 
-void queryTreatmentLines(PracticeDatabase& db, ClaimData& data)
+void ClaimReader::queryTreatmentLines(ClaimData& data)
 {
     data.lines.fill(TreatmentLine{});
     const qint64 submitId = keyOf(data.claim, QStringLiteral("Submit ID"));
     const bool fromPlan = data.isPreEstimate();
-    TextRecord row(fromPlan ? columns::treatmentPlanLine() : columns::ledgerLine());
-    QSqlQuery& query = fromPlan
-                           ? db.run(kPlanLinesSql, {submitId, submitId})
-                           : db.run(kLedgerLinesSql, {submitId, submitId, keyOf(data.claim, QStringLiteral("Patient person ID"))});
+    QSqlQuery& query =
+        fromPlan ? db_.run(kPlanLinesSql, {submitId, submitId})
+                 : db_.run(kLedgerLinesSql, {submitId, submitId, keyOf(data.claim, QStringLiteral("Patient person ID"))});
     for (auto& line : data.lines) {
         if (!query.next()) break;
-        row.fillFrom(query);
-        line = lineFrom(row, fromPlan ? QStringLiteral("Amount") : QStringLiteral("Total amount"));
+        line = lineFrom(query, fromPlan);
     }
     query.finish();
 }
 
-void querySecondCoverage(PracticeDatabase& db, ClaimData& data)
+void ClaimReader::querySecondCoverage(ClaimData& data)
 {
     if (!data.hasSecondInsured()) return;
     const qint64 carrier = keyOf(data.claim, QStringLiteral("Second Ins co ID"));
-    lookUp(db, kCarrierSql, {carrier}, data.secondCarrier);
-    lookUp(db, kPlanSql, {keyOf(data.claim, QStringLiteral("Second Ins Plan ID")), carrier}, data.secondPlan);
+    lookUp(kSecondCarrierSql, {carrier}, data.secondCarrier);
+    lookUp(kSecondPlanSql, {keyOf(data.claim, QStringLiteral("Second Ins Plan ID")), carrier}, data.secondPlan);
 }
 
-ClaimData loadClaim(PracticeDatabase& db, qint64 submitId)
+ClaimData ClaimReader::load(qint64 submitId)
 {
     ClaimData data;
-    queryClaimAndProviders(db, submitId, data);
-    queryPatient(db, data);
-    queryInsured(db, data);
-    queryTreatmentLines(db, data);
-    querySecondCoverage(db, data);
+    queryClaimAndProviders(submitId, data);
+    queryPatient(data);
+    queryInsured(data);
+    queryTreatmentLines(data);
+    querySecondCoverage(data);
     return data;
 }
 

@@ -3,22 +3,35 @@
 // row, its main carrier and plan, the billing dentist and the practice; then
 // the patient, the insured persons, the treatment lines and the second
 // carrier and plan. A lookup that finds no row leaves its record empty; the
-// last row stands when several come back.
+// last row stands when several come back. Each statement selects only the
+// columns its record holds and is prepared once for the whole request.
 
 #include "qddata/claim_data.h"
 #include "qddata/practice_database.h"
 
+#include <optional>
+
 namespace qddata {
 
-// Throws DatabaseError for a failing statement, a missing column, or a key
-// that is not a whole number (an empty key included).
-ClaimData loadClaim(PracticeDatabase& db, qint64 submitId);
+class ClaimReader {
+public:
+    explicit ClaimReader(PracticeDatabase& db) : db_(db) {}
 
-// The parts, in the order loadClaim runs them.
-void queryClaimAndProviders(PracticeDatabase& db, qint64 submitId, ClaimData& data);
-void queryPatient(PracticeDatabase& db, ClaimData& data);
-void queryInsured(PracticeDatabase& db, ClaimData& data);
-void queryTreatmentLines(PracticeDatabase& db, ClaimData& data);
-void querySecondCoverage(PracticeDatabase& db, ClaimData& data);
+    // Throws DatabaseError for a failing statement or a key that is not a
+    // whole number (an empty key included).
+    ClaimData load(qint64 submitId);
+
+private:
+    void queryClaimAndProviders(qint64 submitId, ClaimData& data);
+    void queryPatient(ClaimData& data);
+    void queryInsured(ClaimData& data);
+    void queryTreatmentLines(ClaimData& data);
+    void querySecondCoverage(ClaimData& data);
+    void lookUp(const QString& sql, const QVariantList& keys, TextRecord& record);
+
+    PracticeDatabase& db_;
+    // The practice row has no key: the same for every claim of a request.
+    std::optional<TextRecord> practice_;
+};
 
 } // namespace qddata

@@ -31,31 +31,45 @@ bool sentEntryExists(PracticeDatabase& db, qint64 submitId, qint64 patient, cons
     return found;
 }
 
-void writeStatus(PracticeDatabase& db, const TextRecord& claim, const QDate& today)
+bool recordsTheSending(const TextRecord& claim)
 {
+    return claim[QStringLiteral("Submission type")] != QStringLiteral("2");
+}
+
+void writeStatus(PracticeDatabase& db, const TextRecord& claim, const QString& isoDate)
+{
+    if (claim[QStringLiteral("Submit ID")].isEmpty()) return;
     const qint64 submitId = keyOf(claim, "Submit ID");
     const qint64 patient = keyOf(claim, "Patient person ID");
     db.run(kClaimStatusSql, {submitId}).finish();
     db.run(kLedgerStatusSql, {submitId, patient}).finish();
-
-    const QString kind = claim[QStringLiteral("Submission type")];
-    const QString isoDate = today.toString(Qt::ISODate);
-    if (kind == QStringLiteral("2") || sentEntryExists(db, submitId, patient, isoDate)) return;
+    if (!recordsTheSending(claim) || sentEntryExists(db, submitId, patient, isoDate)) return;
 
     const qint64 responsible = keyOf(claim, "RespPersonID");
     const qint64 dentist = keyOf(claim, "Billing Dr Emp ID");
-    const int code = kind == QStringLiteral("0") ? 61 : 63;
+    const int code = claim[QStringLiteral("Submission type")] == QStringLiteral("0") ? 61 : 63;
     db.run(kSentEntrySql, {responsible, patient, isoDate, isoDate, code, dentist, dentist, dentist, submitId}).finish();
 }
 
 } // namespace
 
-void markClaimSent(PracticeDatabase& db, const TextRecord& claim, const QDate& today)
+void checkWriteBackKeys(const TextRecord& claim)
 {
     if (claim[QStringLiteral("Submit ID")].isEmpty()) return;
+    keyOf(claim, "Submit ID");
+    keyOf(claim, "Patient person ID");
+    if (!recordsTheSending(claim)) return;
+    keyOf(claim, "RespPersonID");
+    keyOf(claim, "Billing Dr Emp ID");
+}
+
+void markClaimsSent(PracticeDatabase& db, const std::vector<TextRecord>& claims, const QDate& today)
+{
+    if (claims.empty()) return;
+    const QString isoDate = today.toString(Qt::ISODate);
     db.begin();
     try {
-        writeStatus(db, claim, today);
+        for (const TextRecord& claim : claims) writeStatus(db, claim, isoDate);
         db.commit();
     } catch (...) {
         db.rollback();

@@ -1,6 +1,9 @@
 #include "common/claim_file_decoder.h"
 #include "extractor_harness.h"
 #include "qddata/claims_request.h"
+#include "support/small_disk.h"
+
+#include <unistd.h>
 
 using common::ClaimPage;
 using testing_support::ExtractorTest;
@@ -9,12 +12,44 @@ namespace {
 
 class ClaimsRequest : public ExtractorTest {
 protected:
-    std::vector<ClaimPage> decodedPages()
+    std::vector<ClaimPage> decodedPages(const QByteArray& bytes)
     {
-        const auto decoded = testing_support::decodeClaimFile(folder.read("ecsfile.txt"), common::HeaderStyle::Masked);
+        const auto decoded = testing_support::decodeClaimFile(bytes, common::HeaderStyle::Masked);
         EXPECT_TRUE(decoded.ok) << decoded.error.toStdString();
         return decoded.pages;
     }
+    std::vector<ClaimPage> decodedPages() { return decodedPages(folder.read("ecsfile.txt")); }
+
+    // Claims `first` to `last`, each a copy of the standard claim 123.
+    void addClaims(int first, int last)
+    {
+        db().addStandardClaim();
+        db().exec(R"(create temp table copy as select * from "Ins Claim Info")");
+        for (int id = first; id <= last; ++id) {
+            if (id == 123) continue;
+            db().exec(QStringLiteral(R"(update copy set "Submit ID" = %1)").arg(id));
+            db().exec(R"(insert into "Ins Claim Info" select * from copy)");
+        }
+        db().exec("drop table copy");
+        if (first > 123 || last < 123) db().exec(R"(delete from "Ins Claim Info" where "Submit ID" = 123)");
+    }
+    static QByteArray selection(int first, int last)
+    {
+        QByteArray text;
+        for (int id = first; id <= last; ++id) text += QByteArray::number(id) + "\r\n";
+        return text;
+    }
+    QStringList markedSent()
+    {
+        return db().column(R"(select "Submit ID" from "Ins Claim Info" where "Claim status" = 2 order by "Submit ID")");
+    }
+    static QStringList ids(int first, int last)
+    {
+        QStringList list;
+        for (int id = first; id <= last; ++id) list << QString::number(id);
+        return list;
+    }
+    static int reportLines(const QByteArray& report) { return int(report.count('\n')); }
 };
 
 } // namespace
@@ -201,3 +236,123 @@ TEST_F(ClaimsRequest, HandOverComesAfterReportIsClosedAndCommandIsGone)
     EXPECT_TRUE(folder.exists("actfile.txt"));
 }
 
+
+TEST_F(ClaimsRequest, AFullDiskHandsOverOnlyWholeClaimsAndMarksOnlyThose)
+{
+    testing_support::SmallDisk disk(96 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    addClaims(1, 60);
+    auto ctx = context();
+    ctx.folder = qddata::MarkerFolder(disk.path());
+    ctx.claimsPerBatch = 7;
+    {
+        QFile selectFile(disk.file("select.txt"));
+        ASSERT_TRUE(selectFile.open(QIODevice::WriteOnly));
+        selectFile.write(selection(1, 60));
+    }
+    {
+        QFile action(disk.file("actfile.txt"));
+        ASSERT_TRUE(action.open(QIODevice::WriteOnly));
+        action.write("c");
+    }
+    // Room for some claims (about 1.7 KB each) but not for sixty.
+    ASSERT_TRUE(disk.leaveFree(40 * 1024));
+    qddata::Extractor(ctx).run();
+
+    QFile handedOver(disk.file("ecsfile.txt"));
+    ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
+    const auto pages = decodedPages(handedOver.readAll());
+    ASSERT_GT(pages.size(), 0u);
+    ASSERT_LT(pages.size(), 60u);
+    EXPECT_EQ(markedSent(), ids(1, int(pages.size())));
+    QFile report(disk.file("report.zlt"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reportLines(report.readAll()), int(pages.size()));
+    EXPECT_TRUE(consoleLines().join("\n").contains("Unable to write esclaim.txt")) << console.str();
+    EXPECT_TRUE(consoleLines().contains(QStringLiteral("Claim %1 and the claims after it were not sent").arg(pages.size() + 1)))
+        << console.str();
+    QFile complete(disk.file("complete.txt"));
+    ASSERT_TRUE(complete.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(complete.readAll().startsWith("Action Failed\r\n"));
+}
+
+TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
+{
+    addClaims(1, 9);
+    auto ctx = context();
+    ctx.claimsPerBatch = 4;
+    int syncs = 0;
+    // Each batch syncs report.zlt, then esclaim.txt: the fourth sync is the
+    // claim file's of the second batch.
+    ctx.syncCall = [&](int fd) {
+        if (++syncs != 4) return ::fdatasync(fd);
+        errno = EIO;
+        return -1;
+    };
+    folder.write("select.txt", selection(1, 9));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(markedSent(), ids(1, 4));
+    EXPECT_EQ(decodedPages().size(), 4u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 4);
+    EXPECT_TRUE(consoleLines().contains("Unable to write esclaim.txt: Input/output error. Claims 5 to 8 were not sent"))
+        << console.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+}
+
+TEST_F(ClaimsRequest, AClaimThatCannotBeMarkedNeverReachesTheClaimFile)
+{
+    addClaims(1, 3);
+    db().exec(R"(update "Ins Claim Info" set "RespPersonID" = NULL where "Submit ID" = 2)");
+    run("c", selection(1, 3));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.contains("RespPersonID"));
+    EXPECT_TRUE(consoleLines().contains(QStringLiteral("Claim 2 was not sent: \"RespPersonID\" \"\" is not a whole number")))
+        << console.str();
+    EXPECT_EQ(markedSent(), ids(1, 1));
+    EXPECT_EQ(decodedPages().size(), 1u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 1);
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+}
+
+TEST_F(ClaimsRequest, ABatchTheDatabaseRefusesToMarkIsTakenBackOut)
+{
+    addClaims(1, 5);
+    db().exec(R"(create trigger refuse_four before update on "Ins Claim Info" when new."Submit ID" = 4
+                 begin select raise(abort, 'claim is locked'); end)");
+    auto ctx = context();
+    ctx.claimsPerBatch = 3;
+    folder.write("select.txt", selection(1, 5));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    db().exec("drop trigger refuse_four");
+    EXPECT_EQ(markedSent(), ids(1, 3));
+    EXPECT_EQ(decodedPages().size(), 3u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 3);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(consoleLines().join("\n").contains("Claims 4 to 5 were not sent: they could not be marked sent"))
+        << console.str();
+}
+
+TEST_F(ClaimsRequest, AnUnfinishedClaimFileOfAnEarlierRequestIsKept)
+{
+    db().addStandardClaim();
+    folder.write("esclaim.txt", "claims already marked sent");
+    run("c", "123\r\n");
+    const QString kept = "esclaim-20090307-140509.txt";
+    EXPECT_EQ(folder.read(kept), "claims already marked sent");
+    EXPECT_TRUE(consoleLines().contains("Kept the unfinished esclaim.txt of an earlier request as " + kept));
+    EXPECT_EQ(decodedPages().size(), 1u);
+}
+
+TEST_F(ClaimsRequest, UnreachableDataSourceNeverReportsSuccess)
+{
+    auto ctx = context();
+    ctx.connectionString = "DSN=NoSuchSource;";
+    folder.write("select.txt", "123\r\n");
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(consoleLines().join("\n").contains("Unable to open the data source: ")) << console.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\nUnable to open the data source: "));
+}
