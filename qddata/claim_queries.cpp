@@ -90,13 +90,26 @@ void ClaimReader::lookUp(const QString& sql, const QVariantList& keys, TextRecor
     record.fillFromLastRow(db_.run(sql, keys));
 }
 
+void ClaimReader::lookUpShared(const QString& sql, const QVariantList& keys, TextRecord& record)
+{
+    QString key = sql;
+    for (const QVariant& value : keys) key += QLatin1Char('\n') + value.toString();
+    const auto found = shared_.find(key);
+    if (found != shared_.end()) {
+        record = found->second;
+        return;
+    }
+    lookUp(sql, keys, record);
+    shared_.emplace(key, record);
+}
+
 void ClaimReader::queryClaimAndProviders(qint64 submitId, ClaimData& data)
 {
     lookUp(kClaimSql, {submitId}, data.claim);
     const qint64 carrier = keyOf(data.claim, QStringLiteral("Main Ins Co ID"));
-    lookUp(kCarrierSql, {carrier}, data.carrier);
-    lookUp(kPlanSql, {keyOf(data.claim, QStringLiteral("Main Ins Plan ID")), carrier}, data.plan);
-    lookUp(kDentistSql, {keyOf(data.claim, QStringLiteral("Billing Dr Emp ID"))}, data.dentist);
+    lookUpShared(kCarrierSql, {carrier}, data.carrier);
+    lookUpShared(kPlanSql, {keyOf(data.claim, QStringLiteral("Main Ins Plan ID")), carrier}, data.plan);
+    lookUpShared(kDentistSql, {keyOf(data.claim, QStringLiteral("Billing Dr Emp ID"))}, data.dentist);
     if (!practice_) {
         practice_.emplace(columns::practiceInfo());
         lookUp(kPracticeSql, {}, *practice_);
@@ -135,8 +148,8 @@ void ClaimReader::querySecondCoverage(ClaimData& data)
 {
     if (!data.hasSecondInsured()) return;
     const qint64 carrier = keyOf(data.claim, QStringLiteral("Second Ins co ID"));
-    lookUp(kSecondCarrierSql, {carrier}, data.secondCarrier);
-    lookUp(kSecondPlanSql, {keyOf(data.claim, QStringLiteral("Second Ins Plan ID")), carrier}, data.secondPlan);
+    lookUpShared(kSecondCarrierSql, {carrier}, data.secondCarrier);
+    lookUpShared(kSecondPlanSql, {keyOf(data.claim, QStringLiteral("Second Ins Plan ID")), carrier}, data.secondPlan);
 }
 
 ClaimData ClaimReader::load(qint64 submitId)

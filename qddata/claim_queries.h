@@ -9,6 +9,7 @@
 #include "qddata/claim_data.h"
 #include "qddata/practice_database.h"
 
+#include <map>
 #include <optional>
 
 namespace qddata {
@@ -28,8 +29,12 @@ private:
     void queryTreatmentLines(ClaimData& data);
     void querySecondCoverage(ClaimData& data);
     void lookUp(const QString& sql, const QVariantList& keys, TextRecord& record);
+    // A lookup whose rows many claims share (carrier, plan, dentist) runs
+    // once per key and request.
+    void lookUpShared(const QString& sql, const QVariantList& keys, TextRecord& record);
 
     PracticeDatabase& db_;
+    std::map<QString, TextRecord> shared_; // by statement and keys
     // The practice row has no key: the same for every claim of a request.
     std::optional<TextRecord> practice_;
 };

@@ -82,6 +82,7 @@ private:
 
 // The claims written since the last sync, waiting to be marked sent.
 struct Batch {
+    bool begun = false;
     std::vector<TextRecord> claims;
     QStringList ids;
     common::ScrambledClaimFile::Mark claimFileStart;
@@ -92,10 +93,10 @@ struct Batch {
     {
         return claims.size() >= claimsPerBatch || age.elapsed() >= kBatchMilliseconds;
     }
-    QString names() const
+    QString notSent() const
     {
-        return ids.size() == 1 ? QStringLiteral("Claim ") + ids.first()
-                               : QStringLiteral("Claims ") + ids.first() + QStringLiteral(" to ") + ids.last();
+        return ids.size() == 1 ? QStringLiteral("Claim %1 was not sent").arg(ids.first())
+                               : QStringLiteral("Claims %1 to %2 were not sent").arg(ids.first(), ids.last());
     }
 };
 
@@ -118,7 +119,7 @@ private:
     bool cancelled();
     // False when the request must stop.
     bool processClaims(PracticeDatabase& db);
-    bool processClaim(ClaimReader& reader, const QString& id);
+    bool processClaim(PracticeDatabase& db, ClaimReader& reader, const QString& id);
     bool startClaimFile();
     bool append(const ClaimData& data);
     bool commitBatch(PracticeDatabase& db);
@@ -196,9 +197,12 @@ bool ClaimsRequest::append(const ClaimData& data)
     return fail(QStringLiteral("Unable to write esclaim.txt: ") + claimFile_.errorString());
 }
 
-bool ClaimsRequest::processClaim(ClaimReader& reader, const QString& id)
+bool ClaimsRequest::processClaim(PracticeDatabase& db, ClaimReader& reader, const QString& id)
 {
-    if (batch_.claims.empty()) {
+    if (!batch_.begun) {
+        // The batch's reads and its marks are one transaction.
+        db.begin();
+        batch_.begun = true;
         batch_.claimFileStart = claimFile_.mark();
         batch_.reportStart = report_.length();
         batch_.age.start();
@@ -231,21 +235,29 @@ void ClaimsRequest::takeBatchBackOut()
 // one that cannot be marked is taken back out of the files.
 bool ClaimsRequest::commitBatch(PracticeDatabase& db)
 {
-    if (batch_.claims.empty()) return true;
-    const QString names = batch_.names();
+    if (!batch_.begun) return true;
+    if (batch_.claims.empty()) {
+        db.rollback();
+        batch_ = {};
+        return true;
+    }
+    const QString notSent = batch_.notSent();
     const bool durable = report_.sync() && claimFile_.sync();
     if (!durable) {
+        db.rollback();
         const QString why = report_.errorString().isEmpty() ? claimFile_.errorString() : report_.errorString();
         takeBatchBackOut();
         batch_ = {};
-        return fail(QStringLiteral("Unable to write esclaim.txt: %1. %2 were not sent").arg(why, names));
+        return fail(QStringLiteral("Unable to write esclaim.txt: %1. %2").arg(why, notSent));
     }
     try {
         markClaimsSent(db, batch_.claims, context_.clock.now().date());
+        db.commit();
     } catch (const DatabaseError& error) {
+        db.rollback();
         takeBatchBackOut();
         batch_ = {};
-        context_.fail(QStringLiteral("%1 were not sent: they could not be marked sent: %2").arg(names, error.description()));
+        context_.fail(QStringLiteral("%1: they could not be marked sent: %2").arg(notSent, error.description()));
         throw;
     }
     batch_ = {};
@@ -267,7 +279,7 @@ bool ClaimsRequest::processClaims(PracticeDatabase& db)
     try {
         while (const auto id = selection.nextId()) {
             if (id->isEmpty()) break;
-            going = processClaim(reader, *id);
+            going = processClaim(db, reader, *id);
             const bool cancelled = going && this->cancelled();
             if (!going || cancelled || batch_.full(context_.claimsPerBatch)) going = commitBatch(db) && going;
             if (!going || cancelled) break;

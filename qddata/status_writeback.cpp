@@ -65,16 +65,8 @@ void checkWriteBackKeys(const TextRecord& claim)
 
 void markClaimsSent(PracticeDatabase& db, const std::vector<TextRecord>& claims, const QDate& today)
 {
-    if (claims.empty()) return;
     const QString isoDate = today.toString(Qt::ISODate);
-    db.begin();
-    try {
-        for (const TextRecord& claim : claims) writeStatus(db, claim, isoDate);
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    for (const TextRecord& claim : claims) writeStatus(db, claim, isoDate);
 }
 
 } // namespace qddata

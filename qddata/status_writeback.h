@@ -17,9 +17,9 @@ namespace qddata {
 // could not be marked. Throws DatabaseError naming the column.
 void checkWriteBackKeys(const TextRecord& claim);
 
-// Marks every claim of a batch in one transaction: either every change of
-// every claim is made or none. A claim without a Submit ID is left alone.
-// Throws DatabaseError (after rolling back).
+// Marks every claim of a batch, inside the caller's transaction, so that
+// either every change of every claim is made or none. A claim without a
+// Submit ID is left alone. Throws DatabaseError.
 void markClaimsSent(PracticeDatabase& db, const std::vector<TextRecord>& claims, const QDate& today);
 
 } // namespace qddata
