@@ -8,89 +8,104 @@ namespace columns {
 // write-back use: a column read and never used costs a description and a
 // copy for every claim.
 
-QStringList insClaimInfo()
+const QStringList& insClaimInfo()
 {
-    return {"Submit ID", "Submission type", "Total submitted", "Patient person ID", "RespPersonID",
-            "Main ins person ID", "Main Ins Co ID", "Main Ins Plan ID", "Billing Dr Emp ID", "Second Ins person ID",
-            "Main Ins Pat ID", "Second Ins co ID", "Second Ins Plan ID", "First visit date", "Place of service",
-            "Num of X-rays submit", "Work related injury", "Descript of work inj", "Date of work injury",
-            "Automobile injury", "Descript of auto inj", "Date of auto injury", "Other accident",
-            "Initial proth plcmnt", "Reason for proth rpl", "Date of prior placmn", "Ortho treatment",
-            "Date ortho placed", "Ortho months remain", "Narrative", "Pre Authorization no"};
+    static const QStringList list = {"Submit ID", "Submission type", "Total submitted", "Patient person ID", "RespPersonID",
+                "Main ins person ID", "Main Ins Co ID", "Main Ins Plan ID", "Billing Dr Emp ID", "Second Ins person ID",
+                "Main Ins Pat ID", "Second Ins co ID", "Second Ins Plan ID", "First visit date", "Place of service",
+                "Num of X-rays submit", "Work related injury", "Descript of work inj", "Date of work injury",
+                "Automobile injury", "Descript of auto inj", "Date of auto injury", "Other accident",
+                "Initial proth plcmnt", "Reason for proth rpl", "Date of prior placmn", "Ortho treatment",
+                "Date ortho placed", "Ortho months remain", "Narrative", "Pre Authorization no"};
+    return list;
 }
 
-QStringList insCoInfo()
+const QStringList& insCoInfo()
 {
-    return {"Company Name", "Company Address 1", "Company Address 2", "Company City", "Company State", "Company ZIP",
-            "PrecedeADACode"};
+    static const QStringList list = {"Company Name", "Company Address 1", "Company Address 2", "Company City", "Company State", "Company ZIP",
+                "PrecedeADACode"};
+    return list;
 }
 
-QStringList secondInsCoInfo()
+const QStringList& secondInsCoInfo()
 {
-    return {"Company Name"};
+    static const QStringList list = {"Company Name"};
+    return list;
 }
 
-QStringList insPlanInfo()
+const QStringList& insPlanInfo()
 {
-    return {"Employer Name", "Employer City", "Employer State", "Employer ZIP", "Group Name", "Accept assignment",
-            "Print sig on file"};
+    static const QStringList list = {"Employer Name", "Employer City", "Employer State", "Employer ZIP", "Group Name", "Accept assignment",
+                "Print sig on file"};
+    return list;
 }
 
-QStringList secondInsPlanInfo()
+const QStringList& secondInsPlanInfo()
 {
-    return insPlanInfo().mid(0, 5);
+    static const QStringList list = insPlanInfo().mid(0, 5);
+    return list;
 }
 
-QStringList employeeInfo()
+const QStringList& employeeInfo()
 {
-    return {"SSN", "Ins form name", "Fed Tax ID#", "License #", "NatlProvID"};
+    static const QStringList list = {"SSN", "Ins form name", "Fed Tax ID#", "License #", "NatlProvID"};
+    return list;
 }
 
-QStringList practiceInfo()
+const QStringList& practiceInfo()
 {
-    return {"Address 1", "Address 2", "City", "State", "ZIP", "Phone"};
+    static const QStringList list = {"Address 1", "Address 2", "City", "State", "ZIP", "Phone"};
+    return list;
 }
 
-QStringList patientFile()
+const QStringList& patientFile()
 {
-    return {"Full time Student", "School name", "School City/State", "Prim relship to ins"};
+    static const QStringList list = {"Full time Student", "School name", "School City/State", "Prim relship to ins"};
+    return list;
 }
 
-QStringList patientPerson()
+const QStringList& patientPerson()
 {
-    return {"Last name", "First name", "Mid init", "LegalName", "Birthdate", "Sex", "Address", "Address 2",
-            "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2", "Daytime phone"};
+    static const QStringList list = {"Last name", "First name", "Mid init", "LegalName", "Birthdate", "Sex", "Address", "Address 2",
+                "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2", "Daytime phone"};
+    return list;
 }
 
-QStringList patientInfo()
+const QStringList& patientInfo()
 {
-    return patientPerson() + patientFile();
+    static const QStringList list = patientPerson() + patientFile();
+    return list;
 }
 
-QStringList mainInsured()
+const QStringList& mainInsured()
 {
-    return {"Last name", "First name", "Mid init", "LegalName", "Birthdate", "SSN", "Sex", "Address", "Address 2",
-            "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2", "Daytime phone"};
+    static const QStringList list = {"Last name", "First name", "Mid init", "LegalName", "Birthdate", "SSN", "Sex", "Address", "Address 2",
+                "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2", "Daytime phone"};
+    return list;
 }
 
-QStringList secondInsured()
+const QStringList& secondInsured()
 {
-    return mainInsured().mid(0, 7);
+    static const QStringList list = mainInsured().mid(0, 7);
+    return list;
 }
 
-QStringList codeDefinition()
+const QStringList& codeDefinition()
 {
-    return {"Medical Code", "Description"};
+    static const QStringList list = {"Medical Code", "Description"};
+    return list;
 }
 
-QStringList ledgerLine()
+const QStringList& ledgerLine()
 {
-    return {"Service date", "Tooth number", "Tooth surfaces", "Quadrant", "Total amount"};
+    static const QStringList list = {"Service date", "Tooth number", "Tooth surfaces", "Quadrant", "Total amount"};
+    return list;
 }
 
-QStringList treatmentPlanLine()
+const QStringList& treatmentPlanLine()
 {
-    return {"Tooth number", "Tooth surfaces", "Quadrant", "Amount"};
+    static const QStringList list = {"Tooth number", "Tooth surfaces", "Quadrant", "Amount"};
+    return list;
 }
 
 } // namespace columns

@@ -11,21 +11,21 @@ namespace qddata {
 
 // The columns each record holds, in the order its statement reads them.
 namespace columns {
-QStringList insClaimInfo();
-QStringList insCoInfo();
-QStringList secondInsCoInfo();
-QStringList insPlanInfo();
-QStringList secondInsPlanInfo();
-QStringList employeeInfo();
-QStringList practiceInfo();
-QStringList patientFile();   // of "Patient File"
-QStringList patientPerson(); // of "Person file"
-QStringList patientInfo();   // patientPerson() then patientFile()
-QStringList mainInsured();
-QStringList secondInsured();
-QStringList codeDefinition();    // of "Tx Code Defs", for every treatment line
-QStringList ledgerLine();        // of "Ledger History"
-QStringList treatmentPlanLine(); // of "Tx Plan Details"
+const QStringList& insClaimInfo();
+const QStringList& insCoInfo();
+const QStringList& secondInsCoInfo();
+const QStringList& insPlanInfo();
+const QStringList& secondInsPlanInfo();
+const QStringList& employeeInfo();
+const QStringList& practiceInfo();
+const QStringList& patientFile();   // of "Patient File"
+const QStringList& patientPerson(); // of "Person file"
+const QStringList& patientInfo();   // patientPerson() then patientFile()
+const QStringList& mainInsured();
+const QStringList& secondInsured();
+const QStringList& codeDefinition();    // of "Tx Code Defs", for every treatment line
+const QStringList& ledgerLine();        // of "Ledger History"
+const QStringList& treatmentPlanLine(); // of "Tx Plan Details"
 } // namespace columns
 
 // One procedure of a claim, from the ledger or from the treatment plan.

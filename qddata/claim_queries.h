@@ -4,13 +4,16 @@
 // the patient, the insured persons, the treatment lines and the second
 // carrier and plan. A lookup that finds no row leaves its record empty; the
 // last row stands when several come back. Each statement selects only the
-// columns its record holds and is prepared once for the whole request.
+// columns its record holds, reads the rows of many claims at once and is
+// prepared once for the whole request.
 
 #include "qddata/claim_data.h"
 #include "qddata/practice_database.h"
 
 #include <map>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace qddata {
 
@@ -18,16 +21,35 @@ class ClaimReader {
 public:
     explicit ClaimReader(PracticeDatabase& db) : db_(db) {}
 
-    // Throws DatabaseError for a failing statement or a key that is not a
-    // whole number (an empty key included).
+    // Reads the rows of these claims (claim rows, patients, insured persons,
+    // treatment lines) with a few set-based statements; load() then takes
+    // them from memory. Throws DatabaseError.
+    void readAhead(const QList<qint64>& submitIds);
+
+    // One claim, read ahead or, when it was not, read now. Throws
+    // DatabaseError for a failing statement or a key that is not a whole
+    // number (an empty key included).
     ClaimData load(qint64 submitId);
 
 private:
-    void queryClaimAndProviders(qint64 submitId, ClaimData& data);
-    void queryPatient(ClaimData& data);
-    void queryInsured(ClaimData& data);
-    void queryTreatmentLines(ClaimData& data);
-    void querySecondCoverage(ClaimData& data);
+    // A treatment line with the keys that tie it to its claims.
+    struct LineRow {
+        std::optional<qint64> primSubmitId;
+        std::optional<qint64> secdSubmitId;
+        std::optional<qint64> patient; // none for a treatment-plan line
+        TreatmentLine line;
+    };
+    struct LineRows {
+        std::vector<LineRow> rows;
+        std::map<qint64, std::vector<std::size_t>> bySubmitId; // row indices, in row order
+    };
+
+    void readClaimRows(const QList<qint64>& submitIds);
+    void readPersons(const QString& sql, const QList<qint64>& keys, const QStringList& columns,
+                     std::map<qint64, TextRecord>& into);
+    void readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into);
+    void takeLines(const LineRows& from, qint64 submitId, std::optional<qint64> patient, ClaimData& data) const;
+
     void lookUp(const QString& sql, const QVariantList& keys, TextRecord& record);
     // A lookup whose rows many claims share (carrier, plan, dentist) runs
     // once per key and request.
@@ -37,6 +59,14 @@ private:
     std::map<QString, TextRecord> shared_; // by statement and keys
     // The practice row has no key: the same for every claim of a request.
     std::optional<TextRecord> practice_;
+
+    // What readAhead() read, for the claims it was asked for.
+    std::set<qint64> readAheadIds_;
+    std::map<qint64, TextRecord> claims_;
+    std::map<qint64, TextRecord> patients_;
+    std::map<qint64, TextRecord> persons_;
+    LineRows ledgerLines_;
+    LineRows planLines_;
 };
 
 } // namespace qddata

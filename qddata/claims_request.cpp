@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <deque>
 #include <optional>
 #include <sys/stat.h>
 
@@ -23,6 +24,9 @@ namespace {
 
 // Longest Submit ID taken from select.txt; longer runs of digits are no key.
 constexpr int kMaxKeyDigits = 18;
+
+// How many claims of select.txt are read from the database at once.
+constexpr std::size_t kReadAheadClaims = 100;
 
 // A batch of claims is made durable with one sync and marked sent in one
 // transaction. Its bounds (this age, and a count the context gives) keep the
@@ -54,6 +58,52 @@ public:
 
 private:
     QFile& file_;
+};
+
+// The Submit IDs of select.txt, a stretch at a time, each stretch read
+// ahead from the database. An empty line ends the selection.
+class ClaimQueue {
+public:
+    ClaimQueue(QFile& selection, ClaimReader& reader, const ExtractorContext& context)
+        : selection_(selection), reader_(reader), context_(context)
+    {
+    }
+
+    std::optional<QString> next()
+    {
+        if (ahead_.empty()) readAhead();
+        if (ahead_.empty()) return std::nullopt;
+        QString id = ahead_.front();
+        ahead_.pop_front();
+        return id;
+    }
+
+private:
+    void readAhead()
+    {
+        QList<qint64> keys;
+        while (!ended_ && ahead_.size() < kReadAheadClaims) {
+            const auto id = selection_.nextId();
+            if (!id || id->isEmpty()) {
+                ended_ = true;
+                break;
+            }
+            ahead_.push_back(*id);
+            if (const auto key = wholeNumber(*id)) keys << *key;
+        }
+        try {
+            reader_.readAhead(keys);
+        } catch (const DatabaseError& error) {
+            context_.fail(QStringLiteral("Claims from %1 on were not sent: %2").arg(ahead_.front(), error.description()));
+            throw;
+        }
+    }
+
+    SelectionReader selection_;
+    ClaimReader& reader_;
+    const ExtractorContext& context_;
+    std::deque<QString> ahead_;
+    bool ended_ = false;
 };
 
 // Whether cancel.txt has turned up. The folder is listed again only when
@@ -230,8 +280,8 @@ void ClaimsRequest::takeBatchBackOut()
         context_.fail(QStringLiteral("esclaim.txt could not be cut back: it holds claims that are not marked sent"));
 }
 
-// Makes the batch durable in both files, then marks it sent in one
-// transaction. A batch that cannot be made durable is marked not at all;
+// Makes the batch durable in the claim file, then marks it sent in the
+// batch's transaction. A batch that cannot be made durable is marked not at all;
 // one that cannot be marked is taken back out of the files.
 bool ClaimsRequest::commitBatch(PracticeDatabase& db)
 {
@@ -242,10 +292,9 @@ bool ClaimsRequest::commitBatch(PracticeDatabase& db)
         return true;
     }
     const QString notSent = batch_.notSent();
-    const bool durable = report_.sync() && claimFile_.sync();
-    if (!durable) {
+    if (!claimFile_.sync()) {
         db.rollback();
-        const QString why = report_.errorString().isEmpty() ? claimFile_.errorString() : report_.errorString();
+        const QString why = claimFile_.errorString();
         takeBatchBackOut();
         batch_ = {};
         return fail(QStringLiteral("Unable to write esclaim.txt: %1. %2").arg(why, notSent));
@@ -274,11 +323,10 @@ bool ClaimsRequest::cancelled()
 bool ClaimsRequest::processClaims(PracticeDatabase& db)
 {
     ClaimReader reader(db);
-    SelectionReader selection(select_);
+    ClaimQueue queue(select_, reader, context_);
     bool going = true;
     try {
-        while (const auto id = selection.nextId()) {
-            if (id->isEmpty()) break;
+        while (const auto id = queue.next()) {
             going = processClaim(db, reader, *id);
             const bool cancelled = going && this->cancelled();
             if (!going || cancelled || batch_.full(context_.claimsPerBatch)) going = commitBatch(db) && going;
@@ -306,6 +354,9 @@ bool ClaimsRequest::handOver(const std::function<void()>& beforeHandOver)
 {
     select_.close();
     context_.folder.remove(kSelect);
+    // The report lines only list what the claim file carries: one sync
+    // before the hand-over is enough for them.
+    if (!report_.sync()) fail(QStringLiteral("Unable to write report.zlt: ") + report_.errorString());
     const bool reportClosed = report_.close();
     const bool claimsClosed = claimFile_.close();
     if (claimFile_.damaged() || !reportClosed || !claimsClosed)

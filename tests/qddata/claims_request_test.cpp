@@ -282,10 +282,9 @@ TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
     auto ctx = context();
     ctx.claimsPerBatch = 4;
     int syncs = 0;
-    // Each batch syncs report.zlt, then esclaim.txt: the fourth sync is the
-    // claim file's of the second batch.
+    // Each batch syncs esclaim.txt once: the second sync is the second batch's.
     ctx.syncCall = [&](int fd) {
-        if (++syncs != 4) return ::fdatasync(fd);
+        if (++syncs != 2) return ::fdatasync(fd);
         errno = EIO;
         return -1;
     };

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <ctime>
 #include <iostream>
 #include <sstream>
 
@@ -65,8 +66,11 @@ double runExtractor(testing_support::TempFolder& folder, const QByteArray& actio
     folder.write("actfile.txt", action);
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpuStart = std::clock();
     qddata::Extractor({qddata::MarkerFolder(folder.path()), platform::systemClock(), prompter, console}).run();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    std::cout << "  (" << action.constData() << ": " << seconds << " s, of which processor "
+              << double(std::clock() - cpuStart) / CLOCKS_PER_SEC << " s)\n";
     if (!prompter.messages.empty()) std::cerr << "error box: " << prompter.messages[0].text.toStdString() << "\n";
     return seconds;
 }
