@@ -1,5 +1,7 @@
 #include "claim_queries.h"
 
+#include <QSet>
+
 namespace qddata {
 
 namespace {
@@ -9,11 +11,32 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+// The free-text columns the extractor reads. Nothing stops a database from
+// holding far more in one of them than its width (100 KB in a middle
+// initial); the driver would hand all of it over, in pieces, at a cost that
+// grows with the square of its length. The statement asks for no more than
+// a value can hold (the ODBC scalar function, which the driver translates).
+const QSet<QString> kTextColumns{
+    "Main Ins Pat ID", "Descript of work inj", "Descript of auto inj", "Reason for proth rpl", "Narrative",
+    "Pre Authorization no", "Company Name", "Company Address 1", "Company Address 2", "Company City",
+    "Company State", "Company ZIP", "Employer Name", "Employer City", "Employer State", "Employer ZIP", "Group Name",
+    "SSN", "Ins form name", "Fed Tax ID#", "License #", "NatlProvID", "Address 1", "Address 2", "City", "State",
+    "ZIP", "Phone", "Last name", "First name", "Mid init", "LegalName", "Address", "Home phone", "Work phone 1",
+    "Work phone 2", "Daytime phone", "School name", "School City/State", "Medical Code", "Description",
+    "Tooth number", "Tooth surfaces", "Quadrant"};
+
+QString selected(const QString& table, const QString& column)
+{
+    const QString name = quoted(table) + QLatin1Char('.') + quoted(column);
+    if (!kTextColumns.contains(column)) return name;
+    return QStringLiteral("{fn SUBSTRING(%1, 1, %2)}").arg(name).arg(kValueCapacity);
+}
+
 // `"table"."a", "table"."b", ...`
 QString columnList(const QString& table, const QStringList& columns)
 {
     QStringList names;
-    for (const QString& column : columns) names << quoted(table) + QLatin1Char('.') + quoted(column);
+    for (const QString& column : columns) names << selected(table, column);
     return names.join(QStringLiteral(", "));
 }
 

@@ -355,3 +355,16 @@ TEST_F(ClaimsRequest, UnreachableDataSourceNeverReportsSuccess)
     EXPECT_TRUE(consoleLines().join("\n").contains("Unable to open the data source: ")) << console.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\nUnable to open the data source: "));
 }
+
+TEST_F(ClaimsRequest, AValueFarLongerThanItsColumnIsReadOnlyAsFarAsAValueHolds)
+{
+    db().addStandardClaim();
+    db().exec(R"(update "Person File" set "Mid init" = ')" + QString(100 * 1024, 'Q') + "'");
+    db().exec(R"(update "Ins Claim Info" set "Narrative" = ')" + QString(300, 'N') + "'");
+    run("c", "123\r\n");
+    const auto pages = decodedPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].text(6, 0, 38), "Doe, Jane " + QByteArray(28, 'Q'));
+    EXPECT_EQ(pages[0].text(54, 0, 140), QByteArray(140, 'N'));
+    EXPECT_EQ(folder.read("report.zlt"), "Doe, Jane " + QByteArray(255, 'Q') + "|Delta Mutual|02/20/2009| 145.50\r\n");
+}
