@@ -48,25 +48,27 @@ QByteArray ClaimScrambler::start(std::uint32_t seed)
     return header;
 }
 
-void ClaimScrambler::encodeByte(std::uint8_t c, QByteArray& out)
+char ClaimScrambler::encodeByte(std::uint8_t c)
 {
     const std::uint8_t shifted = std::uint8_t(c + permutation_[keyIndex_] + 64);
-    out.append(char(shifted ^ kScrambleMask));
-    keyIndex_ = (keyIndex_ + 1) % ClaimPage::kRows;
+    if (++keyIndex_ == ClaimPage::kRows) keyIndex_ = 0;
+    return char(shifted ^ kScrambleMask);
 }
 
 QByteArray ClaimScrambler::encodeClaim(const ClaimPage& page)
 {
     QByteArray out;
     if (!started_) return out;
-    out.reserve(ClaimPage::kCells + 2 * ClaimPage::kRows);
+    out.resize(ClaimPage::kCells + 2 * ClaimPage::kRows);
+    char* next = out.data();
     for (int f = 0; f < ClaimPage::kRows; ++f) {
         const QByteArrayView row = page.row(permutation_[f]);
         const int length = trimmedLineLength(row);
-        for (int i = 0; i < length; ++i) encodeByte(std::uint8_t(row[i]), out);
-        encodeByte('\r', out);
-        encodeByte('\n', out);
+        for (int i = 0; i < length; ++i) *next++ = encodeByte(std::uint8_t(row[i]));
+        *next++ = encodeByte('\r');
+        *next++ = encodeByte('\n');
     }
+    out.truncate(next - out.constData());
     return out;
 }
 

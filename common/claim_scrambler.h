@@ -61,7 +61,8 @@ public:
     void setKeyIndex(int index) { keyIndex_ = index; }
 
 private:
-    void encodeByte(std::uint8_t c, QByteArray& out);
+    // The byte `c` encodes to at the running key index, which moves on.
+    char encodeByte(std::uint8_t c);
 
     HeaderStyle style_;
     bool started_ = false;

@@ -33,7 +33,7 @@ struct ExtractorContext {
     // empty) and how many claims it makes durable and marks sent at once;
     // tests change both.
     std::function<int(int fd)> syncCall = nullptr;
-    std::size_t claimsPerBatch = 500;
+    std::size_t claimsPerBatch = 1000;
 
     // One line on the console.
     void say(const QString& line) const;
