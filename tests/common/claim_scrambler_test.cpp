@@ -130,6 +130,21 @@ TEST(ClaimScrambler, SameSeedSameBytes)
     EXPECT_NE(scramble(HeaderStyle::Masked, 9, pages), scramble(HeaderStyle::Masked, 10, pages));
 }
 
+namespace {
+
+// While `failing` is above 0, each sync of `file` fails with EIO and counts it down.
+void failSyncsOn(ScrambledClaimFile& file, int& failing)
+{
+    file.setSyncCall([&failing](int fd) {
+        if (failing == 0) return ::fdatasync(fd);
+        --failing;
+        errno = EIO;
+        return -1;
+    });
+}
+
+} // namespace
+
 TEST(ScrambledClaimFile, WritesHeaderAndClaimsToDisk)
 {
     testing_support::TempFolder folder;
@@ -195,12 +210,7 @@ TEST(ScrambledClaimFile, AFailedSyncKeepsOnlyWhatTheLastGoodSyncMadeDurable)
     testing_support::TempFolder folder;
     ScrambledClaimFile file(HeaderStyle::Masked);
     int failingSyncs = 0;
-    file.setSyncCall([&](int fd) {
-        if (failingSyncs == 0) return ::fdatasync(fd);
-        --failingSyncs;
-        errno = EIO;
-        return -1;
-    });
+    failSyncsOn(file, failingSyncs);
     ASSERT_TRUE(file.create(folder.file("esclaim.txt")));
     ASSERT_TRUE(file.start(3));
     ASSERT_TRUE(file.appendClaim(samplePage("Doe, Jane")));
@@ -261,13 +271,8 @@ TEST(ScrambledClaimFile, AFirstBatchWhoseSyncFailedTakesTheHeaderWithIt)
 {
     testing_support::TempFolder folder;
     ScrambledClaimFile file(HeaderStyle::Masked);
-    bool failSync = true;
-    file.setSyncCall([&](int fd) {
-        if (!failSync) return ::fdatasync(fd);
-        failSync = false;
-        errno = EIO;
-        return -1;
-    });
+    int failingSyncs = 1;
+    failSyncsOn(file, failingSyncs);
     ASSERT_TRUE(file.create(folder.file("esclaim.txt")));
     ASSERT_TRUE(file.start(4));
     ASSERT_TRUE(file.appendClaim(samplePage("Doe, Jane")));

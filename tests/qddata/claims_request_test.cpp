@@ -43,6 +43,17 @@ protected:
     {
         return db().column(R"(select "Submit ID" from "Ins Claim Info" where "Claim status" = 2 order by "Submit ID")");
     }
+    // An earlier claim file `name` is kept as `kept` and the request still
+    // hands over its own claim.
+    void expectKeptBeside(const QString& name, const QString& kept, const QString& message)
+    {
+        db().addStandardClaim();
+        folder.write(name, "earlier claims");
+        run("c", "123\r\n");
+        EXPECT_EQ(folder.read(kept), "earlier claims");
+        EXPECT_TRUE(consoleLines().contains(message + kept)) << console.str();
+        EXPECT_EQ(decodedPages().size(), 1u);
+    }
     static QStringList ids(int first, int last)
     {
         QStringList list;
@@ -205,13 +216,7 @@ TEST_F(ClaimsRequest, CancelAfterTheFirstClaim)
 
 TEST_F(ClaimsRequest, OlderClaimFileIsKeptUnderANewName)
 {
-    db().addStandardClaim();
-    folder.write("ECSFILE.TXT", "older claims");
-    run("c", "123\r\n");
-    const QString kept = "ecsfile-20090307-140509.txt";
-    EXPECT_EQ(folder.read(kept), "older claims");
-    EXPECT_TRUE(consoleLines().contains("Kept the older ecsfile.txt as " + kept));
-    EXPECT_EQ(decodedPages().size(), 1u);
+    expectKeptBeside("ECSFILE.TXT", "ecsfile-20090307-140509.txt", "Kept the older ecsfile.txt as ");
 }
 
 TEST_F(ClaimsRequest, HandOverComesAfterReportIsClosedAndCommandIsGone)
@@ -335,13 +340,9 @@ TEST_F(ClaimsRequest, ABatchTheDatabaseRefusesToMarkIsTakenBackOut)
 
 TEST_F(ClaimsRequest, AnUnfinishedClaimFileOfAnEarlierRequestIsKept)
 {
-    db().addStandardClaim();
-    folder.write("esclaim.txt", "claims already marked sent");
-    run("c", "123\r\n");
-    const QString kept = "esclaim-20090307-140509.txt";
-    EXPECT_EQ(folder.read(kept), "claims already marked sent");
-    EXPECT_TRUE(consoleLines().contains("Kept the unfinished esclaim.txt of an earlier request as " + kept));
-    EXPECT_EQ(decodedPages().size(), 1u);
+    // A crash or a failed rename left claims that are already marked sent.
+    expectKeptBeside("esclaim.txt", "esclaim-20090307-140509.txt",
+                     "Kept the unfinished esclaim.txt of an earlier request as ");
 }
 
 TEST_F(ClaimsRequest, UnreachableDataSourceNeverReportsSuccess)
