@@ -70,13 +70,14 @@ QString claimsSql(qsizetype count)
                       QStringLiteral(R"(Where "submit ID" in %1)").arg(keyList(count)));
 }
 
-// The person key, then the record's columns.
+// The person key, then the record's columns. The patient's person columns
+// come from the persons read for the insured (a patient is most often the
+// insured too): the two together are the join of "Patient File" and
+// "Person file".
 QString patientsSql(qsizetype count)
 {
-    return QStringLiteral(R"(SELECT "Patient File"."Person ID", %1, %2 FROM "Patient File" INNER JOIN "Person file" )"
-                          R"(ON "Patient File"."Person ID" = "Person file"."Person ID" WHERE "Patient File"."Person ID" in %3)")
-        .arg(columnList(QStringLiteral("Person file"), columns::patientPerson()),
-             columnList(QStringLiteral("Patient File"), columns::patientFile()), keyList(count));
+    return selectFrom(QStringLiteral("Patient File"), QStringList{QStringLiteral("Person ID")} + columns::patientFile(),
+                      QStringLiteral(R"(Where "Person ID" in %1)").arg(keyList(count)));
 }
 
 QString personsSql(qsizetype count)
@@ -230,8 +231,8 @@ void ClaimReader::readAhead(const QList<qint64>& submitIds)
 
     readClaimRows(submitIds);
     const QList<qint64> patientKeys = keysOf(claims_, QStringLiteral("Patient person ID"));
-    readPersons(patientsSql(patientKeys.size()), patientKeys, columns::patientInfo(), patients_);
-    std::set<qint64> persons;
+    readPersons(patientsSql(patientKeys.size()), patientKeys, columns::patientFile(), patients_);
+    std::set<qint64> persons(patientKeys.begin(), patientKeys.end());
     for (const QString& column : {QStringLiteral("Main ins person ID"), QStringLiteral("Second Ins person ID")})
         for (qint64 key : keysOf(claims_, column)) persons.insert(key);
     const QList<qint64> personKeys(persons.begin(), persons.end());
@@ -262,6 +263,18 @@ void ClaimReader::takeLines(const LineRows& from, qint64 submitId, std::optional
     }
 }
 
+// A patient is a row of "Patient File" joined with its row of "Person file":
+// without either there is no patient row.
+void ClaimReader::takePatient(qint64 person, TextRecord& patient) const
+{
+    patient.clear();
+    const auto file = patients_.find(person);
+    const auto name = persons_.find(person);
+    if (file == patients_.end() || name == persons_.end()) return;
+    for (const QString& column : columns::patientPerson()) patient.set(column, name->second[column]);
+    for (const QString& column : columns::patientFile()) patient.set(column, file->second[column]);
+}
+
 ClaimData ClaimReader::load(qint64 submitId)
 {
     if (!readAheadIds_.count(submitId)) readAhead({submitId});
@@ -277,7 +290,7 @@ ClaimData ClaimReader::load(qint64 submitId)
     }
     data.practice = *practice_;
 
-    take(patients_, keyOf(data.claim, QStringLiteral("Patient person ID")), data.patient);
+    takePatient(keyOf(data.claim, QStringLiteral("Patient person ID")), data.patient);
     take(persons_, keyOf(data.claim, QStringLiteral("Main ins person ID")), data.insured);
     if (data.hasSecondInsured())
         take(persons_, keyOf(data.claim, QStringLiteral("Second Ins person ID")), data.secondInsured);

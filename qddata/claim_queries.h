@@ -48,6 +48,7 @@ private:
     void readPersons(const QString& sql, const QList<qint64>& keys, const QStringList& columns,
                      std::map<qint64, TextRecord>& into);
     void readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into);
+    void takePatient(qint64 person, TextRecord& patient) const;
     void takeLines(const LineRows& from, qint64 submitId, std::optional<qint64> patient, ClaimData& data) const;
 
     void lookUp(const QString& sql, const QVariantList& keys, TextRecord& record);
@@ -63,7 +64,7 @@ private:
     // What readAhead() read, for the claims it was asked for.
     std::set<qint64> readAheadIds_;
     std::map<qint64, TextRecord> claims_;
-    std::map<qint64, TextRecord> patients_;
+    std::map<qint64, TextRecord> patients_; // of "Patient File"
     std::map<qint64, TextRecord> persons_;
     LineRows ledgerLines_;
     LineRows planLines_;

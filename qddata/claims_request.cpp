@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <deque>
 #include <optional>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace qddata {
@@ -108,6 +109,9 @@ private:
 
 // Whether cancel.txt has turned up. The folder is listed again only when
 // its modification time moved, so a claim costs one stat, not a listing.
+// A file system stamps times coarsely: a change made just after a listing
+// may carry the same stamp as the one before it, so a listing made within
+// a moment of the folder's stamp does not count.
 class CancelWatch {
 public:
     explicit CancelWatch(const MarkerFolder& folder) : folder_(folder) {}
@@ -116,8 +120,11 @@ public:
     {
         struct stat info {};
         if (::stat(QFile::encodeName(folder_.path()).constData(), &info) != 0) return folder_.exists(kCancel);
-        const auto changed = std::pair(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-        if (changed != seenChange_) {
+        const qint64 changed = nanoseconds(info.st_mtim);
+        if (changed != seenChange_ || listedAt_ - changed < kStampMoment) {
+            timespec now {};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            listedAt_ = nanoseconds(now);
             seenChange_ = changed;
             present_ = folder_.exists(kCancel);
         }
@@ -125,8 +132,12 @@ public:
     }
 
 private:
+    static constexpr qint64 kStampMoment = 100'000'000; // 0.1 s
+    static qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
     const MarkerFolder& folder_;
-    std::pair<long, long> seenChange_{-1, -1};
+    qint64 seenChange_ = -1;
+    qint64 listedAt_ = 0;
     bool present_ = false;
 };
 
@@ -243,8 +254,9 @@ bool ClaimsRequest::append(const ClaimData& data)
     if (!report_.append(common::formatReportLine(claimReportLine(data))))
         return fail(QStringLiteral("Unable to write report.zlt: ") + report_.errorString());
     if (startClaimFile() && claimFile_.appendClaim(page_)) return true;
-    report_.cutBackTo(reportBefore);
-    return fail(QStringLiteral("Unable to write esclaim.txt: ") + claimFile_.errorString());
+    const QString why = claimFile_.errorString();
+    if (!report_.cutBackTo(reportBefore)) fail(QStringLiteral("report.zlt could not be cut back: it lists a claim too many"));
+    return fail(QStringLiteral("Unable to write esclaim.txt: ") + why);
 }
 
 bool ClaimsRequest::processClaim(PracticeDatabase& db, ClaimReader& reader, const QString& id)
