@@ -369,3 +369,46 @@ TEST_F(ClaimsRequest, AValueFarLongerThanItsColumnIsReadOnlyAsFarAsAValueHolds)
     EXPECT_EQ(pages[0].text(54, 0, 140), QByteArray(140, 'N'));
     EXPECT_EQ(folder.read("report.zlt"), "Doe, Jane " + QByteArray(255, 'Q') + "|Delta Mutual|02/20/2009| 145.50\r\n");
 }
+
+TEST_F(ClaimsRequest, ClaimsReadTogetherEachGetTheirOwnLinesInTheirOrder)
+{
+    addClaims(123, 124);
+    // Claim 124's line is also claim 123's second line; another patient's
+    // line of claim 123 belongs to neither page; claim 123 has 30 more lines
+    // of which the page takes those up to its 25th entry and prints 20.
+    db().insert("Ledger History", {{"Prim Submit ID", 124}, {"Secd Submit ID", 123}, {"Patient Persion ID", 456},
+                                   {"Tx Code ID", 150}, {"Service date", "2009-02-25"}, {"Total amount", "7"}});
+    db().insert("Ledger History", {{"Prim Submit ID", 123}, {"Patient Persion ID", 999}, {"Tx Code ID", 140},
+                                   {"Service date", "2009-02-26"}, {"Total amount", "9"}});
+    for (int i = 0; i < 30; ++i)
+        db().insert("Ledger History", {{"Prim Submit ID", 123}, {"Patient Persion ID", 456}, {"Tx Code ID", 140},
+                                       {"Service date", "2009-03-01"}, {"Total amount", QString::number(10 + i)}});
+    run("c", "123\r\n124\r\n");
+    const auto pages = decodedPages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].text(31, 0, 10), "02/20/2009");
+    EXPECT_EQ(pages[0].text(32, 0, 10), "02/21/2009");
+    EXPECT_EQ(pages[0].text(33, 0, 10), "02/25/2009");
+    EXPECT_EQ(pages[0].text(34, 88, 7), "  10.00");
+    EXPECT_EQ(pages[0].text(50, 88, 7), "  26.00");
+    EXPECT_EQ(pages[1].text(31, 0, 10), "02/25/2009");
+    EXPECT_EQ(pages[1].text(32, 0, 95), QByteArray(95, ' '));
+}
+
+TEST_F(ClaimsRequest, ACancelWrittenDuringTheRequestEndsItAfterTheNextClaim)
+{
+    addClaims(1, 6);
+    auto ctx = context();
+    ctx.claimsPerBatch = 2;
+    // The front end asks to cancel while the first batch is made durable.
+    ctx.syncCall = [&](int fd) {
+        folder.write("cancel.txt", "");
+        return ::fdatasync(fd);
+    };
+    folder.write("select.txt", selection(1, 6));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(decodedPages().size(), 3u);
+    EXPECT_EQ(markedSent(), ids(1, 3));
+    EXPECT_TRUE(consoleLines().contains("cancel.txt removed successfully.")) << console.str();
+}
