@@ -10,20 +10,20 @@ namespace columns {
 
 const QStringList& insClaimInfo()
 {
-    static const QStringList list = {"Submit ID", "Submission type", "Total submitted", "Patient person ID", "RespPersonID",
-                "Main ins person ID", "Main Ins Co ID", "Main Ins Plan ID", "Billing Dr Emp ID", "Second Ins person ID",
-                "Main Ins Pat ID", "Second Ins co ID", "Second Ins Plan ID", "First visit date", "Place of service",
-                "Num of X-rays submit", "Work related injury", "Descript of work inj", "Date of work injury",
-                "Automobile injury", "Descript of auto inj", "Date of auto injury", "Other accident",
-                "Initial proth plcmnt", "Reason for proth rpl", "Date of prior placmn", "Ortho treatment",
-                "Date ortho placed", "Ortho months remain", "Narrative", "Pre Authorization no"};
+    static const QStringList list = {"Submit ID", "Submission type", "Total submitted", "Patient person ID",
+        "RespPersonID", "Main ins person ID", "Main Ins Co ID", "Main Ins Plan ID", "Billing Dr Emp ID",
+        "Second Ins person ID", "Main Ins Pat ID", "Second Ins co ID", "Second Ins Plan ID", "First visit date",
+        "Place of service", "Num of X-rays submit", "Work related injury", "Descript of work inj",
+        "Date of work injury", "Automobile injury", "Descript of auto inj", "Date of auto injury", "Other accident",
+        "Initial proth plcmnt", "Reason for proth rpl", "Date of prior placmn", "Ortho treatment",
+        "Date ortho placed", "Ortho months remain", "Narrative", "Pre Authorization no"};
     return list;
 }
 
 const QStringList& insCoInfo()
 {
-    static const QStringList list = {"Company Name", "Company Address 1", "Company Address 2", "Company City", "Company State", "Company ZIP",
-                "PrecedeADACode"};
+    static const QStringList list = {"Company Name", "Company Address 1", "Company Address 2", "Company City",
+        "Company State", "Company ZIP", "PrecedeADACode"};
     return list;
 }
 
@@ -35,8 +35,8 @@ const QStringList& secondInsCoInfo()
 
 const QStringList& insPlanInfo()
 {
-    static const QStringList list = {"Employer Name", "Employer City", "Employer State", "Employer ZIP", "Group Name", "Accept assignment",
-                "Print sig on file"};
+    static const QStringList list = {"Employer Name", "Employer City", "Employer State", "Employer ZIP",
+        "Group Name", "Accept assignment", "Print sig on file"};
     return list;
 }
 
@@ -66,8 +66,9 @@ const QStringList& patientFile()
 
 const QStringList& patientPerson()
 {
-    static const QStringList list = {"Last name", "First name", "Mid init", "LegalName", "Birthdate", "Sex", "Address", "Address 2",
-                "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2", "Daytime phone"};
+    static const QStringList list = {"Last name", "First name", "Mid init", "LegalName", "Birthdate", "Sex",
+        "Address", "Address 2", "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2",
+        "Daytime phone"};
     return list;
 }
 
@@ -79,8 +80,9 @@ const QStringList& patientInfo()
 
 const QStringList& mainInsured()
 {
-    static const QStringList list = {"Last name", "First name", "Mid init", "LegalName", "Birthdate", "SSN", "Sex", "Address", "Address 2",
-                "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2", "Daytime phone"};
+    static const QStringList list = {"Last name", "First name", "Mid init", "LegalName", "Birthdate", "SSN", "Sex",
+        "Address", "Address 2", "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2",
+        "Daytime phone"};
     return list;
 }
 

@@ -214,7 +214,8 @@ void ClaimReader::readLines(bool fromPlan, const QList<qint64>& submitIds, LineR
         const std::size_t index = into.rows.size();
         into.rows.push_back(row);
         if (row.primSubmitId) into.bySubmitId[*row.primSubmitId].push_back(index);
-        if (row.secdSubmitId && row.secdSubmitId != row.primSubmitId) into.bySubmitId[*row.secdSubmitId].push_back(index);
+        if (row.secdSubmitId && row.secdSubmitId != row.primSubmitId)
+            into.bySubmitId[*row.secdSubmitId].push_back(index);
     }
     query.finish();
 }

@@ -95,7 +95,8 @@ private:
         try {
             reader_.readAhead(keys);
         } catch (const DatabaseError& error) {
-            context_.fail(QStringLiteral("Claims from %1 on were not sent: %2").arg(ahead_.front(), error.description()));
+            context_.fail(
+                QStringLiteral("Claims from %1 on were not sent: %2").arg(ahead_.front(), error.description()));
             throw;
         }
     }
@@ -232,7 +233,8 @@ bool ClaimsRequest::openFiles()
     if (!keepUnfinishedClaimFile() || !claimFile_.create(folder.pathFor(kClaimsWorking)))
         return fail(QStringLiteral("Unable to open esclaim.txt in read write mode"));
     today_ = common::todayText(context_.clock).date;
-    if (!report_.create(folder.pathFor(kReport))) return fail(QStringLiteral("Unable to open report.zlt in read write mode"));
+    if (!report_.create(folder.pathFor(kReport)))
+        return fail(QStringLiteral("Unable to open report.zlt in read write mode"));
     return true;
 }
 
@@ -255,7 +257,8 @@ bool ClaimsRequest::append(const ClaimData& data)
         return fail(QStringLiteral("Unable to write report.zlt: ") + report_.errorString());
     if (startClaimFile() && claimFile_.appendClaim(page_)) return true;
     const QString why = claimFile_.errorString();
-    if (!report_.cutBackTo(reportBefore)) fail(QStringLiteral("report.zlt could not be cut back: it lists a claim too many"));
+    if (!report_.cutBackTo(reportBefore))
+        fail(QStringLiteral("report.zlt could not be cut back: it lists a claim too many"));
     return fail(QStringLiteral("Unable to write esclaim.txt: ") + why);
 }
 
@@ -372,7 +375,8 @@ bool ClaimsRequest::handOver(const std::function<void()>& beforeHandOver)
     const bool reportClosed = report_.close();
     const bool claimsClosed = claimFile_.close();
     if (claimFile_.damaged() || !reportClosed || !claimsClosed)
-        return fail(QStringLiteral("Unable to Encrypt claims: esclaim.txt may be incomplete and stays under its working name"));
+        return fail(
+            QStringLiteral("Unable to Encrypt claims: esclaim.txt may be incomplete and stays under its working name"));
     beforeHandOver();
     keepOlderClaimFile();
     if (!context_.folder.rename(kClaimsWorking, kClaims))
