@@ -264,15 +264,15 @@ bool ClaimsRequest::append(const ClaimData& data)
 
 bool ClaimsRequest::processClaim(PracticeDatabase& db, ClaimReader& reader, const QString& id)
 {
-    if (!batch_.begun) {
-        // The batch's reads and its marks are one transaction.
-        db.begin();
-        batch_.begun = true;
-        batch_.claimFileStart = claimFile_.mark();
-        batch_.reportStart = report_.length();
-        batch_.age.start();
-    }
     try {
+        if (!batch_.begun) {
+            // The batch's reads and its marks are one transaction.
+            db.begin();
+            batch_.begun = true;
+            batch_.claimFileStart = claimFile_.mark();
+            batch_.reportStart = report_.length();
+            batch_.age.start();
+        }
         const ClaimData data = reader.load(wholeNumberKey(id, QStringLiteral("Submit ID of select.txt")));
         checkWriteBackKeys(data.claim);
         fillClaimPage(data, today_, page_);
