@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     std::cout << "claims request of " << kClaims << " claims: ours " << extractSeconds << " s, anchor (one set-based read, "
               << anchorRows << " rows) " << anchorSeconds << " s, ratio " << extractSeconds / anchorSeconds << "\n";
 
-    std::cout << "three claims with a 100 KB value in a one-character column: " << runLongValues(db, folder)
-              << " s\n";
+    const double longValueSeconds = runLongValues(db, folder);
+    std::cout << "three claims with a 100 KB value in a one-character column: " << longValueSeconds << " s\n";
     return 0;
 }
