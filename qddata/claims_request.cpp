@@ -144,7 +144,6 @@ private:
 
 // The claims written since the last sync, waiting to be marked sent.
 struct Batch {
-    bool begun = false;
     std::vector<TextRecord> claims;
     QStringList ids;
     common::ScrambledClaimFile::Mark claimFileStart;
@@ -181,7 +180,7 @@ private:
     bool cancelled();
     // False when the request must stop.
     bool processClaims(PracticeDatabase& db);
-    bool processClaim(PracticeDatabase& db, ClaimReader& reader, const QString& id);
+    bool processClaim(ClaimReader& reader, const QString& id);
     bool startClaimFile();
     bool append(const ClaimData& data);
     bool commitBatch(PracticeDatabase& db);
@@ -262,17 +261,14 @@ bool ClaimsRequest::append(const ClaimData& data)
     return fail(QStringLiteral("Unable to write esclaim.txt: ") + why);
 }
 
-bool ClaimsRequest::processClaim(PracticeDatabase& db, ClaimReader& reader, const QString& id)
+bool ClaimsRequest::processClaim(ClaimReader& reader, const QString& id)
 {
+    if (batch_.claims.empty()) {
+        batch_.claimFileStart = claimFile_.mark();
+        batch_.reportStart = report_.length();
+        batch_.age.start();
+    }
     try {
-        if (!batch_.begun) {
-            // The batch's reads and its marks are one transaction.
-            db.begin();
-            batch_.begun = true;
-            batch_.claimFileStart = claimFile_.mark();
-            batch_.reportStart = report_.length();
-            batch_.age.start();
-        }
         const ClaimData data = reader.load(wholeNumberKey(id, QStringLiteral("Submit ID of select.txt")));
         checkWriteBackKeys(data.claim);
         fillClaimPage(data, today_, page_);
@@ -295,26 +291,25 @@ void ClaimsRequest::takeBatchBackOut()
         context_.fail(QStringLiteral("esclaim.txt could not be cut back: it holds claims that are not marked sent"));
 }
 
-// Makes the batch durable in the claim file, then marks it sent in the
-// batch's transaction. A batch that cannot be made durable is marked not at all;
+// Makes the batch durable in the claim file, then marks it sent in one
+// transaction. A batch that cannot be made durable is marked not at all;
 // one that cannot be marked is taken back out of the files.
 bool ClaimsRequest::commitBatch(PracticeDatabase& db)
 {
-    if (!batch_.begun) return true;
     if (batch_.claims.empty()) {
-        db.rollback();
         batch_ = {};
         return true;
     }
     const QString notSent = batch_.notSent();
     if (!claimFile_.sync()) {
-        db.rollback();
         const QString why = claimFile_.errorString();
         takeBatchBackOut();
         batch_ = {};
         return fail(QStringLiteral("Unable to write esclaim.txt: %1. %2").arg(why, notSent));
     }
+    // The marks of the whole batch are one short transaction.
     try {
+        db.begin();
         markClaimsSent(db, batch_.claims, context_.clock.now().date());
         db.commit();
     } catch (const DatabaseError& error) {
@@ -342,7 +337,7 @@ bool ClaimsRequest::processClaims(PracticeDatabase& db)
     bool going = true;
     try {
         while (const auto id = queue.next()) {
-            going = processClaim(db, reader, *id);
+            going = processClaim(reader, *id);
             const bool cancelled = going && this->cancelled();
             if (!going || cancelled || batch_.full(context_.claimsPerBatch)) going = commitBatch(db) && going;
             if (!going || cancelled) break;
