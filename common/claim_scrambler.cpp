@@ -2,11 +2,6 @@
 
 #include "common/extract_dates.h"
 
-#include <QFile>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace common {
 
@@ -79,104 +74,57 @@ QByteArray ClaimScrambler::encodeClaim(const ClaimPage& page)
     return out;
 }
 
-ScrambledClaimFile::~ScrambledClaimFile()
-{
-    close();
-}
-
-bool ScrambledClaimFile::fail(int error)
-{
-    error_ = QString::fromLocal8Bit(std::strerror(error));
-    return false;
-}
-
 bool ScrambledClaimFile::create(const QString& path)
 {
-    close();
-    damaged_ = false;
     headerWritten_ = false;
-    length_ = 0;
-    durable_ = {};
-    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return fd_ >= 0 || fail(errno);
+    durableKeyIndex_ = 0;
+    return file_.create(path);
 }
 
-bool ScrambledClaimFile::cutBackTo(const Mark& mark)
+void ScrambledClaimFile::rewindTo(const Mark& mark)
 {
-    int result = 0;
-    do {
-        result = ::ftruncate(fd_, mark.length);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0 || ::lseek(fd_, mark.length, SEEK_SET) != mark.length) {
-        damaged_ = true;
-        return false;
-    }
-    length_ = mark.length;
     scrambler_.setKeyIndex(mark.keyIndex);
-    return true;
-}
-
-bool ScrambledClaimFile::append(const QByteArray& bytes)
-{
-    if (fd_ < 0 || damaged_) return false;
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, data, size_t(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
-        data += n;
-        left -= n;
-        length_ += n;
-    }
-    return true;
+    // Cut back before the end of the header, the file holds no header.
+    if (mark.length < ClaimPage::kRows) headerWritten_ = false;
 }
 
 bool ScrambledClaimFile::start(std::uint32_t seed)
 {
-    if (fd_ < 0) return false;
-    const Mark before = here();
-    headerWritten_ = append(scrambler_.start(seed));
-    if (!headerWritten_) cutBackTo(before);
+    if (!file_.isOpen()) return false;
+    headerWritten_ = file_.append(scrambler_.start(seed));
     return headerWritten_;
 }
 
 bool ScrambledClaimFile::appendClaim(const ClaimPage& page)
 {
-    if (fd_ < 0 || !headerWritten_) return false;
-    const Mark before = here();
-    if (append(scrambler_.encodeClaim(page))) return true;
-    cutBackTo(before);
+    if (!file_.isOpen() || !headerWritten_) return false;
+    const Mark before = mark();
+    if (file_.append(scrambler_.encodeClaim(page))) return true;
+    rewindTo(before);
     return false;
 }
 
 bool ScrambledClaimFile::sync()
 {
-    if (fd_ < 0 || damaged_) return false;
-    const auto syncNow = [this] { return syncCall_ ? syncCall_(fd_) : ::fdatasync(fd_); };
-    if (syncNow() == 0) {
-        durable_ = here();
+    if (file_.sync()) {
+        durableKeyIndex_ = scrambler_.keyIndex();
         return true;
     }
-    fail(errno);
-    // What the failed sync left on disk is unknown: keep only what an
-    // earlier sync made durable, and make that cut itself durable.
-    if (cutBackTo(durable_) && syncNow() != 0) damaged_ = true;
+    rewindTo({file_.length(), durableKeyIndex_});
     return false;
 }
 
 void ScrambledClaimFile::startWriteBack()
 {
-    if (fd_ >= 0 && length_ > durable_.length)
-        ::sync_file_range(fd_, durable_.length, length_ - durable_.length, SYNC_FILE_RANGE_WRITE);
+    file_.startWriteBack();
 }
 
-bool ScrambledClaimFile::close()
+bool ScrambledClaimFile::cutBackTo(const Mark& mark)
 {
-    if (fd_ < 0) return true;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 || fail(errno);
+    if (!file_.cutBackTo(mark.length)) return false;
+    rewindTo(mark);
+    durableKeyIndex_ = mark.keyIndex;
+    return true;
 }
 
 } // namespace common

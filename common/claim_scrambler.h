@@ -5,6 +5,7 @@
 // entry of the order and masked with 0x55. The clearinghouse reads it back;
 // the random order must come from the same generator as the one it expects.
 
+#include "common/append_file.h"
 #include "common/claim_page.h"
 
 #include <QByteArray>
@@ -66,20 +67,22 @@ private:
     int keyIndex_ = 0;
 };
 
-// The scrambled claim file on disk, written straight to the file (no
-// buffer that could still fail at close). Bytes go in as whole claims; a
-// claim whose bytes did not all reach the file is cut back out again, so
-// the file never ends in a torn claim. Appended claims become durable
+// The scrambled claim file on disk, an AppendFile: bytes go in as whole
+// claims; a claim whose bytes did not all reach the file is cut back out,
+// so the file never ends in a torn claim. Appended claims become durable
 // together at sync(); a failed sync cuts the file back to what the last
 // good sync made durable, so a caller marks as sent only what sync()
 // confirmed. When a cut-back itself fails the file is damaged() and must
 // not be handed over.
 class ScrambledClaimFile {
 public:
+    // A point of the file to cut back to: its length and the key index there.
+    struct Mark {
+        qint64 length = 0;
+        int keyIndex = 0;
+    };
+
     explicit ScrambledClaimFile(HeaderStyle style) : scrambler_(style) {}
-    ~ScrambledClaimFile();
-    ScrambledClaimFile(const ScrambledClaimFile&) = delete;
-    ScrambledClaimFile& operator=(const ScrambledClaimFile&) = delete;
 
     // Creates the file empty (truncating an older one).
     bool create(const QString& path);
@@ -88,7 +91,7 @@ public:
 
     // How appended bytes are made durable (fdatasync by default); tests
     // put in one that fails.
-    void setSyncCall(std::function<int(int fd)> syncCall) { syncCall_ = std::move(syncCall); }
+    void setSyncCall(std::function<int(int fd)> syncCall) { file_.setSyncCall(std::move(syncCall)); }
 
     // Draws the row order and appends the header.
     bool start(std::uint32_t seed);
@@ -108,37 +111,32 @@ public:
     // Appends one claim and makes it durable at once.
     bool writeClaim(const ClaimPage& page) { return appendClaim(page) && sync(); }
 
+    // Where the file stands now, and takes every claim after `mark` back
+    // out again, durably (claims that were synced but could not be marked
+    // sent, say).
+    Mark mark() const { return {file_.length(), scrambler_.keyIndex()}; }
+    bool cutBackTo(const Mark& mark);
+
     // Bytes written, and bytes a good sync has made durable.
-    qint64 length() const { return length_; }
-    qint64 durableLength() const { return durable_.length; }
+    qint64 length() const { return file_.length(); }
+    qint64 durableLength() const { return file_.durableLength(); }
 
     // True when a failed write could not be cut back: the file may end in a
     // torn claim.
-    bool damaged() const { return damaged_; }
+    bool damaged() const { return file_.damaged(); }
 
     // Closes the file; false when closing reported an error.
-    bool close();
-    QString errorString() const { return error_; }
+    bool close() { return file_.close(); }
+    QString errorString() const { return file_.errorString(); }
 
 private:
-    struct Mark {
-        qint64 length = 0;
-        int keyIndex = 0;
-    };
-
-    bool append(const QByteArray& bytes);
-    bool cutBackTo(const Mark& mark);
-    bool fail(int error);
-    Mark here() const { return {length_, scrambler_.keyIndex()}; }
+    // After the file was cut back to `mark`.
+    void rewindTo(const Mark& mark);
 
     ClaimScrambler scrambler_;
-    int fd_ = -1;
-    qint64 length_ = 0;
-    Mark durable_;
+    AppendFile file_;
+    int durableKeyIndex_ = 0;
     bool headerWritten_ = false;
-    bool damaged_ = false;
-    QString error_;
-    std::function<int(int)> syncCall_;
 };
 
 } // namespace common

@@ -4,79 +4,110 @@ namespace qddata {
 
 namespace columns {
 
-QStringList insClaimInfo()
+// Only the columns the page, the report line, the later lookups and the
+// write-back use: a column read and never used costs a description and a
+// copy for every claim.
+
+const QStringList& insClaimInfo()
 {
-    return {"Submit ID", "Claim status", "Submission type", "Total submitted", "Submitted date",
-            "Patient person ID", "RespPersonID", "Main ins person ID", "Main Ins Co ID", "Main Ins Plan ID",
-            "Billing Dr Emp ID", "Second Ins person ID", "Related submit ID", "Main Rel to patient",
-            "Main Ins Pat ID", "Second rel to patien", "Second desc of rel", "Second Ins co ID",
-            "Second Ins Plan ID", "Second Ins Pat ID", "First visit date", "Place of service",
-            "Num of X-rays submit", "Work related injury", "Descript of work inj", "Date of work injury",
-            "Automobile injury", "Descript of auto inj", "Date of auto injury", "Other accident",
-            "Descript of other", "Date of other injury", "Initial proth plcmnt", "Reason for proth rpl",
-            "Date of prior placmn", "Ortho treatment", "Date ortho placed", "Ortho months remain", "Narrative",
-            "Adtnl narrative ID", "Pre Authorization no", "Tracking number", "Dont print sig", "PatientLName",
-            "PatientFName", "AutoInjuryState", "NumOfOralImages", "NumOfModels", "SubmittedClaim",
-            "InpatientAdminDate", "InpatientDischargeDa"};
+    static const QStringList list = {"Submit ID", "Submission type", "Total submitted", "Patient person ID",
+        "RespPersonID", "Main ins person ID", "Main Ins Co ID", "Main Ins Plan ID", "Billing Dr Emp ID",
+        "Second Ins person ID", "Main Ins Pat ID", "Second Ins co ID", "Second Ins Plan ID", "First visit date",
+        "Place of service", "Num of X-rays submit", "Work related injury", "Descript of work inj",
+        "Date of work injury", "Automobile injury", "Descript of auto inj", "Date of auto injury", "Other accident",
+        "Initial proth plcmnt", "Reason for proth rpl", "Date of prior placmn", "Ortho treatment",
+        "Date ortho placed", "Ortho months remain", "Narrative", "Pre Authorization no"};
+    return list;
 }
 
-QStringList insCoInfo()
+const QStringList& insCoInfo()
 {
-    return {"Insurance Co ID", "Company Name", "Company Address 1", "Company Address 2", "Company City",
-            "Company State", "Company ZIP", "Elect Claims ID", "EC filing name", "Group num required",
-            "Track EC as paper", "Form file name", "User type ID", "Inactive", "PrecedeADACode", "xADACodeChar",
-            "PrintDocSigOnFile", "LastUpdated", "FeeSched"};
+    static const QStringList list = {"Company Name", "Company Address 1", "Company Address 2", "Company City",
+        "Company State", "Company ZIP", "PrecedeADACode"};
+    return list;
 }
 
-QStringList insPlanInfo()
+const QStringList& secondInsCoInfo()
 {
-    return {"Ins Plan ID", "Employer Name", "Employer Address", "Employer Address 2", "Employer City",
-            "Employer State", "Employer ZIP", "Ins Co Name", "Ins Co ID", "Group Name", "Accept assignment",
-            "Print sig on file", "FeeSched", "Inactive", "IsMedicalInsurance"};
+    static const QStringList list = {"Company Name"};
+    return list;
 }
 
-QStringList employeeInfo()
+const QStringList& insPlanInfo()
 {
-    return {"Employee ID", "SSN", "Ins form name", "Fed Tax ID#", "State tax ID#", "License #",
-            "Elect claims DOS nam", "Medicaid #", "NatlProvID"};
+    static const QStringList list = {"Employer Name", "Employer City", "Employer State", "Employer ZIP",
+        "Group Name", "Accept assignment", "Print sig on file"};
+    return list;
 }
 
-QStringList practiceInfo()
+const QStringList& secondInsPlanInfo()
 {
-    return {"Name", "Address 1", "Address 2", "City", "State", "ZIP", "Phone"};
+    static const QStringList list = insPlanInfo().mid(0, 5);
+    return list;
 }
 
-QStringList patientInfo()
+const QStringList& employeeInfo()
 {
-    return {"Person ID", "Last name", "First name", "Mid init", "LegalName", "Birthdate", "SSN", "Sex",
-            "Full time Student", "School name", "School City/State", "Primary Ins Pat ID", "Prim relship to ins",
-            "Prim Desc of other", "Second Ins Pat ID", "Secnd relship to ins", "Secnd Desc of other", "Address",
-            "Address 2", "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2", "Daytime phone"};
+    static const QStringList list = {"SSN", "Ins form name", "Fed Tax ID#", "License #", "NatlProvID"};
+    return list;
 }
 
-QStringList mainInsured()
+const QStringList& practiceInfo()
 {
-    return {"Person ID", "Last name", "First name", "Mid init", "LegalName", "JrSr", "Address", "Address 2", "City",
-            "State", "ZIP", "Birthdate", "SSN", "Sex", "Home phone", "Work phone 1", "Work phone 2", "Daytime phone"};
+    static const QStringList list = {"Address 1", "Address 2", "City", "State", "ZIP", "Phone"};
+    return list;
 }
 
-QStringList secondInsured()
+const QStringList& patientFile()
 {
-    return mainInsured().mid(0, 14);
+    static const QStringList list = {"Full time Student", "School name", "School City/State", "Prim relship to ins"};
+    return list;
 }
 
-QStringList ledgerLine()
+const QStringList& patientPerson()
 {
-    return {"Prim Submit ID", "Patient Persion ID", "Tx Code ID", "Medical Code", "Service date", "Description",
-            "Tooth number", "Tooth surfaces", "Quadrant", "Total amount", "Respons Person ID", "Secd Submit ID",
-            "Prim Est ins pay", "Prim Actual ins pay", "Secd Est ins pay", "Secd Actual ins pay"};
+    static const QStringList list = {"Last name", "First name", "Mid init", "LegalName", "Birthdate", "Sex",
+        "Address", "Address 2", "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2",
+        "Daytime phone"};
+    return list;
 }
 
-QStringList treatmentPlanLine()
+const QStringList& patientInfo()
 {
-    return {"Prim Submit ID", "Tx Code ID", "Medical Code", "Description", "Tooth number", "Tooth surfaces",
-            "Quadrant", "Amount", "Secd Submit ID", "Prim Est ins pay", "Prim Actual ins pay", "Secd Est ins pay",
-            "Secd Actual ins pay"};
+    static const QStringList list = patientPerson() + patientFile();
+    return list;
+}
+
+const QStringList& mainInsured()
+{
+    static const QStringList list = {"Last name", "First name", "Mid init", "LegalName", "Birthdate", "SSN", "Sex",
+        "Address", "Address 2", "City", "State", "ZIP", "Home phone", "Work phone 1", "Work phone 2",
+        "Daytime phone"};
+    return list;
+}
+
+const QStringList& secondInsured()
+{
+    static const QStringList list = mainInsured().mid(0, 7);
+    return list;
+}
+
+const QStringList& codeDefinition()
+{
+    static const QStringList list = {"Medical Code", "Description"};
+    return list;
+}
+
+const QStringList& ledgerLine()
+{
+    static const QStringList list = {"Service date", "Tooth number", "Tooth surfaces", "Quadrant", "Total amount"};
+    return list;
+}
+
+const QStringList& treatmentPlanLine()
+{
+    static const QStringList list = {"Tooth number", "Tooth surfaces", "Quadrant", "Amount"};
+    return list;
 }
 
 } // namespace columns
@@ -90,8 +121,8 @@ ClaimData::ClaimData()
       patient(columns::patientInfo()),
       insured(columns::mainInsured()),
       secondInsured(columns::secondInsured()),
-      secondCarrier(columns::insCoInfo()),
-      secondPlan(columns::insPlanInfo())
+      secondCarrier(columns::secondInsCoInfo()),
+      secondPlan(columns::secondInsPlanInfo())
 {
 }
 

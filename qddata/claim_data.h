@@ -1,6 +1,7 @@
 #pragma once
 // The records of one claim as the claims request reads them from the
-// practice database, each column by its name in the database.
+// practice database, each column by its name in the database. Each record
+// holds the columns that are used later, nothing more.
 
 #include "qddata/text_record.h"
 
@@ -8,17 +9,23 @@
 
 namespace qddata {
 
+// The columns each record holds, in the order its statement reads them.
 namespace columns {
-QStringList insClaimInfo();
-QStringList insCoInfo();
-QStringList insPlanInfo();
-QStringList employeeInfo();
-QStringList practiceInfo();
-QStringList patientInfo();
-QStringList mainInsured();
-QStringList secondInsured(); // the first fourteen person columns
-QStringList ledgerLine();
-QStringList treatmentPlanLine();
+const QStringList& insClaimInfo();
+const QStringList& insCoInfo();
+const QStringList& secondInsCoInfo();
+const QStringList& insPlanInfo();
+const QStringList& secondInsPlanInfo();
+const QStringList& employeeInfo();
+const QStringList& practiceInfo();
+const QStringList& patientFile();   // of "Patient File"
+const QStringList& patientPerson(); // of "Person file"
+const QStringList& patientInfo();   // patientPerson() then patientFile()
+const QStringList& mainInsured();
+const QStringList& secondInsured();
+const QStringList& codeDefinition();    // of "Tx Code Defs", for every treatment line
+const QStringList& ledgerLine();        // of "Ledger History"
+const QStringList& treatmentPlanLine(); // of "Tx Plan Details"
 } // namespace columns
 
 // One procedure of a claim, from the ledger or from the treatment plan.

@@ -7,16 +7,20 @@ namespace qddata {
 
 namespace {
 
-const QString kClaimsOnly = QStringLiteral(
-    R"(select * from "Ins Claim Info" Where ("submitted Date" > '2004-01-01')  and ("Claim status" = 1 or "Claim status" = 2) )"
+const QString kListSelect = QStringLiteral(
+    R"(select "Submit ID", "Submitted Date", "Submission type", "Patient person ID", "Claim status", "PatientLname", )"
+    R"("PatientFname", "Main Ins Co ID" from "Ins Claim Info" )");
+const QString kClaimsOnly = kListSelect + QStringLiteral(
+    R"(Where ("submitted Date" > '2004-01-01')  and ("Claim status" = 1 or "Claim status" = 2) )"
     R"( and ("Submission type" = 1) )"
     R"( order by "submitted Date", "PatientLname", "PatientFname" )");
-const QString kWithEstimates = QStringLiteral(
-    R"(select * from "Ins Claim Info" Where ("submitted Date" > '2004-01-01')  and ("Claim status" = 1 or "Claim status" = 2) )"
+const QString kWithEstimates = kListSelect + QStringLiteral(
+    R"(Where ("submitted Date" > '2004-01-01')  and ("Claim status" = 1 or "Claim status" = 2) )"
     R"( and ("Submission type" = 1 or "Submission type" = 2) )"
     R"( order by "submitted Date", "PatientLname", "PatientFname" )");
 const QString kCarrierNameSql = QStringLiteral(R"(select "Company Name" from "Ins Co Info" Where "Insurance Co ID" = ?)");
 
+// In the order of kListSelect.
 const QStringList kListColumns{"Submit ID",    "Submitted Date", "Submission type", "Patient person ID",
                                "Claim status", "PatientLname",   "PatientFname",    "Main Ins Co ID"};
 
@@ -29,10 +33,15 @@ QString fieldText(QString value)
     return value;
 }
 
+// A claim whose carrier key is empty or not a number has no carrier to
+// look up: it is listed with an empty carrier name, like a carrier without
+// a row, rather than ending the whole list.
 QString carrierName(PracticeDatabase& db, const QString& carrierId)
 {
+    const auto key = wholeNumber(carrierId);
+    if (!key) return {};
     TextRecord carrier(QStringList{QStringLiteral("Company Name")});
-    carrier.fillFromLastRow(db.run(kCarrierNameSql, {wholeNumberKey(carrierId, QStringLiteral("\"Main Ins Co ID\""))}));
+    carrier.fillFromLastRow(db.run(kCarrierNameSql, {*key}));
     return carrier[QStringLiteral("Company Name")];
 }
 

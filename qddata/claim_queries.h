@@ -3,22 +3,71 @@
 // row, its main carrier and plan, the billing dentist and the practice; then
 // the patient, the insured persons, the treatment lines and the second
 // carrier and plan. A lookup that finds no row leaves its record empty; the
-// last row stands when several come back.
+// last row stands when several come back. Each statement selects only the
+// columns its record holds, reads the rows of many claims at once and is
+// prepared once for the whole request.
 
 #include "qddata/claim_data.h"
 #include "qddata/practice_database.h"
 
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
 namespace qddata {
 
-// Throws DatabaseError for a failing statement, a missing column, or a key
-// that is not a whole number (an empty key included).
-ClaimData loadClaim(PracticeDatabase& db, qint64 submitId);
+class ClaimReader {
+public:
+    explicit ClaimReader(PracticeDatabase& db) : db_(db) {}
 
-// The parts, in the order loadClaim runs them.
-void queryClaimAndProviders(PracticeDatabase& db, qint64 submitId, ClaimData& data);
-void queryPatient(PracticeDatabase& db, ClaimData& data);
-void queryInsured(PracticeDatabase& db, ClaimData& data);
-void queryTreatmentLines(PracticeDatabase& db, ClaimData& data);
-void querySecondCoverage(PracticeDatabase& db, ClaimData& data);
+    // Reads the rows of these claims (claim rows, patients, insured persons,
+    // treatment lines) with a few set-based statements; load() then takes
+    // them from memory. Throws DatabaseError.
+    void readAhead(const QList<qint64>& submitIds);
+
+    // One claim, read ahead or, when it was not, read now. Throws
+    // DatabaseError for a failing statement or a key that is not a whole
+    // number (an empty key included).
+    ClaimData load(qint64 submitId);
+
+private:
+    // A treatment line with the keys that tie it to its claims.
+    struct LineRow {
+        std::optional<qint64> primSubmitId;
+        std::optional<qint64> secdSubmitId;
+        std::optional<qint64> patient; // none for a treatment-plan line
+        TreatmentLine line;
+    };
+    struct LineRows {
+        std::vector<LineRow> rows;
+        std::map<qint64, std::vector<std::size_t>> bySubmitId; // row indices, in row order
+    };
+
+    void readClaimRows(const QList<qint64>& submitIds);
+    void readPersons(const QString& sql, const QList<qint64>& keys, const QStringList& columns,
+                     std::map<qint64, TextRecord>& into);
+    void readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into);
+    void takePatient(qint64 person, TextRecord& patient) const;
+    void takeLines(const LineRows& from, qint64 submitId, std::optional<qint64> patient, ClaimData& data) const;
+
+    void lookUp(const QString& sql, const QVariantList& keys, TextRecord& record);
+    // A lookup whose rows many claims share (carrier, plan, dentist) runs
+    // once per key and request.
+    void lookUpShared(const QString& sql, const QVariantList& keys, TextRecord& record);
+
+    PracticeDatabase& db_;
+    std::map<QString, TextRecord> shared_; // by statement and keys
+    // The practice row has no key: the same for every claim of a request.
+    std::optional<TextRecord> practice_;
+
+    // What readAhead() read, for the claims it was asked for.
+    std::set<qint64> readAheadIds_;
+    std::map<qint64, TextRecord> claims_;
+    std::map<qint64, TextRecord> patients_; // of "Patient File"
+    std::map<qint64, TextRecord> persons_;
+    LineRows ledgerLines_;
+    LineRows planLines_;
+};
 
 } // namespace qddata

@@ -10,6 +10,8 @@
 
 namespace qddata {
 
-void runClaimsRequest(const ExtractorContext& context, const std::function<void()>& beforeHandOver);
+// False when the request could not hand over every selected claim; what
+// failed is then said on the console and recorded in the context.
+bool runClaimsRequest(const ExtractorContext& context, const std::function<void()>& beforeHandOver);
 
 } // namespace qddata

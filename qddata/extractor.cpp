@@ -64,8 +64,12 @@ Extractor::PassEnd Extractor::runPass()
 
 void Extractor::writeComplete() const
 {
+    // A run in which a request failed never reports success.
+    QByteArray text = "Completed Action Successfully\r\n";
+    if (!context_.failures->isEmpty())
+        text = "Action Failed\r\n" + context_.failures->join(QStringLiteral("\r\n")).toLocal8Bit() + "\r\n";
     QFile file(context_.folder.pathFor(kComplete));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write("Completed Action Successfully\r\n");
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text);
 }
 
 void Extractor::run()

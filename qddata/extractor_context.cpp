@@ -9,6 +9,12 @@ void ExtractorContext::say(const QString& line) const
     console << line.toLocal8Bit().constData() << '\n' << std::flush;
 }
 
+void ExtractorContext::fail(const QString& line) const
+{
+    say(line);
+    failures->append(line);
+}
+
 void ExtractorContext::showError(const DatabaseError& error) const
 {
     prompter.message(error.boxText(), platform::Buttons::Ok, platform::Icon::None, error.source());

@@ -8,35 +8,42 @@ namespace qddata {
 
 using namespace markers;
 
-void runListRequest(const ExtractorContext& context, char action, const std::function<void()>& beforeHandOver)
+bool runListRequest(const ExtractorContext& context, char action, const std::function<void()>& beforeHandOver)
 {
     context.say(QStringLiteral("Get list of claims"));
     const MarkerFolder& folder = context.folder;
     folder.remove(kList);
     folder.remove(kListWorking);
     QFile out(folder.pathFor(kListWorking));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
 
     PracticeDatabase db;
     try {
         db.open(context.connectionString);
         writeClaimList(db, out, action);
     } catch (const DatabaseError& error) {
+        // A list cut short is no list: nothing is left behind.
+        out.close();
+        folder.remove(kListWorking);
+        context.fail(QStringLiteral("Unable to get the list of claims: ") + error.description());
         context.showError(error);
-        return;
+        return false;
     }
     const bool written = out.flush() && out.error() == QFileDevice::NoError;
     out.close();
     if (!written) {
-        context.say(QStringLiteral("Unable to write batchtmp.txt: ") + out.errorString());
-        return;
+        folder.remove(kListWorking);
+        context.fail(QStringLiteral("Unable to write batchtmp.txt: ") + out.errorString());
+        return false;
     }
     beforeHandOver();
-    if (folder.rename(kListWorking, kList))
-        context.say(QStringLiteral("List of Claims retrieved"));
-    else
-        context.say(QStringLiteral("Unable to Rename Temporary List of Claims"));
     db.close();
+    if (!folder.rename(kListWorking, kList)) {
+        context.fail(QStringLiteral("Unable to Rename Temporary List of Claims"));
+        return false;
+    }
+    context.say(QStringLiteral("List of Claims retrieved"));
+    return true;
 }
 
 } // namespace qddata

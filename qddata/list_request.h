@@ -8,6 +8,7 @@ namespace qddata {
 
 // `beforeHandOver` runs just before the rename (the run loop deletes the
 // command file there, so that a command written after the hand-over is kept).
-void runListRequest(const ExtractorContext& context, char action, const std::function<void()>& beforeHandOver);
+// False when no list was handed over; what failed is said and recorded.
+bool runListRequest(const ExtractorContext& context, char action, const std::function<void()>& beforeHandOver);
 
 } // namespace qddata

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
-#include <map>
+#include <unordered_map>
 
 namespace qddata {
 
@@ -39,7 +39,7 @@ public:
 
 private:
     QString connectionName_;
-    std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };
 
 } // namespace qddata

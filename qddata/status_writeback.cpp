@@ -1,17 +1,45 @@
 #include "status_writeback.h"
 
+#include <set>
+#include <span>
+
 namespace qddata {
 
 namespace {
 
-const QString kClaimStatusSql =
-    QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 2 Where "Submit ID" = ?)");
-const QString kLedgerStatusSql = QStringLiteral(
-    R"(update "Ledger history" set "Insurance status" = 2 Where "Prim Submit ID" = ? And "Patient persion ID" = ? And "Tx Code ID" > 99)");
+// The write-back of a batch runs a few statements for many claims at once,
+// at most this many claims a statement.
+constexpr qsizetype kClaimsPerStatement = 100;
+
+QString repeated(const QString& piece, qsizetype count, const QString& separator)
+{
+    QStringList pieces;
+    for (qsizetype i = 0; i < count; ++i) pieces << piece;
+    return pieces.join(separator);
+}
+
+QString claimStatusSql(qsizetype count)
+{
+    return QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 2 Where "Submit ID" in (%1))")
+        .arg(repeated(QStringLiteral("?"), count, QStringLiteral(", ")));
+}
+
+QString ledgerStatusSql(qsizetype count)
+{
+    return QStringLiteral(R"(update "Ledger history" set "Insurance status" = 2 Where "Tx Code ID" > 99 And (%1))")
+        .arg(repeated(QStringLiteral(R"(("Prim Submit ID" = ? And "Patient persion ID" = ?))"), count,
+                      QStringLiteral(" Or ")));
+}
+
 // Either sending code counts: a claim re-sent on the same day gets no second entry.
-const QString kSentTodaySql = QStringLiteral(
-    R"(select "Tx Code ID" from "Ledger History" Where (("Prim Submit ID" = ?) AND ("Tx Code ID" = 61 OR "Tx Code ID" = 63) )"
-    R"(AND ("Patient Persion ID" = ?) AND ("Entry date" = ?)))");
+QString sentTodaySql(qsizetype count)
+{
+    return QStringLiteral(R"(select "Prim Submit ID", "Patient Persion ID" from "Ledger History" )"
+                          R"(Where ("Prim Submit ID" in (%1)) AND ("Tx Code ID" = 61 OR "Tx Code ID" = 63) )"
+                          R"(AND ("Entry date" = ?))")
+        .arg(repeated(QStringLiteral("?"), count, QStringLiteral(", ")));
+}
+
 const QString kSentEntrySql = QStringLiteral(
     R"(insert into "Ledger history" ( "Respons Person ID", "Patient Persion ID", "Entry date", )"
     R"("Service date", "Tx Code ID", "Producer Employee ID", )"
@@ -23,43 +51,85 @@ qint64 keyOf(const TextRecord& claim, const char* column)
     return wholeNumberKey(claim[QLatin1String(column)], QStringLiteral("\"%1\"").arg(QLatin1String(column)));
 }
 
-bool sentEntryExists(PracticeDatabase& db, qint64 submitId, qint64 patient, const QString& isoDate)
+bool recordsTheSending(const TextRecord& claim)
 {
-    QSqlQuery& query = db.run(kSentTodaySql, {submitId, patient, isoDate});
-    const bool found = query.next();
-    query.finish();
-    return found;
+    return claim[QStringLiteral("Submission type")] != QStringLiteral("2");
 }
 
-void writeStatus(PracticeDatabase& db, const TextRecord& claim, const QDate& today)
+// A claim to mark, by its keys.
+struct Marking {
+    const TextRecord* claim;
+    qint64 submitId;
+    qint64 patient;
+};
+
+using SentEntries = std::set<std::pair<qint64, qint64>>; // claim and patient
+
+void updateStatuses(PracticeDatabase& db, std::span<const Marking> part)
 {
-    const qint64 submitId = keyOf(claim, "Submit ID");
-    const qint64 patient = keyOf(claim, "Patient person ID");
-    db.run(kClaimStatusSql, {submitId}).finish();
-    db.run(kLedgerStatusSql, {submitId, patient}).finish();
+    QVariantList ids;
+    QVariantList pairs;
+    for (const Marking& m : part) {
+        ids << m.submitId;
+        pairs << m.submitId << m.patient;
+    }
+    db.run(claimStatusSql(part.size()), ids).finish();
+    db.run(ledgerStatusSql(part.size()), pairs).finish();
+}
 
-    const QString kind = claim[QStringLiteral("Submission type")];
-    const QString isoDate = today.toString(Qt::ISODate);
-    if (kind == QStringLiteral("2") || sentEntryExists(db, submitId, patient, isoDate)) return;
+void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const QString& isoDate, SentEntries& sent)
+{
+    QVariantList keys;
+    for (const Marking& m : part) keys << m.submitId;
+    keys << isoDate;
+    QSqlQuery& query = db.run(sentTodaySql(part.size()), keys);
+    while (query.next()) {
+        const auto id = wholeNumber(readTextColumn(query.value(0)));
+        const auto patient = wholeNumber(readTextColumn(query.value(1)));
+        if (id && patient) sent.emplace(*id, *patient);
+    }
+    query.finish();
+}
 
-    const qint64 responsible = keyOf(claim, "RespPersonID");
-    const qint64 dentist = keyOf(claim, "Billing Dr Emp ID");
-    const int code = kind == QStringLiteral("0") ? 61 : 63;
-    db.run(kSentEntrySql, {responsible, patient, isoDate, isoDate, code, dentist, dentist, dentist, submitId}).finish();
+void recordTheSending(PracticeDatabase& db, const Marking& m, const QString& isoDate)
+{
+    const qint64 responsible = keyOf(*m.claim, "RespPersonID");
+    const qint64 dentist = keyOf(*m.claim, "Billing Dr Emp ID");
+    const int code = (*m.claim)[QStringLiteral("Submission type")] == QStringLiteral("0") ? 61 : 63;
+    db.run(kSentEntrySql, {responsible, m.patient, isoDate, isoDate, code, dentist, dentist, dentist, m.submitId})
+        .finish();
 }
 
 } // namespace
 
-void markClaimSent(PracticeDatabase& db, const TextRecord& claim, const QDate& today)
+void checkWriteBackKeys(const TextRecord& claim)
 {
     if (claim[QStringLiteral("Submit ID")].isEmpty()) return;
-    db.begin();
-    try {
-        writeStatus(db, claim, today);
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
+    keyOf(claim, "Submit ID");
+    keyOf(claim, "Patient person ID");
+    if (!recordsTheSending(claim)) return;
+    keyOf(claim, "RespPersonID");
+    keyOf(claim, "Billing Dr Emp ID");
+}
+
+void markClaimsSent(PracticeDatabase& db, const std::vector<TextRecord>& claims, const QDate& today)
+{
+    const QString isoDate = today.toString(Qt::ISODate);
+    std::vector<Marking> markings;
+    for (const TextRecord& claim : claims)
+        if (!claim[QStringLiteral("Submit ID")].isEmpty())
+            markings.push_back({&claim, keyOf(claim, "Submit ID"), keyOf(claim, "Patient person ID")});
+
+    SentEntries sent;
+    for (std::size_t first = 0; first < markings.size(); first += kClaimsPerStatement) {
+        const std::span<const Marking> part(markings.data() + first,
+                                            std::min<std::size_t>(kClaimsPerStatement, markings.size() - first));
+        updateStatuses(db, part);
+        readSentEntries(db, part, isoDate, sent);
+        for (const Marking& m : part) {
+            if (!recordsTheSending(*m.claim) || !sent.emplace(m.submitId, m.patient).second) continue;
+            recordTheSending(db, m, isoDate);
+        }
     }
 }
 

@@ -1,18 +1,25 @@
 #pragma once
-// Marks a claim as sent in the practice database once it is in the claim
-// file: the claim's status, the insurance status of its ledger lines, and a
-// ledger entry that records the sending, at most one a day per claim.
+// Marks claims as sent in the practice database once their pages are
+// durably in the claim file: the claim's status, the insurance status of
+// its ledger lines, and a ledger entry that records the sending, at most
+// one a day per claim.
 
 #include "qddata/claim_data.h"
 #include "qddata/practice_database.h"
 
 #include <QDate>
+#include <vector>
 
 namespace qddata {
 
-// Runs as one transaction: either every change is made or none. A claim
-// without a Submit ID is left alone. Throws DatabaseError (after rolling
-// back), also for keys that are not whole numbers.
-void markClaimSent(PracticeDatabase& db, const TextRecord& claim, const QDate& today);
+// Checks, before the claim's page is written, that the keys its write-back
+// needs are whole numbers, so that a page never goes out for a claim that
+// could not be marked. Throws DatabaseError naming the column.
+void checkWriteBackKeys(const TextRecord& claim);
+
+// Marks every claim of a batch, inside the caller's transaction, so that
+// either every change of every claim is made or none. A claim without a
+// Submit ID is left alone. Throws DatabaseError.
+void markClaimsSent(PracticeDatabase& db, const std::vector<TextRecord>& claims, const QDate& today);
 
 } // namespace qddata

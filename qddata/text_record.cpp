@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlRecord>
 
 namespace qddata {
 
@@ -39,17 +38,9 @@ QString readTextColumn(const QVariant& value)
 
 TextRecord::TextRecord(const QStringList& columns) : columns_(columns), values_(columns.size()) {}
 
-void TextRecord::fillFrom(const QSqlQuery& query)
+void TextRecord::fillFrom(const QSqlQuery& query, int firstColumn)
 {
-    const QSqlRecord row = query.record();
-    for (qsizetype i = 0; i < columns_.size(); ++i) {
-        const int index = row.indexOf(columns_[i]);
-        if (index < 0)
-            throw DatabaseError(-1, QStringLiteral("Item cannot be found in the collection"),
-                                QStringLiteral("The row has no column \"%1\"").arg(columns_[i]),
-                                QStringLiteral("ODBC"));
-        values_[i] = readTextColumn(query.value(index));
-    }
+    for (qsizetype i = 0; i < columns_.size(); ++i) values_[i] = readTextColumn(query.value(firstColumn + int(i)));
 }
 
 bool TextRecord::fillFromLastRow(QSqlQuery& query)
@@ -81,18 +72,23 @@ void TextRecord::set(const QString& column, const QString& value)
     if (index >= 0) values_[index] = value.left(kValueCapacity);
 }
 
-qint64 wholeNumberKey(const QString& text, const QString& what)
+std::optional<qint64> wholeNumber(const QString& text)
 {
     bool ok = false;
     const qint64 key = text.toLongLong(&ok);
     const bool digitsOnly = !text.isEmpty()
                             && std::all_of(text.begin() + (text.startsWith(QLatin1Char('-')) ? 1 : 0), text.end(),
                                            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-    if (!ok || !digitsOnly)
-        throw DatabaseError(-1, QStringLiteral("Invalid key"),
-                            QStringLiteral("%1 \"%2\" is not a whole number").arg(what, text.left(40)),
-                            QStringLiteral("qddata"));
+    if (!ok || !digitsOnly) return std::nullopt;
     return key;
+}
+
+qint64 wholeNumberKey(const QString& text, const QString& what)
+{
+    if (const auto key = wholeNumber(text)) return *key;
+    throw DatabaseError(-1, QStringLiteral("Invalid key"),
+                        QStringLiteral("%1 \"%2\" is not a whole number").arg(what, text.left(40)),
+                        QStringLiteral("qddata"));
 }
 
 } // namespace qddata

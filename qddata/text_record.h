@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace qddata {
@@ -17,14 +18,14 @@ inline constexpr qsizetype kValueCapacity = 255;
 // The text of one column value.
 QString readTextColumn(const QVariant& value);
 
-// A record of named columns, filled from a row by column name.
+// A record of named columns, filled from a row by position.
 class TextRecord {
 public:
     explicit TextRecord(const QStringList& columns = {});
 
-    // Takes every named column of the query's current row. A named column
-    // the row does not have is a database error.
-    void fillFrom(const QSqlQuery& query);
+    // Takes the query's current row: its columns from `firstColumn` on are
+    // the record's columns, in order (the statement selects exactly them).
+    void fillFrom(const QSqlQuery& query, int firstColumn = 0);
 
     // Runs through all rows: the last row's values stand; no row leaves
     // every value empty. Answers whether a row came.
@@ -46,5 +47,7 @@ private:
 // A key read from a file or from the database, accepted only when it is a
 // whole number; anything else is a database error naming the column.
 qint64 wholeNumberKey(const QString& text, const QString& what);
+// The same test without the error: nullopt for anything but a whole number.
+std::optional<qint64> wholeNumber(const QString& text);
 
 } // namespace qddata

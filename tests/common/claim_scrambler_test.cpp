@@ -130,6 +130,21 @@ TEST(ClaimScrambler, SameSeedSameBytes)
     EXPECT_NE(scramble(HeaderStyle::Masked, 9, pages), scramble(HeaderStyle::Masked, 10, pages));
 }
 
+namespace {
+
+// While `failing` is above 0, each sync of `file` fails with EIO and counts it down.
+void failSyncsOn(ScrambledClaimFile& file, int& failing)
+{
+    file.setSyncCall([&failing](int fd) {
+        if (failing == 0) return ::fdatasync(fd);
+        --failing;
+        errno = EIO;
+        return -1;
+    });
+}
+
+} // namespace
+
 TEST(ScrambledClaimFile, WritesHeaderAndClaimsToDisk)
 {
     testing_support::TempFolder folder;
@@ -195,12 +210,7 @@ TEST(ScrambledClaimFile, AFailedSyncKeepsOnlyWhatTheLastGoodSyncMadeDurable)
     testing_support::TempFolder folder;
     ScrambledClaimFile file(HeaderStyle::Masked);
     int failingSyncs = 0;
-    file.setSyncCall([&](int fd) {
-        if (failingSyncs == 0) return ::fdatasync(fd);
-        --failingSyncs;
-        errno = EIO;
-        return -1;
-    });
+    failSyncsOn(file, failingSyncs);
     ASSERT_TRUE(file.create(folder.file("esclaim.txt")));
     ASSERT_TRUE(file.start(3));
     ASSERT_TRUE(file.appendClaim(samplePage("Doe, Jane")));
@@ -233,4 +243,47 @@ TEST(ScrambledClaimFile, AFailedSyncKeepsOnlyWhatTheLastGoodSyncMadeDurable)
     EXPECT_FALSE(second.sync());
     EXPECT_TRUE(second.damaged());
     EXPECT_FALSE(second.appendClaim(samplePage("Doe, Jane")));
+}
+
+TEST(ScrambledClaimFile, ASyncedBatchCanBeTakenBackOutAndTheNextFollowsOnFromTheMark)
+{
+    testing_support::TempFolder folder;
+    ScrambledClaimFile file(HeaderStyle::Masked);
+    ASSERT_TRUE(file.create(folder.file("esclaim.txt")));
+    ASSERT_TRUE(file.start(7));
+    ASSERT_TRUE(file.appendClaim(samplePage("Doe, Jane")));
+    ASSERT_TRUE(file.sync());
+    const ScrambledClaimFile::Mark batchStart = file.mark();
+    ASSERT_TRUE(file.appendClaim(samplePage("Roe, Richard")));
+    ASSERT_TRUE(file.sync());
+
+    ASSERT_TRUE(file.cutBackTo(batchStart));
+    EXPECT_EQ(file.length(), batchStart.length);
+    EXPECT_EQ(file.durableLength(), batchStart.length);
+    ASSERT_TRUE(file.appendClaim(samplePage("Moe, Anna")));
+    ASSERT_TRUE(file.sync());
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(folder.read("esclaim.txt"),
+              scramble(HeaderStyle::Masked, 7, {samplePage("Doe, Jane"), samplePage("Moe, Anna")}));
+}
+
+TEST(ScrambledClaimFile, AFirstBatchWhoseSyncFailedTakesTheHeaderWithIt)
+{
+    testing_support::TempFolder folder;
+    ScrambledClaimFile file(HeaderStyle::Masked);
+    int failingSyncs = 1;
+    failSyncsOn(file, failingSyncs);
+    ASSERT_TRUE(file.create(folder.file("esclaim.txt")));
+    ASSERT_TRUE(file.start(4));
+    ASSERT_TRUE(file.appendClaim(samplePage("Doe, Jane")));
+    EXPECT_FALSE(file.sync());
+    EXPECT_EQ(file.length(), 0);
+    // A claim is never written without the header before it.
+    EXPECT_FALSE(file.started());
+    EXPECT_FALSE(file.appendClaim(samplePage("Roe, Richard")));
+    ASSERT_TRUE(file.start(4));
+    ASSERT_TRUE(file.appendClaim(samplePage("Roe, Richard")));
+    ASSERT_TRUE(file.sync());
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(folder.read("esclaim.txt"), scramble(HeaderStyle::Masked, 4, {samplePage("Roe, Richard")}));
 }

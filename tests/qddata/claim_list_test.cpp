@@ -62,22 +62,23 @@ TEST_F(ClaimList, NoClaimsGiveAnEmptyList)
     EXPECT_EQ(folder.read("batch.txt"), "");
 }
 
-TEST_F(ClaimList, EmptyCarrierKeyEndsTheListWithTheErrorBox)
+TEST_F(ClaimList, ClaimWithoutAUsableCarrierKeyIsListedWithoutACarrierName)
 {
     addCarrier(10, "Delta Mutual");
     addClaim(3, "2009-03-01", 1, 1, "Doe", "Jane");
     addClaim(4, "2009-03-02", 1, 1, "Roe", "Rick", QVariant());
+    addClaim(5, "2009-03-03", 1, 1, "Poe", "Pat", "ten");
+    addClaim(6, "2009-03-04", 1, 1, "Moe", "Max");
     run("r");
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.startsWith(" Error: "));
-    EXPECT_TRUE(prompter.messages[0].text.contains(" Msg: "));
-    EXPECT_EQ(prompter.messages[0].buttons, platform::Buttons::Ok);
-    EXPECT_FALSE(folder.exists("batch.txt"));
-    EXPECT_EQ(folder.read("batchtmp.txt"), "03/01/2009\tPrim Dent Ins. Doe, Jane ( Delta Mutual )\t1\t3\r\n03/02/2009\t");
-    EXPECT_EQ(consoleLines(), QStringList({"Get list of claims"}));
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(folder.read("batch.txt"), "03/01/2009\tPrim Dent Ins. Doe, Jane ( Delta Mutual )\t1\t3\r\n"
+                                        "03/02/2009\tPrim Dent Ins. Roe, Rick (  )\t1\t4\r\n"
+                                        "03/03/2009\tPrim Dent Ins. Poe, Pat (  )\t1\t5\r\n"
+                                        "03/04/2009\tPrim Dent Ins. Moe, Max ( Delta Mutual )\t1\t6\r\n");
+    EXPECT_EQ(folder.read("complete.txt"), "Completed Action Successfully\r\n");
 }
 
-TEST_F(ClaimList, UnreachableDataSourceShowsTheErrorBox)
+TEST_F(ClaimList, UnreachableDataSourceShowsTheErrorBoxAndNeverReportsSuccess)
 {
     auto ctx = context();
     ctx.connectionString = "DSN=NoSuchSource;";
@@ -85,5 +86,7 @@ TEST_F(ClaimList, UnreachableDataSourceShowsTheErrorBox)
     qddata::Extractor(ctx).run();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_FALSE(folder.exists("batch.txt"));
-    EXPECT_TRUE(folder.exists("complete.txt"));
+    EXPECT_FALSE(folder.exists("batchtmp.txt"));
+    EXPECT_TRUE(consoleLines().last().startsWith("Unable to get the list of claims: "));
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\nUnable to get the list of claims: "));
 }

@@ -1,6 +1,9 @@
 #include "common/claim_file_decoder.h"
 #include "extractor_harness.h"
 #include "qddata/claims_request.h"
+#include "support/small_disk.h"
+
+#include <unistd.h>
 
 using common::ClaimPage;
 using testing_support::ExtractorTest;
@@ -9,12 +12,55 @@ namespace {
 
 class ClaimsRequest : public ExtractorTest {
 protected:
-    std::vector<ClaimPage> decodedPages()
+    std::vector<ClaimPage> decodedPages(const QByteArray& bytes)
     {
-        const auto decoded = testing_support::decodeClaimFile(folder.read("ecsfile.txt"), common::HeaderStyle::Masked);
+        const auto decoded = testing_support::decodeClaimFile(bytes, common::HeaderStyle::Masked);
         EXPECT_TRUE(decoded.ok) << decoded.error.toStdString();
         return decoded.pages;
     }
+    std::vector<ClaimPage> decodedPages() { return decodedPages(folder.read("ecsfile.txt")); }
+
+    // Claims `first` to `last`, each a copy of the standard claim 123.
+    void addClaims(int first, int last)
+    {
+        db().addStandardClaim();
+        db().exec(R"(create temp table copy as select * from "Ins Claim Info")");
+        for (int id = first; id <= last; ++id) {
+            if (id == 123) continue;
+            db().exec(QStringLiteral(R"(update copy set "Submit ID" = %1)").arg(id));
+            db().exec(R"(insert into "Ins Claim Info" select * from copy)");
+        }
+        db().exec("drop table copy");
+        if (first > 123 || last < 123) db().exec(R"(delete from "Ins Claim Info" where "Submit ID" = 123)");
+    }
+    static QByteArray selection(int first, int last)
+    {
+        QByteArray text;
+        for (int id = first; id <= last; ++id) text += QByteArray::number(id) + "\r\n";
+        return text;
+    }
+    QStringList markedSent()
+    {
+        return db().column(R"(select "Submit ID" from "Ins Claim Info" where "Claim status" = 2 order by "Submit ID")");
+    }
+    // An earlier claim file `name` is kept as `kept` and the request still
+    // hands over its own claim.
+    void expectKeptBeside(const QString& name, const QString& kept, const QString& message)
+    {
+        db().addStandardClaim();
+        folder.write(name, "earlier claims");
+        run("c", "123\r\n");
+        EXPECT_EQ(folder.read(kept), "earlier claims");
+        EXPECT_TRUE(consoleLines().contains(message + kept)) << console.str();
+        EXPECT_EQ(decodedPages().size(), 1u);
+    }
+    static QStringList ids(int first, int last)
+    {
+        QStringList list;
+        for (int id = first; id <= last; ++id) list << QString::number(id);
+        return list;
+    }
+    static int reportLines(const QByteArray& report) { return int(report.count('\n')); }
 };
 
 } // namespace
@@ -170,13 +216,7 @@ TEST_F(ClaimsRequest, CancelAfterTheFirstClaim)
 
 TEST_F(ClaimsRequest, OlderClaimFileIsKeptUnderANewName)
 {
-    db().addStandardClaim();
-    folder.write("ECSFILE.TXT", "older claims");
-    run("c", "123\r\n");
-    const QString kept = "ecsfile-20090307-140509.txt";
-    EXPECT_EQ(folder.read(kept), "older claims");
-    EXPECT_TRUE(consoleLines().contains("Kept the older ecsfile.txt as " + kept));
-    EXPECT_EQ(decodedPages().size(), 1u);
+    expectKeptBeside("ECSFILE.TXT", "ecsfile-20090307-140509.txt", "Kept the older ecsfile.txt as ");
 }
 
 TEST_F(ClaimsRequest, HandOverComesAfterReportIsClosedAndCommandIsGone)
@@ -201,3 +241,174 @@ TEST_F(ClaimsRequest, HandOverComesAfterReportIsClosedAndCommandIsGone)
     EXPECT_TRUE(folder.exists("actfile.txt"));
 }
 
+
+TEST_F(ClaimsRequest, AFullDiskHandsOverOnlyWholeClaimsAndMarksOnlyThose)
+{
+    testing_support::SmallDisk disk(96 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    addClaims(1, 60);
+    auto ctx = context();
+    ctx.folder = qddata::MarkerFolder(disk.path());
+    ctx.claimsPerBatch = 7;
+    {
+        QFile selectFile(disk.file("select.txt"));
+        ASSERT_TRUE(selectFile.open(QIODevice::WriteOnly));
+        selectFile.write(selection(1, 60));
+    }
+    {
+        QFile action(disk.file("actfile.txt"));
+        ASSERT_TRUE(action.open(QIODevice::WriteOnly));
+        action.write("c");
+    }
+    // Room for some claims (about 1.7 KB each) but not for sixty.
+    disk.fillLeaving(40 * 1024 / testing_support::SmallDisk::kPage);
+    qddata::Extractor(ctx).run();
+
+    QFile handedOver(disk.file("ecsfile.txt"));
+    ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
+    const auto pages = decodedPages(handedOver.readAll());
+    ASSERT_GT(pages.size(), 0u);
+    ASSERT_LT(pages.size(), 60u);
+    EXPECT_EQ(markedSent(), ids(1, int(pages.size())));
+    QFile report(disk.file("report.zlt"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reportLines(report.readAll()), int(pages.size()));
+    EXPECT_TRUE(consoleLines().join("\n").contains("Unable to write esclaim.txt")) << console.str();
+    EXPECT_TRUE(consoleLines().contains(QStringLiteral("Claim %1 and the claims after it were not sent").arg(pages.size() + 1)))
+        << console.str();
+    QFile complete(disk.file("complete.txt"));
+    ASSERT_TRUE(complete.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(complete.readAll().startsWith("Action Failed\r\n"));
+}
+
+TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
+{
+    addClaims(1, 9);
+    auto ctx = context();
+    ctx.claimsPerBatch = 4;
+    int syncs = 0;
+    // Each batch syncs esclaim.txt once: the second sync is the second batch's.
+    ctx.syncCall = [&](int fd) {
+        if (++syncs != 2) return ::fdatasync(fd);
+        errno = EIO;
+        return -1;
+    };
+    folder.write("select.txt", selection(1, 9));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(markedSent(), ids(1, 4));
+    EXPECT_EQ(decodedPages().size(), 4u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 4);
+    EXPECT_TRUE(consoleLines().contains("Unable to write esclaim.txt: Input/output error. Claims 5 to 8 were not sent"))
+        << console.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+}
+
+TEST_F(ClaimsRequest, AClaimThatCannotBeMarkedNeverReachesTheClaimFile)
+{
+    addClaims(1, 3);
+    db().exec(R"(update "Ins Claim Info" set "RespPersonID" = NULL where "Submit ID" = 2)");
+    run("c", selection(1, 3));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.contains("RespPersonID"));
+    EXPECT_TRUE(consoleLines().contains(QStringLiteral("Claim 2 was not sent: \"RespPersonID\" \"\" is not a whole number")))
+        << console.str();
+    EXPECT_EQ(markedSent(), ids(1, 1));
+    EXPECT_EQ(decodedPages().size(), 1u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 1);
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+}
+
+TEST_F(ClaimsRequest, ABatchTheDatabaseRefusesToMarkIsTakenBackOut)
+{
+    addClaims(1, 5);
+    db().exec(R"(create trigger refuse_four before update on "Ins Claim Info" when new."Submit ID" = 4
+                 begin select raise(abort, 'claim is locked'); end)");
+    auto ctx = context();
+    ctx.claimsPerBatch = 3;
+    folder.write("select.txt", selection(1, 5));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    db().exec("drop trigger refuse_four");
+    EXPECT_EQ(markedSent(), ids(1, 3));
+    EXPECT_EQ(decodedPages().size(), 3u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 3);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(consoleLines().join("\n").contains("Claims 4 to 5 were not sent: they could not be marked sent"))
+        << console.str();
+}
+
+TEST_F(ClaimsRequest, AnUnfinishedClaimFileOfAnEarlierRequestIsKept)
+{
+    // A crash or a failed rename left claims that are already marked sent.
+    expectKeptBeside("esclaim.txt", "esclaim-20090307-140509.txt",
+                     "Kept the unfinished esclaim.txt of an earlier request as ");
+}
+
+TEST_F(ClaimsRequest, UnreachableDataSourceNeverReportsSuccess)
+{
+    auto ctx = context();
+    ctx.connectionString = "DSN=NoSuchSource;";
+    folder.write("select.txt", "123\r\n");
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(consoleLines().join("\n").contains("Unable to open the data source: ")) << console.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\nUnable to open the data source: "));
+}
+
+TEST_F(ClaimsRequest, AValueFarLongerThanItsColumnIsReadOnlyAsFarAsAValueHolds)
+{
+    db().addStandardClaim();
+    db().exec(R"(update "Person File" set "Mid init" = ')" + QString(100 * 1024, 'Q') + "'");
+    db().exec(R"(update "Ins Claim Info" set "Narrative" = ')" + QString(300, 'N') + "'");
+    run("c", "123\r\n");
+    const auto pages = decodedPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].text(6, 0, 38), "Doe, Jane " + QByteArray(28, 'Q'));
+    EXPECT_EQ(pages[0].text(54, 0, 140), QByteArray(140, 'N'));
+    EXPECT_EQ(folder.read("report.zlt"), "Doe, Jane " + QByteArray(255, 'Q') + "|Delta Mutual|02/20/2009| 145.50\r\n");
+}
+
+TEST_F(ClaimsRequest, ClaimsReadTogetherEachGetTheirOwnLinesInTheirOrder)
+{
+    addClaims(123, 124);
+    // Claim 124's line is also claim 123's second line; another patient's
+    // line of claim 123 belongs to neither page; claim 123 has 30 more lines
+    // of which the page takes those up to its 25th entry and prints 20.
+    db().insert("Ledger History", {{"Prim Submit ID", 124}, {"Secd Submit ID", 123}, {"Patient Persion ID", 456},
+                                   {"Tx Code ID", 150}, {"Service date", "2009-02-25"}, {"Total amount", "7"}});
+    db().insert("Ledger History", {{"Prim Submit ID", 123}, {"Patient Persion ID", 999}, {"Tx Code ID", 140},
+                                   {"Service date", "2009-02-26"}, {"Total amount", "9"}});
+    for (int i = 0; i < 30; ++i)
+        db().insert("Ledger History", {{"Prim Submit ID", 123}, {"Patient Persion ID", 456}, {"Tx Code ID", 140},
+                                       {"Service date", "2009-03-01"}, {"Total amount", QString::number(10 + i)}});
+    run("c", "123\r\n124\r\n");
+    const auto pages = decodedPages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].text(31, 0, 10), "02/20/2009");
+    EXPECT_EQ(pages[0].text(32, 0, 10), "02/21/2009");
+    EXPECT_EQ(pages[0].text(33, 0, 10), "02/25/2009");
+    EXPECT_EQ(pages[0].text(34, 88, 7), "  10.00");
+    EXPECT_EQ(pages[0].text(50, 88, 7), "  26.00");
+    EXPECT_EQ(pages[1].text(31, 0, 10), "02/25/2009");
+    EXPECT_EQ(pages[1].text(32, 0, 95), QByteArray(95, ' '));
+}
+
+TEST_F(ClaimsRequest, ACancelWrittenDuringTheRequestEndsItAfterTheNextClaim)
+{
+    addClaims(1, 6);
+    auto ctx = context();
+    ctx.claimsPerBatch = 2;
+    // The front end asks to cancel while the first batch is made durable.
+    ctx.syncCall = [&](int fd) {
+        folder.write("cancel.txt", "");
+        return ::fdatasync(fd);
+    };
+    folder.write("select.txt", selection(1, 6));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(decodedPages().size(), 3u);
+    EXPECT_EQ(markedSent(), ids(1, 3));
+    EXPECT_TRUE(consoleLines().contains("cancel.txt removed successfully.")) << console.str();
+}

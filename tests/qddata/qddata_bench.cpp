@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <ctime>
 #include <iostream>
 #include <sstream>
 
@@ -65,27 +66,30 @@ double runExtractor(testing_support::TempFolder& folder, const QByteArray& actio
     folder.write("actfile.txt", action);
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpuStart = std::clock();
     qddata::Extractor({qddata::MarkerFolder(folder.path()), platform::systemClock(), prompter, console}).run();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    std::cout << "  (" << action.constData() << ": " << seconds << " s, of which processor "
+              << double(std::clock() - cpuStart) / CLOCKS_PER_SEC << " s)\n";
     if (!prompter.messages.empty()) std::cerr << "error box: " << prompter.messages[0].text.toStdString() << "\n";
     return seconds;
 }
 
-// Reads every column of every row of `sql` as text, as a plain reader would.
-std::pair<double, qint64> plainRead(const QString& sql)
+// Reads every column of every row of each statement as text: the anchor.
+double plainRead(const QStringList& statements, qint64& rows)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "plain");
     db.setDatabaseName(QString::fromLatin1(qddata::kConnectionString));
     db.open();
     QElapsedTimer timer;
     timer.start();
-    qint64 rows = 0;
-    {
+    rows = 0;
+    for (const QString& sql : statements) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        query.exec(sql);
+        if (!query.exec(sql)) std::cerr << "anchor statement failed: " << sql.toStdString() << "\n";
+        const int columns = query.record().count();
         while (query.next()) {
-            const int columns = query.record().count();
             for (int c = 0; c < columns; ++c) query.value(c).toString();
             ++rows;
         }
@@ -94,7 +98,64 @@ std::pair<double, qint64> plainRead(const QString& sql)
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase("plain");
-    return {seconds, rows};
+    return seconds;
+}
+
+// One set-based read of every row the claim pages need, the same columns
+// the extractor reads: claims with their carrier, plan, dentist, patient
+// and insured; the treatment lines of the ledger and of the treatment plan
+// with their codes; the practice.
+const QStringList kAnchorStatements = {
+    R"(select c."Submit ID", c."Submission type", c."Total submitted", c."Patient person ID", c."RespPersonID",
+              c."Main ins person ID", c."Main Ins Co ID", c."Main Ins Plan ID", c."Billing Dr Emp ID",
+              c."Second Ins person ID", c."Main Ins Pat ID", c."Second Ins co ID", c."Second Ins Plan ID",
+              c."First visit date", c."Place of service", c."Num of X-rays submit", c."Work related injury",
+              c."Descript of work inj", c."Date of work injury", c."Automobile injury", c."Descript of auto inj",
+              c."Date of auto injury", c."Other accident", c."Initial proth plcmnt", c."Reason for proth rpl",
+              c."Date of prior placmn", c."Ortho treatment", c."Date ortho placed", c."Ortho months remain",
+              c."Narrative", c."Pre Authorization no",
+              co."Company Name", co."Company Address 1", co."Company Address 2", co."Company City",
+              co."Company State", co."Company ZIP", co."PrecedeADACode",
+              pl."Employer Name", pl."Employer City", pl."Employer State", pl."Employer ZIP", pl."Group Name",
+              pl."Accept assignment", pl."Print sig on file",
+              e."SSN", e."Ins form name", e."Fed Tax ID#", e."License #", e."NatlProvID",
+              p."Last name", p."First name", p."Mid init", p."LegalName", p."Birthdate", p."Sex", p."Address",
+              p."Address 2", p."City", p."State", p."ZIP", p."Home phone", p."Work phone 1", p."Work phone 2",
+              p."Daytime phone", pf."Full time Student", pf."School name", pf."School City/State",
+              pf."Prim relship to ins",
+              i."Last name", i."First name", i."Mid init", i."LegalName", i."Birthdate", i."SSN", i."Sex",
+              i."Address", i."Address 2", i."City", i."State", i."ZIP", i."Home phone", i."Work phone 1",
+              i."Work phone 2", i."Daytime phone"
+       from "Ins Claim Info" c
+       left join "Ins Co Info" co on co."Insurance Co ID" = c."Main Ins Co ID"
+       left join "Ins Plan Info" pl on pl."Ins Plan ID" = c."Main Ins Plan ID" and pl."Ins Co ID" = c."Main Ins Co ID"
+       left join "Employee List" e on e."Employee ID" = c."Billing Dr Emp ID"
+       left join "Patient File" pf on pf."Person ID" = c."Patient person ID"
+       left join "Person File" p on p."Person ID" = c."Patient person ID"
+       left join "Person File" i on i."Person ID" = c."Main ins person ID")",
+    R"(select t."Medical Code", t."Description", l."Service date", l."Tooth number", l."Tooth surfaces",
+              l."Quadrant", l."Total amount"
+       from "Ins Claim Info" c
+       inner join "Ledger History" l on l."Prim Submit ID" = c."Submit ID" and l."Patient Persion ID" = c."Patient person ID"
+       inner join "Tx Code Defs" t on t."Tx Code ID" = l."Tx Code ID"
+       where c."Submission type" <> 2)",
+    R"(select t."Medical Code", t."Description", d."Tooth number", d."Tooth surfaces", d."Quadrant", d."Amount"
+       from "Ins Claim Info" c
+       inner join "Tx Plan Details" d on d."Prim Submit ID" = c."Submit ID"
+       inner join "Tx Code Defs" t on t."Tx Code ID" = d."Tx Code ID"
+       where c."Submission type" = 2)",
+    R"(select "Address 1", "Address 2", "City", "State", "ZIP", "Phone" from "Practice Info" where Name is not null)",
+};
+
+// Three claims whose middle initial (a one-character column) holds 100 KB:
+// the extractor must not pay for what the page cannot show.
+double runLongValues(PracticeDb& db, testing_support::TempFolder& folder)
+{
+    db.reset();
+    db.addStandardClaim();
+    db.exec(R"(update "Person File" set "Mid init" = ')" + QString(100 * 1024, 'Q') + "'");
+    folder.write("select.txt", "123\r\n123\r\n123\r\n");
+    return runExtractor(folder, "c");
 }
 
 } // namespace
@@ -113,23 +174,21 @@ int main(int argc, char** argv)
     const double listSeconds = runExtractor(folder, "p");
     std::cout << "list request (p): " << listSeconds << " s, " << folder.read("batch.txt").count('\n') << " lines\n";
 
+    qint64 anchorRows = 0;
+    const double anchorSeconds = plainRead(kAnchorStatements, anchorRows);
+
     QByteArray selection;
     for (int i = 1; i <= kClaims; ++i) selection += QByteArray::number(i) + "\r\n";
     folder.write("select.txt", selection);
     const double extractSeconds = runExtractor(folder, "c");
     const auto decoded = testing_support::decodeClaimFile(folder.read("ecsfile.txt"), common::HeaderStyle::Masked);
-    std::cout << "claims request (c): " << extractSeconds << " s, " << decoded.pages.size() << " pages decoded, "
+    std::cout << "claims request (c): " << decoded.pages.size() << " pages decoded, "
               << db.count(R"(select 1 from "Ins Claim Info" where "Claim status" = 2)") << " marked sent, "
               << folder.read("ecsfile.txt").size() << " bytes\n";
+    std::cout << "claims request of " << kClaims << " claims: ours " << extractSeconds << " s, anchor (one set-based read, "
+              << anchorRows << " rows) " << anchorSeconds << " s, ratio " << extractSeconds / anchorSeconds << "\n";
 
-    const auto [listPlain, listRows] = plainRead(
-        R"(select * from "Ins Claim Info" inner join "Ins Co Info" on "Ins Claim Info"."Main Ins Co ID" = "Ins Co Info"."Insurance Co ID")");
-    std::cout << "plain query, claims with carrier: " << listPlain << " s, " << listRows << " rows\n";
-    const auto [claimPlain, claimRows] = plainRead(
-        R"(select * from "Ins Claim Info" c inner join "Patient File" pf on pf."Person ID" = c."Patient person ID" )"
-        R"(inner join "Person File" p on p."Person ID" = c."Patient person ID" )"
-        R"(inner join "Ledger History" l on l."Prim Submit ID" = c."Submit ID" )"
-        R"(inner join "Tx Code Defs" t on t."Tx Code ID" = l."Tx Code ID")");
-    std::cout << "plain query, claims with patient and ledger lines: " << claimPlain << " s, " << claimRows << " rows\n";
+    const double longValueSeconds = runLongValues(db, folder);
+    std::cout << "three claims with a 100 KB value in a one-character column: " << longValueSeconds << " s\n";
     return 0;
 }

@@ -31,6 +31,8 @@ TEST_F(WriteBack, MarksClaimAndLedgerAndRecordsTheSendingOnce)
 
     run("c", "123\r\n"); // sent again the same day
     EXPECT_EQ(ledgerEntries().size(), 1);
+    run("c", "123\r\n123\r\n"); // twice in one request
+    EXPECT_EQ(ledgerEntries().size(), 1);
 }
 
 TEST_F(WriteBack, KindZeroRecordsCode61AndNoDuplicateOnResend)

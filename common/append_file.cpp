@@ -1,0 +1,112 @@
+#include "append_file.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace common {
+
+AppendFile::~AppendFile()
+{
+    close();
+}
+
+bool AppendFile::fail(int error)
+{
+    error_ = QString::fromLocal8Bit(std::strerror(error));
+    return false;
+}
+
+bool AppendFile::create(const QString& path)
+{
+    close();
+    damaged_ = false;
+    length_ = 0;
+    durableLength_ = 0;
+    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd_ >= 0 || fail(errno);
+}
+
+int AppendFile::syncNow() const
+{
+    return syncCall_ ? syncCall_(fd_) : ::fdatasync(fd_);
+}
+
+bool AppendFile::truncateTo(qint64 length)
+{
+    int result = 0;
+    do {
+        result = ::ftruncate(fd_, length);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 || ::lseek(fd_, length, SEEK_SET) != length) {
+        damaged_ = true;
+        return false;
+    }
+    length_ = length;
+    return true;
+}
+
+bool AppendFile::append(QByteArrayView bytes)
+{
+    if (fd_ < 0 || damaged_) return false;
+    const qint64 before = length_;
+    const char* data = bytes.data();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, data, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fail(n < 0 ? errno : ENOSPC);
+            truncateTo(before);
+            return false;
+        }
+        data += n;
+        left -= n;
+        length_ += n;
+    }
+    return true;
+}
+
+void AppendFile::startWriteBack()
+{
+    if (fd_ >= 0 && length_ > durableLength_)
+        ::sync_file_range(fd_, durableLength_, length_ - durableLength_, SYNC_FILE_RANGE_WRITE);
+}
+
+bool AppendFile::sync()
+{
+    if (fd_ < 0 || damaged_) return false;
+    if (syncNow() == 0) {
+        durableLength_ = length_;
+        return true;
+    }
+    fail(errno);
+    // What the failed sync left on disk is unknown: keep only what an
+    // earlier sync made durable, and make that cut itself durable.
+    if (truncateTo(durableLength_) && syncNow() != 0) damaged_ = true;
+    return false;
+}
+
+bool AppendFile::cutBackTo(qint64 length)
+{
+    if (fd_ < 0 || damaged_ || length > length_) return false;
+    if (!truncateTo(length)) return fail(errno);
+    if (syncNow() != 0) {
+        damaged_ = true;
+        return fail(errno);
+    }
+    durableLength_ = length;
+    return true;
+}
+
+bool AppendFile::close()
+{
+    if (fd_ < 0) return true;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 || fail(errno);
+}
+
+} // namespace common
