@@ -1,5 +1,7 @@
 #include "append_file.h"
 
+#include "platform/whole_file.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -51,21 +53,13 @@ bool AppendFile::truncateTo(qint64 length)
 bool AppendFile::append(QByteArrayView bytes)
 {
     if (fd_ < 0 || damaged_) return false;
-    const qint64 before = length_;
-    const char* data = bytes.data();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, data, size_t(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            fail(n < 0 ? errno : ENOSPC);
-            truncateTo(before);
-            return false;
-        }
-        data += n;
-        left -= n;
-        length_ += n;
+    if (const auto error = platform::writeAllTo(fd_, bytes)) {
+        // Take back whatever part of the bytes did go in.
+        fail(*error);
+        truncateTo(length_);
+        return false;
     }
+    length_ += bytes.size();
     return true;
 }
 

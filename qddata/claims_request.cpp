@@ -5,6 +5,7 @@
 #include "common/extract_dates.h"
 #include "common/report_line.h"
 #include "platform/clock.h"
+#include "platform/whole_file.h"
 #include "qddata/claim_page_fill.h"
 #include "qddata/claim_queries.h"
 #include "qddata/status_writeback.h"
@@ -376,6 +377,10 @@ bool ClaimsRequest::handOver(const std::function<void()>& beforeHandOver)
     keepOlderClaimFile();
     if (!context_.folder.rename(kClaimsWorking, kClaims))
         return fail(QStringLiteral("Unable to Encrypt claims"));
+    // The claims are marked sent already: the command and selection taken
+    // and the hand-over must not come undone after a power loss, or the
+    // request would be run again.
+    platform::syncFolderOf(context_.folder.pathFor(kClaims));
     context_.say(QStringLiteral("Encrypted claims"));
     return true;
 }
