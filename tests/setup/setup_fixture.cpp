@@ -19,6 +19,7 @@ zeltwin::SetupContext SetupFixture::context()
     ctx.appDataFolder = appDataFolder;
     ctx.telephony = &telephony;
     ctx.printer = &printer;
+    ctx.mainWindow = &mainWindow;
     ctx.makeHostPassword = [this](const QString& siteId) { return hostPassword(siteId); };
     ctx.setPreparePicture = [this](bool shown, const QString& caption) { preparePicture.emplace_back(shown, caption); };
     ctx.productName = QStringLiteral("ZeltWin V9.00");

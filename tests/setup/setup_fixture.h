@@ -84,6 +84,9 @@ protected:
     // the dialog stays open.
     void expectRefused(QDialog& d, QWidget* box, const QString& field, const QString& character);
 
+    // The dialogs are centred over it and sized before they show, as in
+    // the program.
+    QWidget mainWindow;
     testing_support::TempFolder folder;
     testing_support::FakePrompter prompter;
     RecordingLauncher launcher;
