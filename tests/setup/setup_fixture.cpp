@@ -81,4 +81,16 @@ void leave(QLineEdit* box)
     QApplication::sendEvent(box, &out);
 }
 
+void expectShownWhole(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    box->setCursorPosition(int(text.size()));
+    const int advance = box->fontMetrics().horizontalAdvance(text);
+    const QRect inside = box->contentsRect();
+    const int cursor = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    EXPECT_LE(cursor, inside.right()) << box->objectName().toStdString();
+    EXPECT_GE(cursor - inside.left(), advance)
+        << box->objectName().toStdString() << ": the start of \"" << text.toStdString() << "\" scrolled out";
+}
+
 } // namespace setup_test
