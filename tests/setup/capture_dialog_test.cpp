@@ -143,20 +143,6 @@ TEST_F(CaptureDialog, StoredChoicesSelectTheirOptions)
     }
 }
 
-// The box shows `text` whole: typed into it, with the cursor after it, the
-// text starts at the box's left margin and ends inside the box.
-void expectShownWhole(QLineEdit* box, const QString& text)
-{
-    box->setText(text);
-    box->setCursorPosition(int(text.size()));
-    const int advance = box->fontMetrics().horizontalAdvance(text);
-    const QRect inside = box->contentsRect();
-    const int cursor = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-    EXPECT_LE(cursor, inside.right()) << box->objectName().toStdString();
-    EXPECT_GE(cursor - inside.left(), advance)
-        << box->objectName().toStdString() << ": the start of \"" << text.toStdString() << "\" scrolled out";
-}
-
 // Nothing in the spool group is squeezed below what its text needs (a
 // label's or a button's caption, a frame's title and contents).
 void expectNothingSqueezed(const QDialog& d)

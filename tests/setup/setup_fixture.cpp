@@ -19,6 +19,7 @@ zeltwin::SetupContext SetupFixture::context()
     ctx.appDataFolder = appDataFolder;
     ctx.telephony = &telephony;
     ctx.printer = &printer;
+    ctx.mainWindow = &mainWindow;
     ctx.makeHostPassword = [this](const QString& siteId) { return hostPassword(siteId); };
     ctx.setPreparePicture = [this](bool shown, const QString& caption) { preparePicture.emplace_back(shown, caption); };
     ctx.productName = QStringLiteral("ZeltWin V9.00");
@@ -78,6 +79,18 @@ void leave(QLineEdit* box)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(box, &out);
+}
+
+void expectShownWhole(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    box->setCursorPosition(int(text.size()));
+    const int advance = box->fontMetrics().horizontalAdvance(text);
+    const QRect inside = box->contentsRect();
+    const int cursor = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    EXPECT_LE(cursor, inside.right()) << box->objectName().toStdString();
+    EXPECT_GE(cursor - inside.left(), advance)
+        << box->objectName().toStdString() << ": the start of \"" << text.toStdString() << "\" scrolled out";
 }
 
 } // namespace setup_test

@@ -84,6 +84,9 @@ protected:
     // the dialog stays open.
     void expectRefused(QDialog& d, QWidget* box, const QString& field, const QString& character);
 
+    // The dialogs are centred over it and sized before they show, as in
+    // the program.
+    QWidget mainWindow;
     testing_support::TempFolder folder;
     testing_support::FakePrompter prompter;
     RecordingLauncher launcher;
@@ -110,6 +113,9 @@ template <typename W> W* child(const QWidget& parent, const QString& name)
 inline QLineEdit* edit(const QWidget& parent, const char* name) { return child<QLineEdit>(parent, QString::fromLatin1(name)); }
 inline QRadioButton* radio(const QWidget& parent, const char* name) { return child<QRadioButton>(parent, QString::fromLatin1(name)); }
 void click(const QWidget& parent, const char* buttonName);
+// The box shows `text` whole: put into it, with the cursor after it, the
+// text starts at the box's left margin and ends inside the box.
+void expectShownWhole(QLineEdit* box, const QString& text);
 // Types `text` key by key into the box, as the user would.
 void type(QLineEdit* box, const QString& text);
 // The box loses the focus.

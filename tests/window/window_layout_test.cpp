@@ -26,6 +26,23 @@ void expectStripAndTerminalFillTheWindow(const zeltwin::TapiComm& window, const 
         << when;
 }
 
+// The panel shows its whole text in the window at its present size.
+void expectPanelWhole(const zeltwin::TapiComm& window, const char* key)
+{
+    // The panel's new width reaches the window one layout pass later.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const auto* panel = window.statusBar()->findChild<QLabel*>(key);
+    ASSERT_TRUE(panel) << key;
+    EXPECT_GE(panel->width(), panel->sizeHint().width()) << key << ": " << panel->text().toStdString();
+    EXPECT_LE(panel->geometry().right(), window.statusBar()->width()) << key << " off the window";
+    for (const char* other : {"Status", "Device", "Location"}) {
+        const auto* beside = window.statusBar()->findChild<QLabel*>(other);
+        if (beside == panel) continue;
+        EXPECT_FALSE(beside->geometry().intersects(panel->geometry())) << key << " under " << other;
+    }
+}
+
 TEST_F(WindowFixture, TheTerminalAndTheLogoStripFollowTheWindowsSize)
 {
     writeSettings();
@@ -58,13 +75,12 @@ TEST_F(WindowFixture, TheStatusPanelShowsEveryStatusTextWhole)
         "Connected to " + name, name + " is busy", "No dialtone", "No answer", "Session Complete",
         "Unable to connect to " + name, "Unable to place call", "Hanging up...", "Sending files to " + name,
         "Receiving files from " + name, "Received 12 file(s) from " + name, "Sent 1 file to " + name,
-        "File transfer failed"};
+        "File transfer failed", "Printout saved as /home/front-desk/Zelt/Printouts/Printout-20261212-191730-325-1.pdf"};
     auto* status = w.statusBar()->findChild<QLabel*>("Status");
     ASSERT_TRUE(status);
     for (const QString& text : texts) {
         w.setPanelText("Status", text);
-        QApplication::processEvents();
-        EXPECT_GE(status->width(), status->sizeHint().width()) << text.toStdString();
+        expectPanelWhole(w, "Status");
     }
     // The other panels keep their place beside it.
     for (const char* key : {"Device", "Location"}) {
@@ -74,6 +90,23 @@ TEST_F(WindowFixture, TheStatusPanelShowsEveryStatusTextWhole)
         EXPECT_GE(panel->x(), status->geometry().right()) << key;
     }
     EXPECT_EQ(w.panelText("Device"), "/dev/ttyUSB0");
+}
+
+TEST_F(WindowFixture, TheDeviceAndLocationPanelsShowTheirNamesWhole)
+{
+    writeSettings();
+    zeltwin::TapiComm& w = start();
+    const struct {
+        const char* key;
+        QString text;
+    } cases[] = {{"Location", "Default Location"},
+                 {"Device", "/dev/ttyACM0"},
+                 {"Device", "/dev/serial/by-id/usb-Conexant_USB_Modem_24680246-if00"}};
+    for (const auto& c : cases) {
+        w.setPanelText(c.key, c.text);
+        expectPanelWhole(w, c.key);
+        expectPanelWhole(w, "Status");
+    }
 }
 
 } // namespace

@@ -343,11 +343,13 @@ void CaptureFileDialog::fillFileBox()
 {
     QLineEdit* edit = fileBox();
     edit->setText(setting(layout_.uploadPath));
-    if (!Trim(edit->text()).isEmpty()) return;
-    const QString name = latin(layout_.defaultFileName);
-    edit->setText(ctx_.appDataFolder.isEmpty()
-                      ? ctx_.programFolder.file(name)
-                      : platform::joinPath(platform::joinPath(ctx_.appDataFolder, QStringLiteral("ZeltWin")), name));
+    if (Trim(edit->text()).isEmpty()) {
+        const QString name = latin(layout_.defaultFileName);
+        edit->setText(ctx_.appDataFolder.isEmpty()
+                          ? ctx_.programFolder.file(name)
+                          : platform::joinPath(platform::joinPath(ctx_.appDataFolder, QStringLiteral("ZeltWin")), name));
+    }
+    setup_ui::keepRoomForPath(edit);
 }
 
 void CaptureFileDialog::selectFormat()
@@ -383,6 +385,7 @@ void CaptureFileDialog::fillSpoolGroup()
     if (!service_) return;
     const SpoolFields f = readSpoolSetting(setting(layout_.spoolFolder), defaultSpoolFolder(ctx_));
     box(QStringLiteral("txtSpoolFolder"))->setText(f.folder);
+    setup_ui::keepRoomForPath(box(QStringLiteral("txtSpoolFolder")));
     box(QStringLiteral("txtIndexKey"))->setText(f.indexKey);
     box(QStringLiteral("txtIndexOffset"))->setText(f.indexOffset);
     box(QStringLiteral("txtDataKey"))->setText(f.dataKey);

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <algorithm>
 
 namespace zeltwin::setup_ui {
 namespace {
@@ -205,7 +206,15 @@ void keepRoomFor(QLineEdit* box, const QString& sample)
     option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
     const QSize framed =
         box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, box->fontMetrics().height()), box);
-    box->setMinimumWidth(framed.width());
+    box->setMinimumWidth(std::max(box->minimumWidth(), framed.width()));
+}
+
+void keepRoomForPath(QLineEdit* box)
+{
+    // Longer paths than this would stretch the dialog beyond a small
+    // screen; they scroll.
+    constexpr qsizetype kLongestShownPath = 72;
+    keepRoomFor(box, box->text().left(kLongestShownPath));
 }
 
 void centreOver(QWidget& dialog, const QWidget* mainWindow)

@@ -78,6 +78,11 @@ bool storableOrRefused(platform::Prompter& prompter, const QString& title, const
 // font, so a layout short of room cannot squeeze it below that.
 void keepRoomFor(QLineEdit* box, const QString& sample);
 
+// A path box is made wide enough for the path it opens with (up to a
+// long path's length), so the user reads the folder and the file name
+// without scrolling through the box.
+void keepRoomForPath(QLineEdit* box);
+
 // Left := main left + main width \ 2 - own width \ 2, top likewise, with
 // whole-number halves. Nothing happens without a main window.
 void centreOver(QWidget& dialog, const QWidget* mainWindow);

@@ -82,6 +82,7 @@ void FrmSetupOffice::fill(const CService& s)
     ui_->txtPassword_0->setText(s.Password());
     ui_->txtPassword_1->setText(s.Password());
     ui_->txtBrowser->setText(s.Browser().isEmpty() ? QString::fromLatin1(zeltwin::kDefaultBrowser) : s.Browser());
+    setup_ui::keepRoomForPath(ui_->txtBrowser);
     (s.AutoLogin() == QLatin1String("0") ? ui_->optAuto_1 : ui_->optAuto_0)->setChecked(true);
     ui_->txtWebSite->setText(s.WebSite().isEmpty() ? defaultWebHost() : s.WebSite());
     ui_->chkTrackMsg->setChecked(s.TrackMsg() == QLatin1String("1"));

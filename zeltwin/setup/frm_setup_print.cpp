@@ -116,8 +116,10 @@ void FrmSetupPrint::fill(const CService& s)
 void FrmSetupPrint::DisplayPrint(CService& service)
 {
     service_ = &service;
-    setup_ui::centreOver(*this, ctx_.mainWindow);
+    // Filled first: the hint shown without printers takes lines the dialog
+    // must be sized for.
     fill(service);
+    setup_ui::centreOver(*this, ctx_.mainWindow);
     exec();
     if (changed_) store(service);
     service_ = nullptr;

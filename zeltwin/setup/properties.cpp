@@ -85,6 +85,7 @@ void Properties::fill(const CService& s)
     openingAttempts_ = attempts.text;
     ui_->txtDPath->setText(s.DownloadPath());
     if (Trim(ui_->txtDPath->text()).isEmpty()) ui_->txtDPath->setText(folderWithSeparator(ctx_.reportsFolder));
+    setup_ui::keepRoomForPath(ui_->txtDPath);
     fillDevices(s.Device());
     fillLocations();
 }

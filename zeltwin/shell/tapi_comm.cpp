@@ -220,8 +220,8 @@ void TapiComm::fitStatusPanel()
         status->setText(text);
         widest = std::max(widest, status->sizeHint().width());
     }
-    status->setText(shown);
-    status->setMinimumWidth(widest);
+    statusPanelFloor_ = widest;
+    setPanelText(QStringLiteral("Status"), shown);
 }
 
 void TapiComm::setPanelText(const QString& key, const QString& text)
@@ -229,6 +229,11 @@ void TapiComm::setPanelText(const QString& key, const QString& text)
     auto* label = ui_->StatusBar1->findChild<QLabel*>(key);
     if (!label) return;
     label->setText(text);
+    // The status panel keeps the width of its widest steady text, so that
+    // it does not jump at each step; a longer text (where a printout went)
+    // and the device and location names widen their panels.
+    const int floor = key == QLatin1String("Status") ? statusPanelFloor_ : 0;
+    label->setMinimumWidth(std::max(floor, label->sizeHint().width()));
     emit panelTextChanged(key, text);
 }
 

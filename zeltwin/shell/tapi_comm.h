@@ -98,7 +98,9 @@ public:
     CService& service() { return *m_objService; }
     const QString& settingsFilePath() const { return settingsPath_; }
 
-    // Status-bar panels by key: "Status", "Device", "Location".
+    // Status-bar panels by key: "Status", "Device", "Location". A panel
+    // is never narrower than its text; the window widens when the panels
+    // need more room than it has.
     void setPanelText(const QString& key, const QString& text);
     QString panelText(const QString& key) const;
 
@@ -209,6 +211,7 @@ private:
     int filesTransferred_ = 0;
     QTimer* clockTimer_ = nullptr;
     QLabel* clockPanel_ = nullptr;
+    int statusPanelFloor_ = 0;   // the widest of the status texts fitStatusPanel knows
 };
 
 } // namespace zeltwin
