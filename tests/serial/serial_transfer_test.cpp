@@ -179,6 +179,99 @@ TEST_P(TransferByProtocol, TheFarSideStartingATransferRaisesEventEightAndTheRece
               1);
 }
 
+// A stock host prints its next text the moment its sender exits, and its
+// sender's last protocol bytes may be lost: the receive ends once the batch
+// is complete, within a second or two, and the host's text is ours to read.
+TEST_P(TransferByProtocol, ADownloadEndsWithItsBatchAndLeavesTheHostsNextTextOnTheLine)
+{
+    const QByteArray first = randomBytes(30000, 11);
+    const QByteArray second("short report\r\n");
+    const QStringList files{theirs.write(QStringLiteral("ABCR1"), first), theirs.write(QStringLiteral("ABCR2"), second)};
+    const QByteArray hostText("\r\nDownload Successful\r\nPress ENTER to continue");
+    FarSide far(pty.master(), theirs.path());
+    far.setTextAfterExit(hostText);
+    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
+    else far.sendZModem(files);
+    terminal.setTransferProtocol(GetParam().protocol);
+    terminal.setReceiveFile(QString());
+
+    QElapsedTimer total, sinceFarExit;
+    total.start();
+    while (terminal.transferStatus() > 0 && total.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        far.poll();
+        if (!far.running() && !sinceFarExit.isValid()) sinceFarExit.start();
+    }
+    // Our side may well end before the far side's exit is noticed.
+    const qint64 afterFarExit = sinceFarExit.isValid() ? sinceFarExit.elapsed() : 0;
+    ASSERT_EQ(terminal.transferStatus(), SerialTerminal::kStatusDone);
+    EXPECT_LT(afterFarExit, 2000);
+    EXPECT_EQ(far.wait(5000), 0); // and says its text
+    EXPECT_EQ(terminal.transferProcessId(), 0);
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR1")), first);
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR2")), second);
+
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (!got.contains(hostText) && t.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        got += terminal.input();
+    }
+    EXPECT_TRUE(got.contains(hostText)) << got.toStdString();
+    // Nothing of ours goes on talking on the line: no ZModem header, no
+    // Kermit packet.
+    const QByteArray after = pty.receiveFor(500);
+    EXPECT_FALSE(after.contains('\x18') || after.contains('\x01')) << after.toHex().toStdString();
+}
+
+// The far side's start raised event 8 and its whole send went through before
+// the program asked to receive (a quick host): that request is the same
+// transfer, told again, and no second receiver goes on the line. Once we
+// have said something to the far side, a request is a new receive.
+TEST_P(TransferByProtocol, AReceiveAskedForAfterTheFarSidesSendEndedIsThatSend)
+{
+    const QByteArray report = QByteArray("waiting report\r\n").repeated(100);
+    FarSide far(pty.master(), theirs.path());
+    onEvent = [this] {
+        if (terminal.eventCode() == SerialTerminal::kEventRemoteTransfer) terminal.setReceiveFile(QString());
+    };
+    const QStringList files{theirs.write(QStringLiteral("ABCR9"), report)};
+    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
+    else far.sendZModem(files);
+    terminal.setTransferProtocol(GetParam().protocol);
+    QElapsedTimer t;
+    t.start();
+    while (count(SerialTerminal::kStatusDone) == 0 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(count(SerialTerminal::kStatusDone), 1);
+    EXPECT_EQ(far.wait(5000), 0);
+    pty.receiveFor(200); // the far side is gone; whatever it left unread
+
+    events.clear();
+    qint64 pid = 0;
+    onEvent = [&] { pid = std::max(pid, terminal.transferProcessId()); };
+    terminal.setReceiveFile(QString());
+    EXPECT_GT(terminal.transferStatus(), 0) << "the asker's wait sees a transfer";
+    EXPECT_EQ(waitTransferDone(nullptr, 5000), SerialTerminal::kStatusDone);
+    EXPECT_EQ(count(SerialTerminal::kStatusFileDone), 1);
+    EXPECT_EQ(count(SerialTerminal::kStatusDone), 1);
+    EXPECT_EQ(pid, 0);
+    EXPECT_EQ(terminal.transferProcessId(), 0);
+    EXPECT_TRUE(pty.receiveFor(300).isEmpty());
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR9")), report);
+
+    // A new exchange: the next request starts a receiver.
+    terminal.output(QByteArray("D\r"));
+    terminal.setReceiveFile(QString());
+    t.restart();
+    while (terminal.transferProcessId() == 0 && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_NE(terminal.transferProcessId(), 0);
+    terminal.abandonTransfer();
+    EXPECT_EQ(terminal.transferStatus(), SerialTerminal::kStatusFailed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, TransferByProtocol, ::testing::ValuesIn(kProtocols),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -82,6 +82,7 @@ bool SerialTerminal::setSettings(const QString& settings)
 bool SerialTerminal::setPortOpen(bool open)
 {
     error_.clear();
+    unclaimedReceive_.reset();
     if (!open) {
         stopTransfer();
         line_.close();
@@ -114,6 +115,11 @@ QByteArray SerialTerminal::input()
 
 void SerialTerminal::onReceived(const QByteArray& bytes)
 {
+    if (job_ && job_->takesLineInput()) {
+        // What the transfer does not take is the host's next text.
+        line_.read(job_->feed(line_.peek()));
+        return;
+    }
     if (autoProcess_ == 0 || direction_ != Direction::None) {
         detector_.reset();
         return;
@@ -121,7 +127,10 @@ void SerialTerminal::onReceived(const QByteArray& bytes)
     const auto protocol = detector_.feed(bytes);
     if (!protocol) return;
     protocol_ = *protocol == Protocol::Kermit ? kProtocolKermit : kProtocolZModem;
+    // A receive the handler starts now is the far side's.
+    farStarting_ = true;
     raiseEvent(kEventRemoteTransfer);
+    farStarting_ = false;
 }
 
 void SerialTerminal::onReadyRead()
@@ -139,9 +148,14 @@ QString SerialTerminal::text() const { return screen_->text(); }
 
 void SerialTerminal::setText(const QString& text) { screen_->setText(text); }
 
-void SerialTerminal::output(const QByteArray& bytes) { line_.write(bytes); }
+void SerialTerminal::output(const QByteArray& bytes)
+{
+    // Once we have said something, the far side's next send is a new one.
+    unclaimedReceive_.reset();
+    line_.write(bytes);
+}
 
-void SerialTerminal::output(const QString& text) { line_.write(platform::toAnsi(text)); }
+void SerialTerminal::output(const QString& text) { output(platform::toAnsi(text)); }
 
 // --- events ---
 
@@ -171,12 +185,39 @@ void SerialTerminal::setReceiveFile(const QString& name)
     receiveFile_ = name;
     // A receive asked for while one runs (the far side's start was already
     // seen) is the same transfer.
-    if (direction_ == Direction::None) beginTransfer(Direction::Receive);
+    if (direction_ != Direction::None) return;
+    // So is one asked for after the far side's send already ended, with
+    // nothing said to it since: a second receiver would wait on the line
+    // for a send that never comes and take the host's next text.
+    if (unclaimedReceive_ && !farStarting_) {
+        answerWithFinishedReceive();
+        return;
+    }
+    beginTransfer(Direction::Receive);
+}
+
+// Tells the finished receive's outcome again, as a transfer that starts now
+// and ends at once, to the caller who asked for it.
+void SerialTerminal::answerWithFinishedReceive()
+{
+    const FinishedReceive finished = *unclaimedReceive_;
+    unclaimedReceive_.reset();
+    direction_ = Direction::Receive;
+    farStarted_ = false;
+    setStatus(kStatusRunning);
+    QTimer::singleShot(0, this, [this, finished] {
+        if (direction_ != Direction::Receive || job_) return; // ended meanwhile (port closed)
+        for (int i = 0; i < finished.files; ++i) setStatus(kStatusFileDone);
+        endTransfer(finished.ok);
+    });
 }
 
 void SerialTerminal::beginTransfer(Direction direction)
 {
+    unclaimedReceive_.reset();
     direction_ = direction;
+    farStarted_ = direction == Direction::Receive && farStarting_;
+    filesDone_ = 0;
     fileLost_ = false;
     finishedBytes_ = 0;
     detector_.reset();
@@ -206,7 +247,10 @@ void SerialTerminal::launchTransfer()
     connect(job_.get(), &TransferJob::fileFinished, this, &SerialTerminal::onFileFinished);
     connect(job_.get(), &TransferJob::finished, this, &SerialTerminal::onTransferFinished);
     if (direction_ == Direction::Receive && protocol == Protocol::Kermit) line_.write(kKermitNakZero);
-    line_.standAside();
+    // A ZModem receiver talks through us; the other programs get the line.
+    const bool throughUs = direction_ == Direction::Receive && protocol == Protocol::ZModem;
+    if (throughUs) connect(job_.get(), &TransferJob::output, &line_, &SerialLine::write);
+    else line_.standAside();
     line_.readAll(); // what came before the transfer belongs to no one now
     if (direction_ == Direction::Send) {
         const QStringList files = pendingSends_;
@@ -258,6 +302,7 @@ void SerialTerminal::onFileFinished(const QString& name, const QString& stagedPa
         }
         receivedFileName_ = target;
     }
+    ++filesDone_;
     setStatus(kStatusFileDone);
 }
 
@@ -283,6 +328,8 @@ void SerialTerminal::onTransferFinished(bool ok)
 
 void SerialTerminal::endTransfer(bool ok)
 {
+    if (farStarted_ && direction_ == Direction::Receive) unclaimedReceive_ = FinishedReceive{ok, filesDone_};
+    farStarted_ = false;
     direction_ = Direction::None;
     pendingSends_.clear();
     if (transferWindow_) transferWindow_->hide();
