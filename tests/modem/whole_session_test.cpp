@@ -179,6 +179,8 @@ protected:
 
         out.statuses = statuses_;
         out.terminal = terminalLines(window().PDQComm1().text());
+        // The host may still be reading our last answer.
+        if (emulator.log().contains(QStringLiteral("CONNECT"))) emulator.waitForLog(QStringLiteral("CALL END"), 5000);
         out.hostLog = emulator.log();
         out.arrivedOnHost = filesIn(host.file(QStringLiteral("inbox")));
         out.downloadFolder = filesIn(folder.file(QStringLiteral("Reports")));

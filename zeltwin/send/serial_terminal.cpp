@@ -247,10 +247,11 @@ void SerialTerminal::launchTransfer()
     connect(job_.get(), &TransferJob::fileFinished, this, &SerialTerminal::onFileFinished);
     connect(job_.get(), &TransferJob::finished, this, &SerialTerminal::onTransferFinished);
     if (direction_ == Direction::Receive && protocol == Protocol::Kermit) line_.write(kKermitNakZero);
-    // A ZModem receiver talks through us; the other programs get the line.
-    const bool throughUs = direction_ == Direction::Receive && protocol == Protocol::ZModem;
-    if (throughUs) connect(job_.get(), &TransferJob::output, &line_, &SerialLine::write);
-    else line_.standAside();
+    // A ZModem program reads the line through us (a receiver writes through
+    // us too); Kermit gets the line.
+    const bool zmodem = protocol == Protocol::ZModem;
+    if (zmodem && direction_ == Direction::Receive) connect(job_.get(), &TransferJob::output, &line_, &SerialLine::write);
+    else line_.standAside(zmodem);
     line_.readAll(); // what came before the transfer belongs to no one now
     if (direction_ == Direction::Send) {
         const QStringList files = pendingSends_;

@@ -67,8 +67,9 @@ void TransferJob::startSend(Protocol protocol, int lineFd, int baud, const QStri
     protocol_ = protocol;
     for (const QString& f : files) sendFiles_.append(QFileInfo(f).absoluteFilePath());
     if (protocol == Protocol::ZModem) {
+        piped_ = true;
         start(programs_.zmodemSend, QStringList{QStringLiteral("-b"), QStringLiteral("-vv")} + sendFiles_, lineFd,
-              LineAccess::OnStdio);
+              LineAccess::OutputOnly);
     } else {
         const QStringList args{QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(lineFd),
                                QStringLiteral("-b"), QString::number(baud), QStringLiteral("-i"),
@@ -101,16 +102,17 @@ void TransferJob::start(const QString& program, const QStringList& arguments, in
 {
     process_.setProgram(program);
     process_.setArguments(arguments);
-    if (access != LineAccess::ThroughUs) {
-        process_.setStandardInputFile(QProcess::nullDevice());
-        process_.setStandardOutputFile(QProcess::nullDevice());
-    }
-    const bool lineOnStdio = access == LineAccess::OnStdio;
+    // Standard input stays a pipe from us where the job is fed.
+    if (!piped_) process_.setStandardInputFile(QProcess::nullDevice());
+    if (access != LineAccess::ThroughUs) process_.setStandardOutputFile(QProcess::nullDevice());
+    if (access == LineAccess::ThroughUs) lineFd = -1;
+    const bool lineOnStdio = access == LineAccess::OnStdio || access == LineAccess::OutputOnly;
+    const bool lineIsInput = access == LineAccess::OnStdio;
     // Runs in the child between fork and exec: only async-signal-safe calls.
-    process_.setChildProcessModifier([lineFd, lineOnStdio] {
+    process_.setChildProcessModifier([lineFd, lineOnStdio, lineIsInput] {
         if (lineFd < 0) return; // the line stays with us
         if (lineOnStdio) {
-            ::dup2(lineFd, STDIN_FILENO);
+            if (lineIsInput) ::dup2(lineFd, STDIN_FILENO);
             ::dup2(lineFd, STDOUT_FILENO);
         } else {
             ::fcntl(lineFd, F_SETFD, 0); // the program opens the line by its number
@@ -123,9 +125,12 @@ void TransferJob::start(const QString& program, const QStringList& arguments, in
 
 qsizetype TransferJob::feed(const QByteArray& fromLine)
 {
-    if (!piped_ || batchComplete_ || ended_) return 0;
+    if (!piped_ || inputClosed_ || ended_) return 0;
     const qsizetype taken = batchEnd_.take(fromLine);
     if (taken > 0) process_.write(fromLine.constData(), taken);
+    // The receiver's ZFIN answers ours: every file is through, and our
+    // sender only has its "over and out" left to say.
+    if (sending_ && batchEnd_.farSideFinished() && !batchComplete_) completeBatch();
     return taken;
 }
 
@@ -134,16 +139,23 @@ void TransferJob::onOutput()
     const QByteArray bytes = process_.readAllStandardOutput();
     if (bytes.isEmpty()) return;
     emit output(bytes);
-    if (!batchComplete_ && batchEnd_.receiverAnswered(bytes)) sayOverAndOut();
+    if (!batchComplete_ && batchEnd_.oursAnswered(bytes)) sayOverAndOut();
 }
 
 // The sender's own "over and out" may never come: every file is complete,
 // so the receiver is told it here and leaves the line to the host's text.
 void TransferJob::sayOverAndOut()
 {
-    batchComplete_ = true;
     process_.write(kZmodemOverAndOut);
     process_.closeWriteChannel();
+    inputClosed_ = true;
+    completeBatch();
+}
+
+// A program that does not end by itself once its batch is complete is ended.
+void TransferJob::completeBatch()
+{
+    batchComplete_ = true;
     QTimer::singleShot(kClosingMilliseconds, this, [this] {
         if (isRunning()) process_.kill();
     });

@@ -5,10 +5,11 @@
 // complete. A program that is missing, fails, is killed or stalls ends the
 // job as failed, and the job never leaves a program running.
 //
-// A ZModem receive does not read the line itself: the caller feeds it the
-// line's bytes and writes what it answers, so that the job can stop taking
-// input once the sender's batch is over and end the receiver at once
-// instead of leaving it on the line waiting for the sender's last bytes.
+// A ZModem program does not read the line itself: the caller feeds it the
+// line's bytes (and, for a receive, writes what it answers), so that the job
+// stops taking input once the batch is over, ends the program at once rather
+// than leave it on the line waiting for the far side's last bytes, and no
+// program of ours takes or flushes the host's next text.
 
 #include "zmodem_batch_end.h"
 
@@ -46,8 +47,8 @@ public:
     // Ends the job now as failed.
     void abort();
 
-    // Whether the job takes the line's input through feed() (a ZModem
-    // receive) rather than reading the line itself.
+    // Whether the job takes the line's input through feed() (ZModem)
+    // rather than reading the line itself.
     bool takesLineInput() const { return piped_; }
     // Hands the job bytes from the line; how many leading ones it took.
     // The rest are not the transfer's and stay with the caller.
@@ -59,16 +60,16 @@ signals:
     // `stagedPath`: where a received file waits; empty for a sent file.
     void fileFinished(const QString& name, const QString& stagedPath);
     void finished(bool ok);
-    // Bytes the job's program sends to the far side (when it takes the
-    // line's input through feed()).
+    // Bytes the job's program sends to the far side (a ZModem receive).
     void output(const QByteArray& toLine);
 
 private:
     // How the program reaches the line.
-    enum class LineAccess { OnStdio, ByNumber, ThroughUs };
+    enum class LineAccess { OnStdio, ByNumber, OutputOnly, ThroughUs };
     void start(const QString& program, const QStringList& arguments, int lineFd, LineAccess access);
     void onOutput();
     void sayOverAndOut();
+    void completeBatch();
     void onStderr();
     void onExited(int exitCode, QProcess::ExitStatus status);
     void onStartFailed(QProcess::ProcessError error);
@@ -100,6 +101,7 @@ private:
     bool ended_ = false;
     bool piped_ = false;
     ZmodemBatchEnd batchEnd_;
+    bool inputClosed_ = false;
     // Every file of the batch is through; the program only has its
     // closing handshake left.
     bool batchComplete_ = false;

@@ -34,9 +34,9 @@ bool findZfin(QByteArray& tail, const QByteArray& bytes, qsizetype* end = nullpt
 qsizetype ZmodemBatchEnd::take(const QByteArray& fromLine)
 {
     qsizetype at = 0;
-    if (!senderFinished_) {
+    if (!farFinished_) {
         if (!findZfin(lineTail_, fromLine, &at)) return fromLine.size();
-        senderFinished_ = true;
+        farFinished_ = true;
         lineEndLeft_ = kHeaderLineEnd;
     }
     while (at < fromLine.size() && lineEndLeft_ > 0 && isLineEnd(fromLine.at(at))) {
@@ -47,14 +47,14 @@ qsizetype ZmodemBatchEnd::take(const QByteArray& fromLine)
     return at;
 }
 
-bool ZmodemBatchEnd::receiverAnswered(const QByteArray& fromReceiver)
+bool ZmodemBatchEnd::oursAnswered(const QByteArray& fromOurs)
 {
     if (answered_) return true;
-    if (!senderFinished_) {
-        receiverTail_.clear();
+    if (!farFinished_) {
+        oursTail_.clear();
         return false;
     }
-    answered_ = findZfin(receiverTail_, fromReceiver);
+    answered_ = findZfin(oursTail_, fromOurs);
     return answered_;
 }
 
