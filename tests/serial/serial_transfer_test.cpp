@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -102,6 +103,9 @@ TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
     const QByteArray content = randomBytes(1 << 20, 7);
     const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), content);
     FarSide far(pty.master(), theirs.path());
+    // The host's text comes the moment its receiver exits, maybe while our
+    // sender is still on its way out.
+    far.setTextAfterExit("\r\nUpload Successful\r\n");
     if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.receiveKermit();
     else far.receiveZModem();
 
@@ -117,10 +121,7 @@ TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
     EXPECT_FALSE(terminal.transferWindowVisible());
     EXPECT_EQ(terminal.transferProcessId(), 0);
 
-    // The line is ours again, raw, for the host's next prompt.
-    QCoreApplication::processEvents();
-    terminal.input();
-    pty.send("\r\nUpload Successful\r\n");
+    // The line is ours again, raw, with the host's next text on it.
     QElapsedTimer t;
     t.start();
     QByteArray got;
@@ -290,6 +291,36 @@ TEST_F(TransferFixture, FilesAssignedOneAfterAnotherGoInOneTransfer)
     EXPECT_EQ(theirs.read(QStringLiteral("FILE2.ABC")), "second file");
     EXPECT_EQ(count(SerialTerminal::kStatusFileDone), 2);
     EXPECT_EQ(count(SerialTerminal::kStatusDone), 1);
+}
+
+// A sender on its way out may read whatever is on its input, or flush it:
+// the host's text after the receiver's closing ZFIN must never reach it.
+// The stand-in sender reads its input for a second and ends well.
+TEST_F(TransferFixture, TheHostsTextAfterTheReceiversZfinNeverReachesOurSender)
+{
+    const QString sender = ours.write(QStringLiteral("sz-finishing"), "#!/bin/sh\ntimeout 1 cat >/dev/null\nexit 0\n");
+    QFile::setPermissions(sender, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    zeltwin::TransferPrograms programs;
+    programs.zmodemSend = sender;
+    terminal.setTransferPrograms(programs);
+    terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+    terminal.setSendFile(ours.write(QStringLiteral("CLAIMS.ABC"), "claims"));
+    QElapsedTimer t;
+    t.start();
+    while ((terminal.transferProcessId() == 0 || t.elapsed() < 300) && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_NE(terminal.transferProcessId(), 0);
+
+    const QByteArray hostText("\r\nUpload Successful\r\nPress ENTER to continue");
+    pty.send(QByteArray("**\x18" "B0800000000022d\r\x8a") + hostText);
+    EXPECT_EQ(waitTransferDone(nullptr, 5000), SerialTerminal::kStatusDone);
+    QByteArray got;
+    t.restart();
+    while (!got.contains(hostText) && t.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        got += terminal.input();
+    }
+    EXPECT_TRUE(got.contains(hostText)) << got.toStdString();
 }
 
 TEST_F(TransferFixture, ATransferKilledMidwayFailsAndLeavesNothingRunning)
