@@ -17,9 +17,7 @@ namespace zeltwin {
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
-// Tells the far ZModem receiver its batch is over, and cancels a ZModem
-// session that we abandon.
-const QByteArray kZmodemOverAndOut("OO");
+// Cancels a ZModem session that we abandon.
 const QByteArray kZmodemCancel = QByteArray(10, '\x18') + QByteArray(10, '\b');
 // A Kermit NAK for packet 0: a sender whose Send-Init we already took off
 // the line sends it again at once instead of after its time-out.
@@ -315,8 +313,9 @@ void SerialTerminal::onTransferFinished(bool ok)
     staging_.reset();
     line_.resume();
     if (zmodem) {
-        // sz flushes the line as it exits and may take its closing "OO"
-        // with it, leaving the far receiver waiting; say it again.
+        // A stock sz often loses its closing "OO" as it exits (one ended
+        // with its batch never said it), and a stock receiver then waits
+        // half a minute for it: say it again.
         if (ok && sending) line_.write(kZmodemOverAndOut);
         if (!ok) line_.write(kZmodemCancel);
     }

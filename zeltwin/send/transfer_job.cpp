@@ -16,10 +16,9 @@ constexpr int kTickMilliseconds = 200;
 constexpr int kKillWaitMilliseconds = 3000;
 // Progress is told at most this often; the programs report every block.
 constexpr int kProgressMilliseconds = 100;
-// A receiver told "over and out" after its batch exits at once; one that
-// does not is ended after this long.
+// A program whose batch is complete ends at once; one that does not is
+// ended after this long.
 constexpr int kClosingMilliseconds = 1000;
-const QByteArray kZmodemOverAndOut("OO");
 
 // The value after `key` in a progress line ("Bytes Sent:  1024/ 300000").
 std::optional<qint64> numberAfter(const QByteArray& line, const QByteArray& key)
@@ -105,18 +104,13 @@ void TransferJob::start(const QString& program, const QStringList& arguments, in
     // Standard input stays a pipe from us where the job is fed.
     if (!piped_) process_.setStandardInputFile(QProcess::nullDevice());
     if (access != LineAccess::ThroughUs) process_.setStandardOutputFile(QProcess::nullDevice());
-    if (access == LineAccess::ThroughUs) lineFd = -1;
-    const bool lineOnStdio = access == LineAccess::OnStdio || access == LineAccess::OutputOnly;
-    const bool lineIsInput = access == LineAccess::OnStdio;
+    const int fd = access == LineAccess::ThroughUs ? -1 : lineFd;
+    const bool lineOnStdout = access == LineAccess::OutputOnly;
     // Runs in the child between fork and exec: only async-signal-safe calls.
-    process_.setChildProcessModifier([lineFd, lineOnStdio, lineIsInput] {
-        if (lineFd < 0) return; // the line stays with us
-        if (lineOnStdio) {
-            if (lineIsInput) ::dup2(lineFd, STDIN_FILENO);
-            ::dup2(lineFd, STDOUT_FILENO);
-        } else {
-            ::fcntl(lineFd, F_SETFD, 0); // the program opens the line by its number
-        }
+    process_.setChildProcessModifier([fd, lineOnStdout] {
+        if (fd < 0) return; // the line stays with us
+        if (lineOnStdout) ::dup2(fd, STDOUT_FILENO);
+        else ::fcntl(fd, F_SETFD, 0); // the program opens the line by its number
     });
     sinceActivity_.start();
     ticker_.start();

@@ -65,7 +65,11 @@ signals:
 
 private:
     // How the program reaches the line.
-    enum class LineAccess { OnStdio, ByNumber, OutputOnly, ThroughUs };
+    enum class LineAccess {
+        ByNumber,   // opens the line by its descriptor number (Kermit)
+        OutputOnly, // writes on the line, reads what we feed it (ZModem send)
+        ThroughUs,  // reads what we feed it, writes to us (ZModem receive)
+    };
     void start(const QString& program, const QStringList& arguments, int lineFd, LineAccess access);
     void onOutput();
     void sayOverAndOut();

@@ -11,6 +11,9 @@
 
 namespace zeltwin {
 
+// What a ZModem sender says last, after the receiver's ZFIN.
+inline const QByteArray kZmodemOverAndOut("OO");
+
 class ZmodemBatchEnd {
 public:
     // How many leading bytes of `fromLine` still belong to the transfer:
