@@ -78,6 +78,19 @@ struct TransferFixture : ::testing::Test {
         return terminal.transferStatus();
     }
 
+    // What the host dialogue would read next, until it holds `text`.
+    QByteArray inputUntil(const QByteArray& text, int timeoutMs = 2000)
+    {
+        QByteArray got;
+        QElapsedTimer t;
+        t.start();
+        while (!got.contains(text) && t.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            got += terminal.input();
+        }
+        return got;
+    }
+
     int count(int status) const
     {
         return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const Event& e) {
@@ -91,7 +104,23 @@ struct ProtocolCase {
     int protocol;
 };
 
-class TransferByProtocol : public TransferFixture, public ::testing::WithParamInterface<ProtocolCase> {};
+class TransferByProtocol : public TransferFixture, public ::testing::WithParamInterface<ProtocolCase> {
+protected:
+    void farSends(FarSide& far, const QStringList& files)
+    {
+        if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
+        else far.sendZModem(files);
+    }
+    // The far side starts sending on its own; the handler of event 8
+    // receives, as the main window does.
+    void farStartsSending(FarSide& far, const QStringList& files)
+    {
+        onEvent = [this] {
+            if (terminal.eventCode() == SerialTerminal::kEventRemoteTransfer) terminal.setReceiveFile(QString());
+        };
+        farSends(far, files);
+    }
+};
 
 const ProtocolCase kProtocols[] = {{"ZModem", SerialTerminal::kProtocolZModem},
                                    {"Kermit", SerialTerminal::kProtocolKermit}};
@@ -122,13 +151,7 @@ TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
     EXPECT_EQ(terminal.transferProcessId(), 0);
 
     // The line is ours again, raw, with the host's next text on it.
-    QElapsedTimer t;
-    t.start();
-    QByteArray got;
-    while (!got.contains("Upload Successful") && t.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        got += terminal.input();
-    }
+    const QByteArray got = inputUntil("\r\nUpload Successful\r\n", 3000);
     EXPECT_TRUE(got.contains("\r\nUpload Successful\r\n")) << got.toStdString();
 }
 
@@ -138,8 +161,7 @@ TEST_P(TransferByProtocol, DownloadsReportsIntoTheDownloadFolder)
     const QByteArray second = QByteArray("report line\r\n").repeated(500);
     const QStringList files{theirs.write(QStringLiteral("ABCR1"), first), theirs.write(QStringLiteral("ABCR2"), second)};
     FarSide far(pty.master(), theirs.path());
-    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
-    else far.sendZModem(files);
+    farSends(far, files);
 
     terminal.setTransferProtocol(GetParam().protocol);
     terminal.setReceiveFile(QString());
@@ -160,12 +182,7 @@ TEST_P(TransferByProtocol, TheFarSideStartingATransferRaisesEventEightAndTheRece
 {
     const QByteArray report = QByteArray("waiting report\r\n").repeated(100);
     FarSide far(pty.master(), theirs.path());
-    onEvent = [this] {
-        if (terminal.eventCode() == SerialTerminal::kEventRemoteTransfer) terminal.setReceiveFile(QString());
-    };
-    const QStringList files{theirs.write(QStringLiteral("ABCR9"), report)};
-    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
-    else far.sendZModem(files);
+    farStartsSending(far, {theirs.write(QStringLiteral("ABCR9"), report)});
     terminal.setTransferProtocol(0);
 
     QElapsedTimer t;
@@ -191,8 +208,7 @@ TEST_P(TransferByProtocol, ADownloadEndsWithItsBatchAndLeavesTheHostsNextTextOnT
     const QByteArray hostText("\r\nDownload Successful\r\nPress ENTER to continue");
     FarSide far(pty.master(), theirs.path());
     far.setTextAfterExit(hostText);
-    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
-    else far.sendZModem(files);
+    farSends(far, files);
     terminal.setTransferProtocol(GetParam().protocol);
     terminal.setReceiveFile(QString());
 
@@ -212,13 +228,7 @@ TEST_P(TransferByProtocol, ADownloadEndsWithItsBatchAndLeavesTheHostsNextTextOnT
     EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR1")), first);
     EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR2")), second);
 
-    QByteArray got;
-    QElapsedTimer t;
-    t.start();
-    while (!got.contains(hostText) && t.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        got += terminal.input();
-    }
+    const QByteArray got = inputUntil(hostText);
     EXPECT_TRUE(got.contains(hostText)) << got.toStdString();
     // Nothing of ours goes on talking on the line: no ZModem header, no
     // Kermit packet.
@@ -234,12 +244,7 @@ TEST_P(TransferByProtocol, AReceiveAskedForAfterTheFarSidesSendEndedIsThatSend)
 {
     const QByteArray report = QByteArray("waiting report\r\n").repeated(100);
     FarSide far(pty.master(), theirs.path());
-    onEvent = [this] {
-        if (terminal.eventCode() == SerialTerminal::kEventRemoteTransfer) terminal.setReceiveFile(QString());
-    };
-    const QStringList files{theirs.write(QStringLiteral("ABCR9"), report)};
-    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
-    else far.sendZModem(files);
+    farStartsSending(far, {theirs.write(QStringLiteral("ABCR9"), report)});
     terminal.setTransferProtocol(GetParam().protocol);
     QElapsedTimer t;
     t.start();
@@ -314,12 +319,7 @@ TEST_F(TransferFixture, TheHostsTextAfterTheReceiversZfinNeverReachesOurSender)
     const QByteArray hostText("\r\nUpload Successful\r\nPress ENTER to continue");
     pty.send(QByteArray("**\x18" "B0800000000022d\r\x8a") + hostText);
     EXPECT_EQ(waitTransferDone(nullptr, 5000), SerialTerminal::kStatusDone);
-    QByteArray got;
-    t.restart();
-    while (!got.contains(hostText) && t.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        got += terminal.input();
-    }
+    const QByteArray got = inputUntil(hostText);
     EXPECT_TRUE(got.contains(hostText)) << got.toStdString();
 }
 
