@@ -2,6 +2,12 @@
 // commands and, once a call is "connected", the clearinghouse host's menu
 // dialogue with real sz/rz/kermit transfers on its side of the line.
 //
+// It behaves like a stock host that nobody tuned for the terminal: its next
+// text follows as soon as its transfer program exits, it says nothing again
+// that its transfer program lost, and it waits for nobody. Protocol frames
+// that reach its dialogue after a transfer are skipped and logged as
+// "RESIDUE" with their kinds, so a test can see who went on talking.
+//
 // It runs on the master side of a pty pair (an inherited descriptor given
 // with --fd) or on any serial device (--device). Nothing of the product is
 // linked in: this program only knows the line.
@@ -17,6 +23,8 @@
 //       [--fail-upload report|abort]    say "Upload Failed", or kill the
 //                                       receiver once data flows
 //       [--delay STEP=SECONDS]...       hold a prompt back
+//       [--sender-delay SECONDS]        start sending the reports this long
+//                                       after the download prompt (0)
 //       [--hold STEP=FILE]...           hold a prompt back until FILE exists
 //                                       (a test's clock decides when)
 //       [--drop-at STEP] [--drop-mode nocarrier|close]
@@ -68,6 +76,7 @@ struct Options {
     std::vector<std::string> reports;
     std::string failUpload;
     std::map<std::string, double> delays;
+    int senderDelayMs = 0;
     std::map<std::string, std::string> holds;
     std::string dropAt;
     std::string dropMode = "nocarrier";
@@ -163,7 +172,8 @@ Options parseOptions(int argc, char** argv)
             const size_t eq = spec.find('=');
             if (eq == std::string::npos) throw std::runtime_error("--delay wants STEP=SECONDS");
             o.delays[spec.substr(0, eq)] = secondsToMs(spec.substr(eq + 1), "--delay") / 1000.0;
-        } else if (arg == "--hold") {
+        } else if (arg == "--sender-delay") o.senderDelayMs = secondsToMs(value(), arg.c_str());
+        else if (arg == "--hold") {
             const std::string spec = value();
             const size_t eq = spec.find('=');
             if (eq == std::string::npos || eq + 1 == spec.size()) throw std::runtime_error("--hold wants STEP=FILE");
@@ -234,22 +244,6 @@ public:
         logLine("> " + printable(text));
     }
 
-    // Reads and throws away whatever arrives until the line has been quiet
-    // for quietMs (a transfer's last frames, echoes of cancelled input).
-    // A ZFIN among them means the terminal's receiver missed our sender's
-    // closing "OO" and waits for it: answer it, or it waits half a minute.
-    void drain(int quietMs)
-    {
-        unsigned char c;
-        std::string dropped;
-        const auto limit = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < limit && readByte(quietMs, c) == ReadResult::Byte) {
-            dropped += static_cast<char>(c);
-            if (dropped.size() >= 4 && dropped.compare(dropped.size() - 4, 4, "\x18" "B08") == 0) write("OO");
-        }
-        if (!dropped.empty()) logLine("drained " + std::to_string(dropped.size()) + " bytes");
-    }
-
 private:
     void waitWritable()
     {
@@ -268,22 +262,6 @@ private:
 // master would fight the terminal's own sz/rz/kermit over them; through the
 // relay the host's programs only touch their own pty, as over a real modem.
 
-// Watches a byte stream for a ZModem ZFIN hex header (ZDLE 'B' "08"), the
-// frame each side sends once every file of the session is through.
-class ZfinSpotter {
-public:
-    bool feed(const char* data, size_t n)
-    {
-        tail_.append(data, n);
-        const bool seen = tail_.find("\x18" "B08") != std::string::npos;
-        if (tail_.size() > 3) tail_.erase(0, tail_.size() - 3);
-        return seen;
-    }
-
-private:
-    std::string tail_;
-};
-
 struct ChildResult {
     bool ok = false;
     std::string how;
@@ -296,7 +274,6 @@ public:
     // rz or kermit -r into the upload folder.
     ChildResult receive(char protocol, bool abortOnData)
     {
-        receiving_ = protocol == 'Z';
         if (protocol == 'Z') return run({"rz", "-b", "-y", "-u", "-q", "-t", "100"}, options_.uploadDir, abortOnData);
         return run(kermitArgs({"-w", "-r"}), options_.uploadDir, abortOnData);
     }
@@ -304,7 +281,6 @@ public:
     // sz or kermit -s of the waiting reports.
     ChildResult send(char protocol, const std::vector<std::string>& files)
     {
-        receiving_ = false;
         std::vector<std::string> args = protocol == 'Z' ? std::vector<std::string>{"sz", "-b", "-q", "-t", "100"}
                                                         : kermitArgs({"-s"});
         args.insert(args.end(), files.begin(), files.end());
@@ -366,14 +342,12 @@ private:
     }
 
     // Copies what is waiting on `from` to `to`; false when `from` is gone.
-    static bool copyOnce(int from, int to, ZfinSpotter* spotter = nullptr, bool* zfinSeen = nullptr,
-                         size_t* copied = nullptr)
+    static bool copyOnce(int from, int to, size_t* copied = nullptr)
     {
         char buf[4096];
         const ssize_t n = ::read(from, buf, sizeof buf);
         if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EINTR);
         if (copied) *copied += static_cast<size_t>(n);
-        if (spotter && spotter->feed(buf, static_cast<size_t>(n))) *zfinSeen = true;
         ssize_t done = 0;
         while (done < n) {
             const ssize_t w = ::write(to, buf + done, static_cast<size_t>(n - done));
@@ -394,27 +368,13 @@ private:
         size_t fromLine = 0;
         bool aborted = false;
         bool lineGone = false;
-        ZfinSpotter spotter;
-        bool finished = false;
-        std::optional<Clock::time_point> finishedAt;
-        bool cutShort = false;
         for (;;) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 flushInner(inner);
                 if (aborted) return {false, "aborted"};
-                if (cutShort) return {true, "ended after its last frame"};
                 if (WIFEXITED(status)) return {WEXITSTATUS(status) == 0, "exit " + std::to_string(WEXITSTATUS(status))};
                 return {false, "signal " + std::to_string(WTERMSIG(status))};
-            }
-            // rz sends ZFIN only when every file is through, and then waits up
-            // to half a minute for an "OO" that a fast line often loses: the
-            // files are complete, so it need not wait that long.
-            if (finished && !finishedAt) finishedAt = Clock::now();
-            if (finishedAt && !cutShort && Clock::now() - *finishedAt > std::chrono::milliseconds(1500)) {
-                logLine("receiver still waiting after its ZFIN, ended");
-                kill(pid, SIGTERM);
-                cutShort = true;
             }
             const bool tooLong = Clock::now() > deadline;
             const bool abortNow = abortOnData && !aborted && fromLine >= kFlowingBytes;
@@ -431,9 +391,9 @@ private:
             }
             pollfd p[2] = {{line_.fd(), POLLIN, 0}, {inner, POLLIN, 0}};
             poll(p, 2, 20);
-            if (p[0].revents & POLLIN) lineGone = !copyOnce(line_.fd(), inner, nullptr, nullptr, &fromLine);
+            if (p[0].revents & POLLIN) lineGone = !copyOnce(line_.fd(), inner, &fromLine);
             else if (p[0].revents & (POLLHUP | POLLERR)) lineGone = true;
-            if (p[1].revents & POLLIN) copyOnce(inner, line_.fd(), receiving_ ? &spotter : nullptr, &finished);
+            if (p[1].revents & POLLIN) copyOnce(inner, line_.fd());
         }
     }
 
@@ -449,7 +409,6 @@ private:
 
     Line& line_;
     const Options& options_;
-    bool receiving_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -520,7 +479,6 @@ private:
         prompt("upload", "\r\nPlease begin your upload now...\r\n");
         const bool abort = options_.failUpload == "abort";
         const ChildResult result = transfers_.receive(protocol, abort);
-        afterTransfer();
         logLine(std::string("UPLOAD ") + (result.ok ? "OK" : "FAILED") + " " + result.how);
         const bool success = result.ok && options_.failUpload.empty();
         prompt("upload-result", success ? "\r\nUpload Successful\r\n" : "\r\nUpload Failed\r\n");
@@ -537,15 +495,8 @@ private:
         }
         const char protocol = chooseProtocol();
         prompt("download", "\r\nStarting your download now...\r\n");
+        if (options_.senderDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.senderDelayMs));
         const ChildResult result = transfers_.send(protocol, reports_);
-        afterTransfer();
-        if (protocol == 'Z') {
-            // Our sz's closing "OO" is often lost on a fast line, and the
-            // terminal's rz then waits for it ten seconds at a time. Saying it
-            // again is harmless text to a receiver that already ended.
-            line_.write("OO");
-            line_.drain(300);
-        }
         logLine(std::string("DOWNLOAD ") + (result.ok ? "OK" : "FAILED") + " " + result.how);
         if (result.ok) reports_.clear();
         prompt("download-result", result.ok ? "\r\nDownload Successful\r\n" : "\r\nDownload Failed\r\n");
@@ -569,9 +520,6 @@ private:
         prompt("continue", "Press ENTER to continue");
         answer();
     }
-
-    // The last frames of a transfer may still come in; they are not answers.
-    void afterTransfer() { line_.drain(300); }
 
     void prompt(const std::string& step, const std::string& text)
     {
@@ -619,11 +567,14 @@ private:
     }
 
     // One answer, up to CR. LF, other control characters and the residue of
-    // a transfer (anything after a ZModem escape) are skipped. Three '+'
-    // framed by silence are the modem's escape, not an answer.
+    // a transfer (a line holding a ZModem escape or a Kermit packet start)
+    // are skipped; residue is logged. Three '+' framed by silence are the
+    // modem's escape, not an answer.
     std::string answer()
     {
         std::string text;
+        std::string raw; // the line's bytes as they came
+
         int pluses = 0;
         auto lastByte = Clock::now() - std::chrono::hours(1);
         const auto guard = std::chrono::milliseconds(options_.guardMs);
@@ -656,15 +607,42 @@ private:
             pluses = 0;
             lastByte = now;
             if (c == '\r') {
-                logLine("< " + printable(text));
-                if (!junk) return trim(text);
+                if (!junk) {
+                    logLine("< " + printable(text));
+                    return trim(text);
+                }
+                logLine("RESIDUE" + frameKinds(raw));
                 text.clear();
+                raw.clear();
                 junk = false;
                 continue;
             }
-            if (c == 0x18) junk = true;
+            if (c == 0x18 || c == 0x01) junk = true;
+            if (raw.size() < 4096) raw += static_cast<char>(c);
             if (c >= 32 && c < 127) text += static_cast<char>(c);
         }
+    }
+
+    // The kinds of protocol frames in `raw`: ZModem hex headers by name,
+    // Kermit packets by their type letter.
+    static std::string frameKinds(const std::string& raw)
+    {
+        static const char* const zmodemNames[] = {"ZRQINIT", "ZRINIT", "ZSINIT", "ZACK",  "ZFILE",  "ZSKIP",  "ZNAK",
+                                                  "ZABORT",  "ZFIN",   "ZRPOS",  "ZDATA", "ZEOF",   "ZFERR",  "ZCRC",
+                                                  "ZCHALLENGE", "ZCOMPL", "ZCAN", "ZFREECNT", "ZCOMMAND", "ZSTDERR"};
+        std::string kinds;
+        for (size_t i = 0; i + 3 < raw.size(); ++i) {
+            if (raw[i] == 0x18 && raw[i + 1] == 'B' && std::isxdigit(static_cast<unsigned char>(raw[i + 2]))
+                && std::isxdigit(static_cast<unsigned char>(raw[i + 3]))) {
+                const size_t type = std::stoul(raw.substr(i + 2, 2), nullptr, 16);
+                kinds += std::string(" ") + (type < std::size(zmodemNames) ? zmodemNames[type] : "ZMODEM?");
+            } else if (raw[i] == 0x18 && (kinds.size() < 5 || kinds.compare(kinds.size() - 5, 5, " ZDLE") != 0)) {
+                kinds += " ZDLE";
+            } else if (raw[i] == 0x01) {
+                kinds += std::string(" KERMIT-") + raw[i + 3];
+            }
+        }
+        return kinds.empty() ? " " + printable(raw) : kinds;
     }
 
     static std::string upper(std::string s)

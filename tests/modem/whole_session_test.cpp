@@ -179,6 +179,8 @@ protected:
 
         out.statuses = statuses_;
         out.terminal = terminalLines(window().PDQComm1().text());
+        // The host may still be reading our last answer.
+        if (emulator.log().contains(QStringLiteral("CONNECT"))) emulator.waitForLog(QStringLiteral("CALL END"), 5000);
         out.hostLog = emulator.log();
         out.arrivedOnHost = filesIn(host.file(QStringLiteral("inbox")));
         out.downloadFolder = filesIn(folder.file(QStringLiteral("Reports")));
@@ -231,7 +233,9 @@ const QStringList kFullSessionStatuses{
 };
 
 // The claim file travels from the main window's own key to the host, by
-// each protocol, plain or compressed, under the production or test name.
+// each protocol, plain or compressed, under the production or test name,
+// and the waiting reports come down whether the host's sender starts at
+// once after its prompt (before the program asks to receive) or late.
 struct UploadCase {
     const char* protocol;
     const char* compress;
@@ -239,11 +243,13 @@ struct UploadCase {
     const char* hostMode;     // the host's log of the production/test answer
     const char* arrivedName;  // the file the host received
     const char* plainName;    // the upload name; the archive's one entry
+    const char* senderDelay;  // seconds from the download prompt to the host's sender
 };
 
 void PrintTo(const UploadCase& c, std::ostream* os)
 {
-    *os << c.protocol << (QByteArray(c.compress) == "0" ? " plain " : " compressed ") << c.arrivedName;
+    *os << c.protocol << (QByteArray(c.compress) == "0" ? " plain " : " compressed ") << c.arrivedName
+        << ", host sender after " << c.senderDelay << " s";
 }
 
 class ClaimUpload : public WholeSession, public ::testing::WithParamInterface<UploadCase> {};
@@ -252,7 +258,8 @@ TEST_P(ClaimUpload, ClaimsGoUpAndReportsComeDown)
 {
     const UploadCase& c = GetParam();
     const QByteArray claims = claimFileBytes();
-    const Outcome out = run({"SendClaims", c.protocol, c.compress, c.production}, {});
+    const Outcome out = run({"SendClaims", c.protocol, c.compress, c.production},
+                            {.options = {QStringLiteral("--sender-delay"), QLatin1String(c.senderDelay)}});
     const std::string log = out.hostLog.toStdString();
 
     EXPECT_TRUE(state().UploadSucceeded) << log;
@@ -261,6 +268,11 @@ TEST_P(ClaimUpload, ClaimsGoUpAndReportsComeDown)
     EXPECT_TRUE(out.hostLog.contains(QStringLiteral("LOGON OK ABC")));
     EXPECT_TRUE(out.hostLog.contains(QLatin1String(c.hostMode))) << log;
     EXPECT_TRUE(out.hostLog.contains(QStringLiteral("LOGOFF")));
+    // One download, and nothing of ours went on talking on the line after
+    // a transfer (a receiver left running or started twice).
+    EXPECT_EQ(out.hostLog.count(QStringLiteral("DOWNLOAD OK")), 1) << log;
+    EXPECT_FALSE(out.hostLog.contains(QStringLiteral("RESIDUE"))) << log;
+    EXPECT_EQ(window().PDQComm1().transferProcessId(), 0);
 
     // What arrived on the host is the claim file, byte for byte.
     ASSERT_EQ(namesOf(out.arrivedOnHost), QStringList{QLatin1String(c.arrivedName)}) << log;
@@ -291,10 +303,10 @@ TEST_P(ClaimUpload, ClaimsGoUpAndReportsComeDown)
 
 INSTANTIATE_TEST_SUITE_P(
     ProtocolsAndCompression, ClaimUpload,
-    ::testing::Values(UploadCase{"ZMODEM", "0", "0", "MODE T", "TESTING0.ABC", "TESTING0.ABC"},
-                      UploadCase{"ZMODEM", "1", "1", "MODE P", "Z3021000.ABC", "03021000.ABC"},
-                      UploadCase{"KERMIT", "0", "1", "MODE P", "03021000.ABC", "03021000.ABC"},
-                      UploadCase{"KERMIT", "1", "0", "MODE T", "Z3STING0.ABC", "TESTING0.ABC"}));
+    ::testing::Values(UploadCase{"ZMODEM", "0", "0", "MODE T", "TESTING0.ABC", "TESTING0.ABC", "0.2"},
+                      UploadCase{"ZMODEM", "1", "1", "MODE P", "Z3021000.ABC", "03021000.ABC", "3"},
+                      UploadCase{"KERMIT", "0", "1", "MODE P", "03021000.ABC", "03021000.ABC", "0.2"},
+                      UploadCase{"KERMIT", "1", "0", "MODE T", "Z3STING0.ABC", "TESTING0.ABC", "3"}));
 
 // What the host or the line does, and where the session ends.
 TEST_F(WholeSession, HostScenarios)

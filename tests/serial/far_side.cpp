@@ -39,7 +39,6 @@ void FarSide::receiveZModem() { start(QStringLiteral("rz"), {QStringLiteral("-b"
 
 void FarSide::sendZModem(const QStringList& files)
 {
-    zmodemSender_ = true;
     start(QStringLiteral("sz"), QStringList{QStringLiteral("-b")} + files, true);
 }
 
@@ -60,12 +59,9 @@ void FarSide::sendKermit(const QStringList& files)
 
 void FarSide::poll()
 {
-    // sz flushes the line as it exits and may drop its closing "OO"; a
-    // considerate host repeats it for the receiver.
-    if (!running() && zmodemSender_ && !oSent_) {
-        oSent_ = true;
-        [[maybe_unused]] const auto n = ::write(fd_, "OO", 2);
-    }
+    if (running() || textSent_ || textAfterExit_.isEmpty()) return;
+    textSent_ = true;
+    [[maybe_unused]] const auto n = ::write(fd_, textAfterExit_.constData(), static_cast<size_t>(textAfterExit_.size()));
 }
 
 int FarSide::wait(int timeoutMs)

@@ -19,6 +19,9 @@ public:
     // Waits for the far program to end; its exit code, or -1.
     int wait(int timeoutMs = 30000);
     bool running() const { return process_.state() != QProcess::NotRunning; }
+    // What the far side says the moment its program has ended, as a host
+    // prints its next text (nothing by default).
+    void setTextAfterExit(const QByteArray& text) { textAfterExit_ = text; }
     // Call while waiting on anything else: finishes the far side's part
     // once its program has ended.
     void poll();
@@ -28,6 +31,6 @@ private:
     int fd_;
     QString folder_;
     QProcess process_;
-    bool zmodemSender_ = false;
-    bool oSent_ = false;
+    QByteArray textAfterExit_;
+    bool textSent_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -77,6 +78,19 @@ struct TransferFixture : ::testing::Test {
         return terminal.transferStatus();
     }
 
+    // What the host dialogue would read next, until it holds `text`.
+    QByteArray inputUntil(const QByteArray& text, int timeoutMs = 2000)
+    {
+        QByteArray got;
+        QElapsedTimer t;
+        t.start();
+        while (!got.contains(text) && t.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            got += terminal.input();
+        }
+        return got;
+    }
+
     int count(int status) const
     {
         return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const Event& e) {
@@ -90,7 +104,23 @@ struct ProtocolCase {
     int protocol;
 };
 
-class TransferByProtocol : public TransferFixture, public ::testing::WithParamInterface<ProtocolCase> {};
+class TransferByProtocol : public TransferFixture, public ::testing::WithParamInterface<ProtocolCase> {
+protected:
+    void farSends(FarSide& far, const QStringList& files)
+    {
+        if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
+        else far.sendZModem(files);
+    }
+    // The far side starts sending on its own; the handler of event 8
+    // receives, as the main window does.
+    void farStartsSending(FarSide& far, const QStringList& files)
+    {
+        onEvent = [this] {
+            if (terminal.eventCode() == SerialTerminal::kEventRemoteTransfer) terminal.setReceiveFile(QString());
+        };
+        farSends(far, files);
+    }
+};
 
 const ProtocolCase kProtocols[] = {{"ZModem", SerialTerminal::kProtocolZModem},
                                    {"Kermit", SerialTerminal::kProtocolKermit}};
@@ -102,6 +132,9 @@ TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
     const QByteArray content = randomBytes(1 << 20, 7);
     const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), content);
     FarSide far(pty.master(), theirs.path());
+    // The host's text comes the moment its receiver exits, maybe while our
+    // sender is still on its way out.
+    far.setTextAfterExit("\r\nUpload Successful\r\n");
     if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.receiveKermit();
     else far.receiveZModem();
 
@@ -117,17 +150,8 @@ TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
     EXPECT_FALSE(terminal.transferWindowVisible());
     EXPECT_EQ(terminal.transferProcessId(), 0);
 
-    // The line is ours again, raw, for the host's next prompt.
-    QCoreApplication::processEvents();
-    terminal.input();
-    pty.send("\r\nUpload Successful\r\n");
-    QElapsedTimer t;
-    t.start();
-    QByteArray got;
-    while (!got.contains("Upload Successful") && t.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        got += terminal.input();
-    }
+    // The line is ours again, raw, with the host's next text on it.
+    const QByteArray got = inputUntil("\r\nUpload Successful\r\n", 3000);
     EXPECT_TRUE(got.contains("\r\nUpload Successful\r\n")) << got.toStdString();
 }
 
@@ -137,8 +161,7 @@ TEST_P(TransferByProtocol, DownloadsReportsIntoTheDownloadFolder)
     const QByteArray second = QByteArray("report line\r\n").repeated(500);
     const QStringList files{theirs.write(QStringLiteral("ABCR1"), first), theirs.write(QStringLiteral("ABCR2"), second)};
     FarSide far(pty.master(), theirs.path());
-    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
-    else far.sendZModem(files);
+    farSends(far, files);
 
     terminal.setTransferProtocol(GetParam().protocol);
     terminal.setReceiveFile(QString());
@@ -159,12 +182,7 @@ TEST_P(TransferByProtocol, TheFarSideStartingATransferRaisesEventEightAndTheRece
 {
     const QByteArray report = QByteArray("waiting report\r\n").repeated(100);
     FarSide far(pty.master(), theirs.path());
-    onEvent = [this] {
-        if (terminal.eventCode() == SerialTerminal::kEventRemoteTransfer) terminal.setReceiveFile(QString());
-    };
-    const QStringList files{theirs.write(QStringLiteral("ABCR9"), report)};
-    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.sendKermit(files);
-    else far.sendZModem(files);
+    farStartsSending(far, {theirs.write(QStringLiteral("ABCR9"), report)});
     terminal.setTransferProtocol(0);
 
     QElapsedTimer t;
@@ -177,6 +195,87 @@ TEST_P(TransferByProtocol, TheFarSideStartingATransferRaisesEventEightAndTheRece
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const Event& e) { return e.code == SerialTerminal::kEventRemoteTransfer; }),
               1);
+}
+
+// A stock host prints its next text the moment its sender exits, and its
+// sender's last protocol bytes may be lost: the receive ends once the batch
+// is complete, within a second or two, and the host's text is ours to read.
+TEST_P(TransferByProtocol, ADownloadEndsWithItsBatchAndLeavesTheHostsNextTextOnTheLine)
+{
+    const QByteArray first = randomBytes(30000, 11);
+    const QByteArray second("short report\r\n");
+    const QStringList files{theirs.write(QStringLiteral("ABCR1"), first), theirs.write(QStringLiteral("ABCR2"), second)};
+    const QByteArray hostText("\r\nDownload Successful\r\nPress ENTER to continue");
+    FarSide far(pty.master(), theirs.path());
+    far.setTextAfterExit(hostText);
+    farSends(far, files);
+    terminal.setTransferProtocol(GetParam().protocol);
+    terminal.setReceiveFile(QString());
+
+    QElapsedTimer total, sinceFarExit;
+    total.start();
+    while (terminal.transferStatus() > 0 && total.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        far.poll();
+        if (!far.running() && !sinceFarExit.isValid()) sinceFarExit.start();
+    }
+    // Our side may well end before the far side's exit is noticed.
+    const qint64 afterFarExit = sinceFarExit.isValid() ? sinceFarExit.elapsed() : 0;
+    ASSERT_EQ(terminal.transferStatus(), SerialTerminal::kStatusDone);
+    EXPECT_LT(afterFarExit, 2000);
+    EXPECT_EQ(far.wait(5000), 0); // and says its text
+    EXPECT_EQ(terminal.transferProcessId(), 0);
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR1")), first);
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR2")), second);
+
+    const QByteArray got = inputUntil(hostText);
+    EXPECT_TRUE(got.contains(hostText)) << got.toStdString();
+    // Nothing of ours goes on talking on the line: no ZModem header, no
+    // Kermit packet.
+    const QByteArray after = pty.receiveFor(500);
+    EXPECT_FALSE(after.contains('\x18') || after.contains('\x01')) << after.toHex().toStdString();
+}
+
+// The far side's start raised event 8 and its whole send went through before
+// the program asked to receive (a quick host): that request is the same
+// transfer, told again, and no second receiver goes on the line. Once we
+// have said something to the far side, a request is a new receive.
+TEST_P(TransferByProtocol, AReceiveAskedForAfterTheFarSidesSendEndedIsThatSend)
+{
+    const QByteArray report = QByteArray("waiting report\r\n").repeated(100);
+    FarSide far(pty.master(), theirs.path());
+    farStartsSending(far, {theirs.write(QStringLiteral("ABCR9"), report)});
+    terminal.setTransferProtocol(GetParam().protocol);
+    QElapsedTimer t;
+    t.start();
+    while (count(SerialTerminal::kStatusDone) == 0 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(count(SerialTerminal::kStatusDone), 1);
+    EXPECT_EQ(far.wait(5000), 0);
+    pty.receiveFor(200); // the far side is gone; whatever it left unread
+
+    events.clear();
+    qint64 pid = 0;
+    onEvent = [&] { pid = std::max(pid, terminal.transferProcessId()); };
+    terminal.setReceiveFile(QString());
+    EXPECT_GT(terminal.transferStatus(), 0) << "the asker's wait sees a transfer";
+    EXPECT_EQ(waitTransferDone(nullptr, 5000), SerialTerminal::kStatusDone);
+    EXPECT_EQ(count(SerialTerminal::kStatusFileDone), 1);
+    EXPECT_EQ(count(SerialTerminal::kStatusDone), 1);
+    EXPECT_EQ(pid, 0);
+    EXPECT_EQ(terminal.transferProcessId(), 0);
+    EXPECT_TRUE(pty.receiveFor(300).isEmpty());
+    EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR9")), report);
+
+    // A new exchange: the next request starts a receiver.
+    terminal.output(QByteArray("D\r"));
+    terminal.setReceiveFile(QString());
+    t.restart();
+    while (terminal.transferProcessId() == 0 && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_NE(terminal.transferProcessId(), 0);
+    terminal.abandonTransfer();
+    EXPECT_EQ(terminal.transferStatus(), SerialTerminal::kStatusFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, TransferByProtocol, ::testing::ValuesIn(kProtocols),
@@ -197,6 +296,31 @@ TEST_F(TransferFixture, FilesAssignedOneAfterAnotherGoInOneTransfer)
     EXPECT_EQ(theirs.read(QStringLiteral("FILE2.ABC")), "second file");
     EXPECT_EQ(count(SerialTerminal::kStatusFileDone), 2);
     EXPECT_EQ(count(SerialTerminal::kStatusDone), 1);
+}
+
+// A sender on its way out may read whatever is on its input, or flush it:
+// the host's text after the receiver's closing ZFIN must never reach it.
+// The stand-in sender reads its input for a second and ends well.
+TEST_F(TransferFixture, TheHostsTextAfterTheReceiversZfinNeverReachesOurSender)
+{
+    const QString sender = ours.write(QStringLiteral("sz-finishing"), "#!/bin/sh\ntimeout 1 cat >/dev/null\nexit 0\n");
+    QFile::setPermissions(sender, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    zeltwin::TransferPrograms programs;
+    programs.zmodemSend = sender;
+    terminal.setTransferPrograms(programs);
+    terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+    terminal.setSendFile(ours.write(QStringLiteral("CLAIMS.ABC"), "claims"));
+    QElapsedTimer t;
+    t.start();
+    while ((terminal.transferProcessId() == 0 || t.elapsed() < 300) && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_NE(terminal.transferProcessId(), 0);
+
+    const QByteArray hostText("\r\nUpload Successful\r\nPress ENTER to continue");
+    pty.send(QByteArray("**\x18" "B0800000000022d\r\x8a") + hostText);
+    EXPECT_EQ(waitTransferDone(nullptr, 5000), SerialTerminal::kStatusDone);
+    const QByteArray got = inputUntil(hostText);
+    EXPECT_TRUE(got.contains(hostText)) << got.toStdString();
 }
 
 TEST_F(TransferFixture, ATransferKilledMidwayFailsAndLeavesNothingRunning)

@@ -142,6 +142,7 @@ void SerialLine::close()
     learntCarrier_ = false;
     hungUp_ = false;
     standingAside_ = false;
+    readingAside_ = false;
 }
 
 // An advisory lock on the open file: unlike exclusive tty mode it holds
@@ -195,7 +196,7 @@ bool SerialLine::setNonBlocking(bool on)
 
 void SerialLine::setReading(bool on)
 {
-    if (readNotifier_) readNotifier_->setEnabled(on && !hungUp_ && !standingAside_);
+    if (readNotifier_) readNotifier_->setEnabled(on && !hungUp_ && (!standingAside_ || readingAside_));
 }
 
 void SerialLine::onReadable()
@@ -210,6 +211,7 @@ void SerialLine::onReadable()
             trackResultCodes(bytes);
             input_.append(bytes);
             fresh.append(bytes);
+            if (standingAside_) break; // a blocking descriptor: one read per readiness
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -327,7 +329,7 @@ bool SerialLine::setDtr(bool on)
     return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
 }
 
-void SerialLine::standAside()
+void SerialLine::standAside(bool keepReading)
 {
     if (!isOpen() || standingAside_) return;
     // What we queued goes out before the child speaks.
@@ -338,7 +340,8 @@ void SerialLine::standAside()
         ::poll(&p, 1, 100);
     }
     standingAside_ = true;
-    setReading(false);
+    readingAside_ = keepReading;
+    setReading(keepReading);
     if (writeNotifier_) writeNotifier_->setEnabled(false);
     setNonBlocking(false);
 }
@@ -347,6 +350,7 @@ void SerialLine::resume()
 {
     if (!isOpen() || !standingAside_) return;
     standingAside_ = false;
+    readingAside_ = false;
     setNonBlocking(true);
     applySettings();
     resultLine_.clear();

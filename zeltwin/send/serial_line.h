@@ -76,9 +76,10 @@ public:
 
     // The open descriptor, for handing the line to a child process.
     int descriptor() const { return fd_; }
-    // Stops our reader and writer and makes the descriptor blocking, so a
-    // child process can own the line; pending output is flushed first.
-    void standAside();
+    // Stops our writer (and our reader unless `keepReading`) and makes the
+    // descriptor blocking, so a child process can own the line, or write on
+    // it while we read for it; pending output is flushed first.
+    void standAside(bool keepReading = false);
     // Takes the line back after a child: raw mode at our settings again,
     // output resumed, the descriptor non-blocking, the reader running.
     void resume();
@@ -117,6 +118,7 @@ private:
     bool hungUp_ = false;
     bool deviceInUse_ = false;
     bool standingAside_ = false;
+    bool readingAside_ = false;
     QSocketNotifier* readNotifier_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr;
 };

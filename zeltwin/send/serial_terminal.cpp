@@ -17,9 +17,7 @@ namespace zeltwin {
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
-// Tells the far ZModem receiver its batch is over, and cancels a ZModem
-// session that we abandon.
-const QByteArray kZmodemOverAndOut("OO");
+// Cancels a ZModem session that we abandon.
 const QByteArray kZmodemCancel = QByteArray(10, '\x18') + QByteArray(10, '\b');
 // A Kermit NAK for packet 0: a sender whose Send-Init we already took off
 // the line sends it again at once instead of after its time-out.
@@ -82,6 +80,7 @@ bool SerialTerminal::setSettings(const QString& settings)
 bool SerialTerminal::setPortOpen(bool open)
 {
     error_.clear();
+    unclaimedReceive_.reset();
     if (!open) {
         stopTransfer();
         line_.close();
@@ -114,6 +113,11 @@ QByteArray SerialTerminal::input()
 
 void SerialTerminal::onReceived(const QByteArray& bytes)
 {
+    if (job_ && job_->takesLineInput()) {
+        // What the transfer does not take is the host's next text.
+        line_.read(job_->feed(line_.peek()));
+        return;
+    }
     if (autoProcess_ == 0 || direction_ != Direction::None) {
         detector_.reset();
         return;
@@ -121,7 +125,10 @@ void SerialTerminal::onReceived(const QByteArray& bytes)
     const auto protocol = detector_.feed(bytes);
     if (!protocol) return;
     protocol_ = *protocol == Protocol::Kermit ? kProtocolKermit : kProtocolZModem;
+    // A receive the handler starts now is the far side's.
+    farStarting_ = true;
     raiseEvent(kEventRemoteTransfer);
+    farStarting_ = false;
 }
 
 void SerialTerminal::onReadyRead()
@@ -139,9 +146,14 @@ QString SerialTerminal::text() const { return screen_->text(); }
 
 void SerialTerminal::setText(const QString& text) { screen_->setText(text); }
 
-void SerialTerminal::output(const QByteArray& bytes) { line_.write(bytes); }
+void SerialTerminal::output(const QByteArray& bytes)
+{
+    // Once we have said something, the far side's next send is a new one.
+    unclaimedReceive_.reset();
+    line_.write(bytes);
+}
 
-void SerialTerminal::output(const QString& text) { line_.write(platform::toAnsi(text)); }
+void SerialTerminal::output(const QString& text) { output(platform::toAnsi(text)); }
 
 // --- events ---
 
@@ -171,12 +183,39 @@ void SerialTerminal::setReceiveFile(const QString& name)
     receiveFile_ = name;
     // A receive asked for while one runs (the far side's start was already
     // seen) is the same transfer.
-    if (direction_ == Direction::None) beginTransfer(Direction::Receive);
+    if (direction_ != Direction::None) return;
+    // So is one asked for after the far side's send already ended, with
+    // nothing said to it since: a second receiver would wait on the line
+    // for a send that never comes and take the host's next text.
+    if (unclaimedReceive_ && !farStarting_) {
+        answerWithFinishedReceive();
+        return;
+    }
+    beginTransfer(Direction::Receive);
+}
+
+// Tells the finished receive's outcome again, as a transfer that starts now
+// and ends at once, to the caller who asked for it.
+void SerialTerminal::answerWithFinishedReceive()
+{
+    const FinishedReceive finished = *unclaimedReceive_;
+    unclaimedReceive_.reset();
+    direction_ = Direction::Receive;
+    farStarted_ = false;
+    setStatus(kStatusRunning);
+    QTimer::singleShot(0, this, [this, finished] {
+        if (direction_ != Direction::Receive || job_) return; // ended meanwhile (port closed)
+        for (int i = 0; i < finished.files; ++i) setStatus(kStatusFileDone);
+        endTransfer(finished.ok);
+    });
 }
 
 void SerialTerminal::beginTransfer(Direction direction)
 {
+    unclaimedReceive_.reset();
     direction_ = direction;
+    farStarted_ = direction == Direction::Receive && farStarting_;
+    filesDone_ = 0;
     fileLost_ = false;
     finishedBytes_ = 0;
     detector_.reset();
@@ -206,7 +245,11 @@ void SerialTerminal::launchTransfer()
     connect(job_.get(), &TransferJob::fileFinished, this, &SerialTerminal::onFileFinished);
     connect(job_.get(), &TransferJob::finished, this, &SerialTerminal::onTransferFinished);
     if (direction_ == Direction::Receive && protocol == Protocol::Kermit) line_.write(kKermitNakZero);
-    line_.standAside();
+    // A ZModem program reads the line through us (a receiver writes through
+    // us too); Kermit gets the line.
+    const bool zmodem = protocol == Protocol::ZModem;
+    if (zmodem && direction_ == Direction::Receive) connect(job_.get(), &TransferJob::output, &line_, &SerialLine::write);
+    else line_.standAside(zmodem);
     line_.readAll(); // what came before the transfer belongs to no one now
     if (direction_ == Direction::Send) {
         const QStringList files = pendingSends_;
@@ -258,6 +301,7 @@ void SerialTerminal::onFileFinished(const QString& name, const QString& stagedPa
         }
         receivedFileName_ = target;
     }
+    ++filesDone_;
     setStatus(kStatusFileDone);
 }
 
@@ -269,8 +313,9 @@ void SerialTerminal::onTransferFinished(bool ok)
     staging_.reset();
     line_.resume();
     if (zmodem) {
-        // sz flushes the line as it exits and may take its closing "OO"
-        // with it, leaving the far receiver waiting; say it again.
+        // A stock sz often loses its closing "OO" as it exits (one ended
+        // with its batch never said it), and a stock receiver then waits
+        // half a minute for it: say it again.
         if (ok && sending) line_.write(kZmodemOverAndOut);
         if (!ok) line_.write(kZmodemCancel);
     }
@@ -283,6 +328,8 @@ void SerialTerminal::onTransferFinished(bool ok)
 
 void SerialTerminal::endTransfer(bool ok)
 {
+    if (farStarted_ && direction_ == Direction::Receive) unclaimedReceive_ = FinishedReceive{ok, filesDone_};
+    farStarted_ = false;
     direction_ = Direction::None;
     pendingSends_.clear();
     if (transferWindow_) transferWindow_->hide();

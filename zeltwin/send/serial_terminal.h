@@ -144,7 +144,13 @@ private:
     void setStatus(int status);
     void onReceived(const QByteArray& bytes);
     void onReadyRead();
+    // A receive the far side started that ended before anyone asked for it.
+    struct FinishedReceive {
+        bool ok = false;
+        int files = 0;
+    };
     void beginTransfer(Direction direction);
+    void answerWithFinishedReceive();
     void launchTransfer();
     void onFileStarted(const QString& name);
     void onProgress(qint64 bytes);
@@ -191,6 +197,10 @@ private:
     QStringList pendingSends_;
     bool launchQueued_ = false;
     bool fileLost_ = false;
+    int filesDone_ = 0;
+    bool farStarting_ = false; // inside the far side's start event
+    bool farStarted_ = false;  // the running receive is the far side's
+    std::optional<FinishedReceive> unclaimedReceive_;
     std::unique_ptr<TransferJob> job_;
     std::unique_ptr<QTemporaryDir> staging_;
 };

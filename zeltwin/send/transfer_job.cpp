@@ -18,6 +18,9 @@ constexpr int kTickMilliseconds = 200;
 constexpr int kKillWaitMilliseconds = 3000;
 // Progress is told at most this often; the programs report every block.
 constexpr int kProgressMilliseconds = 100;
+// A program whose batch is complete ends at once; one that does not is
+// ended after this long.
+constexpr int kClosingMilliseconds = 1000;
 
 // The value after `key` in a progress line ("Bytes Sent:  1024/ 300000").
 std::optional<qint64> numberAfter(const QByteArray& line, const QByteArray& key)
@@ -65,13 +68,15 @@ void TransferJob::startSend(Protocol protocol, int lineFd, int baud, const QStri
     protocol_ = protocol;
     for (const QString& f : files) sendFiles_.append(QFileInfo(f).absoluteFilePath());
     if (protocol == Protocol::ZModem) {
-        start(programs_.zmodemSend, QStringList{QStringLiteral("-b"), QStringLiteral("-vv")} + sendFiles_, lineFd, true);
+        piped_ = true;
+        start(programs_.zmodemSend, QStringList{QStringLiteral("-b"), QStringLiteral("-vv")} + sendFiles_, lineFd,
+              LineAccess::OutputOnly);
     } else {
         const QStringList args{QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(lineFd),
                                QStringLiteral("-b"), QString::number(baud), QStringLiteral("-i"),
                                QStringLiteral("-s")};
         if (!sendFiles_.isEmpty()) startFile(QFileInfo(sendFiles_.first()).fileName());
-        start(programs_.kermit, args + sendFiles_, lineFd, false);
+        start(programs_.kermit, args + sendFiles_, lineFd, LineAccess::ByNumber);
     }
 }
 
@@ -82,38 +87,79 @@ void TransferJob::startReceive(Protocol protocol, int lineFd, int baud, const QS
     staging_ = stagingFolder;
     process_.setWorkingDirectory(stagingFolder);
     if (protocol == Protocol::ZModem) {
-        start(programs_.zmodemReceive, {QStringLiteral("-b"), QStringLiteral("-u"), QStringLiteral("-vv")}, lineFd, true);
+        piped_ = true;
+        connect(&process_, &QProcess::readyReadStandardOutput, this, &TransferJob::onOutput);
+        start(programs_.zmodemReceive, {QStringLiteral("-b"), QStringLiteral("-u"), QStringLiteral("-vv")}, -1,
+              LineAccess::ThroughUs);
     } else {
         start(programs_.kermit,
               {QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(lineFd), QStringLiteral("-b"),
                QString::number(baud), QStringLiteral("-i"), QStringLiteral("-r")},
-              lineFd, false);
+              lineFd, LineAccess::ByNumber);
     }
 }
 
-void TransferJob::start(const QString& program, const QStringList& arguments, int lineFd, bool lineOnStdio)
+void TransferJob::start(const QString& program, const QStringList& arguments, int lineFd, LineAccess access)
 {
     process_.setProgram(program);
     process_.setArguments(arguments);
-    process_.setStandardInputFile(QProcess::nullDevice());
-    process_.setStandardOutputFile(QProcess::nullDevice());
+    // Standard input stays a pipe from us where the job is fed.
+    if (!piped_) process_.setStandardInputFile(QProcess::nullDevice());
+    if (access != LineAccess::ThroughUs) process_.setStandardOutputFile(QProcess::nullDevice());
+    const int fd = access == LineAccess::ThroughUs ? -1 : lineFd;
+    const bool lineOnStdout = access == LineAccess::OutputOnly;
     // Runs in the child between fork and exec: only async-signal-safe calls.
     const pid_t parent = ::getpid();
-    process_.setChildProcessModifier([lineFd, lineOnStdio, parent] {
+    process_.setChildProcessModifier([fd, lineOnStdout, parent] {
         // The program dies with us, whatever ends us: left running it would
         // hold the line and the modem's lock.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
-        if (lineOnStdio) {
-            ::dup2(lineFd, STDIN_FILENO);
-            ::dup2(lineFd, STDOUT_FILENO);
-        } else {
-            ::fcntl(lineFd, F_SETFD, 0); // the program opens the line by its number
-        }
+        if (fd < 0) return; // the line stays with us
+        if (lineOnStdout) ::dup2(fd, STDOUT_FILENO);
+        else ::fcntl(fd, F_SETFD, 0); // the program opens the line by its number
     });
     sinceActivity_.start();
     ticker_.start();
     process_.start();
+}
+
+qsizetype TransferJob::feed(const QByteArray& fromLine)
+{
+    if (!piped_ || inputClosed_ || ended_) return 0;
+    const qsizetype taken = batchEnd_.take(fromLine);
+    if (taken > 0) process_.write(fromLine.constData(), taken);
+    // The receiver's ZFIN answers ours: every file is through, and our
+    // sender only has its "over and out" left to say.
+    if (sending_ && batchEnd_.farSideFinished() && !batchComplete_) completeBatch();
+    return taken;
+}
+
+void TransferJob::onOutput()
+{
+    const QByteArray bytes = process_.readAllStandardOutput();
+    if (bytes.isEmpty()) return;
+    emit output(bytes);
+    if (!batchComplete_ && batchEnd_.oursAnswered(bytes)) sayOverAndOut();
+}
+
+// The sender's own "over and out" may never come: every file is complete,
+// so the receiver is told it here and leaves the line to the host's text.
+void TransferJob::sayOverAndOut()
+{
+    process_.write(kZmodemOverAndOut);
+    process_.closeWriteChannel();
+    inputClosed_ = true;
+    completeBatch();
+}
+
+// A program that does not end by itself once its batch is complete is ended.
+void TransferJob::completeBatch()
+{
+    batchComplete_ = true;
+    QTimer::singleShot(kClosingMilliseconds, this, [this] {
+        if (isRunning()) process_.kill();
+    });
 }
 
 void TransferJob::onStartFailed(QProcess::ProcessError error)
@@ -235,7 +281,8 @@ void TransferJob::onTick()
 void TransferJob::onExited(int exitCode, QProcess::ExitStatus status)
 {
     onStderr();
-    const bool ok = status == QProcess::NormalExit && exitCode == 0;
+    if (piped_) onOutput(); // its last answers still go out
+    const bool ok = (status == QProcess::NormalExit && exitCode == 0) || batchComplete_;
     if (ok) {
         scanStaging();
         if (sending_ && protocol_ == Protocol::Kermit) {

@@ -4,6 +4,14 @@
 // folder first; the caller moves each one where it belongs once it is
 // complete. A program that is missing, fails, is killed or stalls ends the
 // job as failed, and the job never leaves a program running.
+//
+// A ZModem program does not read the line itself: the caller feeds it the
+// line's bytes (and, for a receive, writes what it answers), so that the job
+// stops taking input once the batch is over, ends the program at once rather
+// than leave it on the line waiting for the far side's last bytes, and no
+// program of ours takes or flushes the host's next text.
+
+#include "zmodem_batch_end.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -39,15 +47,33 @@ public:
     // Ends the job now as failed.
     void abort();
 
+    // Whether the job takes the line's input through feed() (ZModem)
+    // rather than reading the line itself.
+    bool takesLineInput() const { return piped_; }
+    // Hands the job bytes from the line; how many leading ones it took.
+    // The rest are not the transfer's and stay with the caller.
+    qsizetype feed(const QByteArray& fromLine);
+
 signals:
     void fileStarted(const QString& name);
     void progress(qint64 fileBytes);
     // `stagedPath`: where a received file waits; empty for a sent file.
     void fileFinished(const QString& name, const QString& stagedPath);
     void finished(bool ok);
+    // Bytes the job's program sends to the far side (a ZModem receive).
+    void output(const QByteArray& toLine);
 
 private:
-    void start(const QString& program, const QStringList& arguments, int lineFd, bool lineOnStdio);
+    // How the program reaches the line.
+    enum class LineAccess {
+        ByNumber,   // opens the line by its descriptor number (Kermit)
+        OutputOnly, // writes on the line, reads what we feed it (ZModem send)
+        ThroughUs,  // reads what we feed it, writes to us (ZModem receive)
+    };
+    void start(const QString& program, const QStringList& arguments, int lineFd, LineAccess access);
+    void onOutput();
+    void sayOverAndOut();
+    void completeBatch();
     void onStderr();
     void onExited(int exitCode, QProcess::ExitStatus status);
     void onStartFailed(QProcess::ProcessError error);
@@ -77,6 +103,12 @@ private:
     QElapsedTimer sinceProgress_;
     QByteArray stderrLine_;
     bool ended_ = false;
+    bool piped_ = false;
+    ZmodemBatchEnd batchEnd_;
+    bool inputClosed_ = false;
+    // Every file of the batch is through; the program only has its
+    // closing handshake left.
+    bool batchComplete_ = false;
 };
 
 } // namespace zeltwin
