@@ -2,6 +2,7 @@
 // kermit on the far end of a pty pair.
 
 #include "far_side.h"
+#include "support/small_disk.h"
 #include "support/pty_pair.h"
 #include "support/temp_folder.h"
 #include "zeltwin/send/serial_terminal.h"
@@ -449,4 +450,25 @@ TEST_F(TransferFixture, AReportThatCannotBeStoredFailsTheDownloadAndAnEarlierOne
     }
     EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR1")), report);
     EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR1.old")), "earlier report");
+}
+
+// Received files wait in a staging folder under the temporary folder, most
+// often another file system than the download folder: there they are copied
+// over, and a copy that the disk cut short must not count as a report.
+TEST_F(TransferFixture, AReportCutShortByAFullDownloadDiskFailsTheDownload)
+{
+    testing_support::SmallDisk disk(64 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    disk.fillLeaving(1);
+    downloadFolder = disk.file(QStringLiteral("Reports"));
+    const QByteArray report = QByteArray("a long report line of the clearinghouse\r\n").repeated(300);
+    ASSERT_GT(report.size(), 2 * testing_support::SmallDisk::kPage);
+
+    FarSide far(pty.master(), theirs.path());
+    far.sendZModem({theirs.write(QStringLiteral("ABCR1"), report)});
+    terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+    terminal.setReceiveFile(QString());
+    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusFailed);
+    far.wait(15000);
+    EXPECT_FALSE(QFileInfo::exists(disk.file(QStringLiteral("Reports/ABCR1"))));
 }

@@ -1,6 +1,7 @@
 #include "serial_terminal.h"
 
 #include "platform/ansi_text.h"
+#include "platform/whole_file.h"
 #include "terminal_screen.h"
 #include "transfer_window.h"
 
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstdio>
 
 namespace zeltwin {
 
@@ -34,9 +37,14 @@ bool deliver(const QString& staged, const QString& destination)
         QFile::remove(kept);
         if (!QFile::rename(destination, kept)) return false;
     }
-    if (QFile::rename(staged, destination)) return true;
-    // Another file system: copy, then drop the staged file.
-    if (!QFile::copy(staged, destination)) return false;
+    // Not QFile::rename: across file systems it falls back to a copy of its
+    // own that a full disk can cut short unnoticed.
+    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(destination).constData()) == 0)
+        return true;
+    if (errno != EXDEV) return false;
+    // Another file system: copy (read back whole before it counts), then
+    // drop the staged file.
+    if (platform::copyWholeFile(staged, destination)) return false;
     QFile::remove(staged);
     return true;
 }
