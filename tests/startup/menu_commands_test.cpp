@@ -268,6 +268,11 @@ TEST_F(MenuCommands, TheStatusBarSaysWhereEachPrintoutWent)
     ASSERT_TRUE(printer.printLine("a listing"));
     ASSERT_TRUE(printer.endDocument());
     EXPECT_EQ(window().panelText("Status"), "Printout saved as /printouts/Printout.pdf");
+    // The status bar moves on when a session ends; the terminal keeps it.
+    window().setPanelText("Status", "Session Complete");
+    EXPECT_TRUE(window().PDQComm1().text().contains("Printout saved as /printouts/Printout.pdf"))
+        << window().PDQComm1().text().toStdString();
+    EXPECT_FALSE(window().PDQComm1().text().contains("Printout sent to"));
 }
 
 TEST_F(MenuCommands, PrintReportsAndReprintReachTheListings)

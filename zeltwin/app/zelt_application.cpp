@@ -87,9 +87,13 @@ void ZeltApplication::buildListings()
     // Every printout, the listings', the reports' and the test page's, says
     // where it went: a PDF file is otherwise hard to find.
     seams_.printer.setSentNotice([window](const QString& where, bool pdfFile) {
-        window->setPanelText(QStringLiteral("Status"),
-                             pdfFile ? QStringLiteral("Printout saved as %1").arg(QDir::toNativeSeparators(where))
-                                     : QStringLiteral("Printout sent to %1").arg(where));
+        const QString said = pdfFile ? QStringLiteral("Printout saved as %1").arg(QDir::toNativeSeparators(where))
+                                     : QStringLiteral("Printout sent to %1").arg(where);
+        window->setPanelText(QStringLiteral("Status"), said);
+        // The status bar moves on within a second at the end of a session,
+        // while the user is asked whether the reports printed: the terminal
+        // keeps where a PDF file went.
+        if (pdfFile) window->PDQComm1().disp(QStringLiteral("\r\n") + said + QStringLiteral("\r\n"));
     });
 }
 
