@@ -79,7 +79,8 @@ TEST_F(WriteBack, ClaimThatCannotBeWrittenIsNotMarkedSent)
     db().addStandardClaim();
     folder.write("select.txt", "123\r\n");
     folder.write("actfile.txt", "c");
-    // The claim file is a full disk: no claim reaches it.
+    // The claim file refuses every byte (a disk that fills part-way is
+    // in the claims request tests): no claim reaches it.
     QFile::link("/dev/full", folder.file("esclaim.txt"));
     if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     qddata::Extractor(context()).run();
