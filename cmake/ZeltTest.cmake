@@ -1,14 +1,15 @@
 # zelt_add_test(NAME name [QT] SOURCES ... LIBS ... [LABELS ...])
 # QT: the test needs a QApplication (widgets, timers, event loops).
 # One GoogleTest executable per group of related cases; built outside the
-# program folder so tests never mix with the programs they test.
+# program folder so tests never mix with the programs they test. A program
+# whose cases passed but some skipped exits 77, which ctest shows as skipped.
 function(zelt_add_test)
   cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
     set(main zelt_qt_test_main)
   else()
-    set(main GTest::gtest_main)
+    set(main zelt_test_main)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zelt_testsupport GTest::gtest GTest::gmock ${main})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
@@ -19,5 +20,6 @@ function(zelt_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     LABELS "${T_LABELS}"
+    SKIP_RETURN_CODE 77
     TIMEOUT 600)
 endfunction()

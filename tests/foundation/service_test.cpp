@@ -235,7 +235,7 @@ TEST(ServiceFile, SaveOnAFullDiskKeepsTheSavedFile)
     for (const Case c : {Case{0, 10}, Case{0, 12000}, Case{1, 12000}}) {
         SCOPED_TRACE(testing::Message() << c.freePages << " free, name " << c.nameLength);
         testing_support::SmallDisk disk;
-        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        SKIP_WITHOUT_SMALL_DISK(disk);
         CService s(disk.path());
         s.setName("saved");
         s.setFileName(disk.file("Zelt.cfg"));

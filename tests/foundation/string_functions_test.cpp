@@ -148,7 +148,7 @@ TEST(StringFunctions, CleanLoneCRInMissingFileSaysWhy)
 TEST(StringFunctions, CleanLoneCRInFileOnAFullDiskKeepsTheFile)
 {
     testing_support::SmallDisk disk;
-    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     QByteArray claims;
     while (claims.size() < 3 * testing_support::SmallDisk::kPage) claims += "CLAIM\rLINE\r\n";
     disk.write("claims.txt", claims);

@@ -4,6 +4,7 @@
 #include "listing_fixture.h"
 #include "printed_pages.h"
 #include "platform/printer.h"
+#include "support/test_outcome.h"
 #include "zeltwin/listing/downloaded_reports.h"
 #include "zeltwin/listing/image_listings.h"
 #include "zeltwin/listing/report_listings.h"
@@ -93,7 +94,7 @@ protected:
     void SetUp() override
     {
         const QString missing = pdfReaderMissing();
-        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+        if (!missing.isEmpty()) SKIP_UNLESS_REQUIRED(missing.toStdString());
     }
     ListingFixture f;
 };
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(LetterAndA4, ListingOnPaper,
 TEST_F(PrintedPages, ACupsQueueGetsTheListingOnItsOwnDefaultPaper)
 {
     const QString why = cupsEnvironment->cups ? cupsEnvironment->cups->failure() : QStringLiteral("no scheduler");
-    if (!why.isEmpty()) GTEST_SKIP() << "no CUPS queue to print to: " << why.toStdString();
+    if (!why.isEmpty()) SKIP_UNLESS_REQUIRED("no CUPS queue to print to: " + why.toStdString());
 
     platform::SystemPrinter printer(f.folder.file("Printouts"));
     ASSERT_EQ(printer.currentPrinter(), QString::fromLatin1(kLetterQueue));
@@ -204,7 +205,7 @@ TEST_F(PrintedPages, WithoutAPrinterThePdfIsOnThePaperOfTheLocale)
     // A US locale of our own, so the test does not depend on what is installed.
     const QString locales = f.folder.file("locales");
     if (QStandardPaths::findExecutable("localedef").isEmpty() || !QFile::exists("/usr/share/i18n/locales/en_US"))
-        GTEST_SKIP() << "localedef or the en_US locale source is missing";
+        SKIP_UNLESS_REQUIRED("localedef or the en_US locale source is missing");
     ASSERT_TRUE(QDir().mkpath(locales));
     // 1: made, with warnings about the locale source.
     ASSERT_LE(QProcess::execute("localedef", {"-i", "en_US", "-f", "UTF-8", locales + "/en_US.UTF-8"}), 1);

@@ -1,9 +1,8 @@
 #include "platform/printer.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 TEST(SystemPrinter, WithoutAPrinterEachDocumentBecomesAPdfFile)
@@ -35,17 +34,10 @@ TEST(SystemPrinter, WithoutAPrinterEachDocumentBecomesAPdfFile)
 
 TEST(SystemPrinter, APdfCutShortByAFullDiskIsAFailure)
 {
-    testing_support::TempFolder dir;
-    const QString small = dir.file("small");
-    QDir().mkpath(small);
-    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16k", "tmpfs", small}) != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root) to fill a disk";
-    struct Unmount {
-        QString path;
-        ~Unmount() { QProcess::execute("umount", {path}); }
-    } unmount{small};
+    testing_support::SmallDisk disk(16 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
 
-    auto printer = platform::SystemPrinter::pdfOnly(small);
+    auto printer = platform::SystemPrinter::pdfOnly(disk.path());
     QStringList sent;
     printer->setSentNotice([&](const QString& where, bool) { sent << where; });
     bool printed = true;

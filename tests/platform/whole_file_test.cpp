@@ -77,7 +77,7 @@ TEST(WholeFile, FullDiskLeavesTheTargetAsItWasAndNoTemporary)
     for (const qint64 freePages : {1, 0}) {
         SCOPED_TRACE(freePages);
         SmallDisk disk;
-        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        SKIP_WITHOUT_SMALL_DISK(disk);
         disk.write("Zelt.cfg", "every setting");
         disk.fillLeaving(freePages);
 
@@ -106,7 +106,7 @@ TEST(WholeFile, CopyIsCompleteAndGivesTheSourceDigest)
 TEST(WholeFile, CopyOntoAFullDiskFailsAndKeepsTheOlderTarget)
 {
     SmallDisk disk;
-    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     TempFolder folder;
     folder.write("ecsfile.txt", pagesOf(4, 'c'));
     disk.write("ecsfile.txt", "older batch");

@@ -193,7 +193,7 @@ TEST(IniWriteFile, FullDiskKeepsTheFileAndSaysWhy)
     for (const int valueLength : {5, 12000}) {
         SCOPED_TRACE(valueLength);
         testing_support::SmallDisk disk;
-        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        SKIP_WITHOUT_SMALL_DISK(disk);
         const QByteArray before = "[ECP App]\r\nPath=/srv/claims\r\n";
         disk.write("qdecp.ini", before);
         disk.fillLeaving(valueLength > 4096 ? 1 : 0);

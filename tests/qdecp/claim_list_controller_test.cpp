@@ -355,7 +355,7 @@ TEST_F(ClaimList, FailedCopyKeepsBothWorkingCopiesAndGoesOn)
 TEST_F(ClaimList, FullProgramFolderDiskKeepsTheWorkingCopies)
 {
     testing_support::SmallDisk disk(256 * 1024, fe.programFolder);
-    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     startChoosing();
     controller.cmdSelectClick();
     controller.cmdProcessClick();

@@ -112,7 +112,7 @@ TEST(EcfSummary, MissingClaimFileIsReportedEvenUnattended)
 TEST(EcfSummary, FullDiskStopsTheSendWithTheDisksError)
 {
     testing_support::SmallDisk disk;
-    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     SendHarness h;
     h.settings.setRepFormat("ECF");
     h.settings.setUploadPath(disk.file("batch.ecf"));
@@ -180,7 +180,7 @@ TEST(Connex, NoPdfFilesAndNoArchive)
 TEST(Connex, FailedAddKeepsTheEarlierArchive)
 {
     testing_support::SmallDisk disk;
-    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     ConnexHarness h;
     h.settings.setUploadPath(disk.file("ECSFILE.TXT"));
     const QString earlierPdf = h.folder.write("Earlier/C_earlier.PDF", "earlier batch");

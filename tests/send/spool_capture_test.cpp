@@ -223,7 +223,7 @@ TEST(SpoolCapture, OnlyRegularSpoolFilesAreTaken)
 TEST(SpoolCapture, FullDiskNeverLeavesATornClaim)
 {
     testing_support::SmallDisk disk;
-    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     CaptureHarness h;
     h.settings.setUploadPath(disk.file("ECSFILE.TXT"));
     const int spoolFiles = 40;

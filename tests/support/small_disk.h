@@ -1,10 +1,13 @@
 #pragma once
 // A small RAM disk (tmpfs) mounted for one test, to see what a full disk
 // does: writes stop part-way, as on a real disk, unlike /dev/full. Needs
-// root; where the mount fails the test skips with the reason:
+// root; where the mount fails the test skips with the reason (under CI, which
+// runs as root, it fails instead):
 //
 //     SmallDisk disk;
-//     if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+//     SKIP_WITHOUT_SMALL_DISK(disk);
+
+#include "support/test_outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,5 +52,5 @@ private:
 // Skips the current test, saying why, when the disk could not be mounted.
 #define SKIP_WITHOUT_SMALL_DISK(disk)                                                              \
     do {                                                                                           \
-        if (!(disk).mounted()) GTEST_SKIP() << (disk).whyNot().toStdString();                      \
+        if (!(disk).mounted()) SKIP_UNLESS_REQUIRED((disk).whyNot().toStdString());                \
     } while (0)
