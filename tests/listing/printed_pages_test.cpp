@@ -104,6 +104,9 @@ struct PaperCase {
     const char* pdfSize;
 };
 
+// Names the paper in the test's output instead of dumping the case's bytes.
+void PrintTo(const PaperCase& c, std::ostream* out) { *out << QPageSize::name(c.paper).toStdString(); }
+
 class ListingOnPaper : public PrintedPages, public ::testing::WithParamInterface<PaperCase> {};
 
 TEST_P(ListingOnPaper, EveryListingPageIsOneSheet)
@@ -172,7 +175,8 @@ TEST_P(ListingOnPaper, EachPageOfAHostReportIsOneSheet)
 }
 
 INSTANTIATE_TEST_SUITE_P(LetterAndA4, ListingOnPaper,
-                         ::testing::Values(PaperCase{QPageSize::Letter, "(letter)"}, PaperCase{QPageSize::A4, "(A4)"}));
+                         ::testing::Values(PaperCase{QPageSize::Letter, "(letter)"}, PaperCase{QPageSize::A4, "(A4)"}),
+                         [](const auto& info) { return info.param.paper == QPageSize::A4 ? "A4" : "Letter"; });
 
 TEST_F(PrintedPages, ACupsQueueGetsTheListingOnItsOwnDefaultPaper)
 {

@@ -277,8 +277,8 @@ TEST_F(WaitLoop, WaitsSleepBetweenTicksAndWakeOnInput)
         if (t >= 1.0 && waker) waker(); // input arrives once a second has passed
     };
     wait("never", 30);
-    // 30 seconds of waiting in sleeps of the tick, not a spin.
-    EXPECT_LE(clock.pumps(), 30 * 1000 / ModemWare::kTickMilliseconds + 10);
+    // 30 seconds of waiting in sleeps of a tenth of a second, not a spin.
+    EXPECT_LE(clock.pumps(), 310);
     EXPECT_GT(clock.wakes(), 0);
     // The wait no longer listens once it is over.
     EXPECT_FALSE(waker);

@@ -118,7 +118,9 @@ TEST_F(SettingsDialog, AFolderQdecpIniCannotHoldIsRefusedAndAUtf8FileKeepsItsEnc
         child<QPushButton>(*dialog, "cmdSave")->click();
         ASSERT_EQ(fe.prompter.messages.size(), 1u);
         EXPECT_EQ(fe.prompter.messages[0].text,
-                  platform::cannotStoreMessage(QStringLiteral("QD ECP working directory"), QStringLiteral("\u65e5")));
+                  QStringLiteral("QD ECP working directory: the character \"\u65e5\" cannot be saved. Only the "
+                                 "characters of the Western European character set (Windows-1252) can be stored "
+                                 "here; please change the entry."));
         EXPECT_NE(dialog->result(), QDialog::Accepted) << "the dialog stays for another folder";
         EXPECT_EQ(dialog->focusWidget(), path);
         EXPECT_EQ(fe.prog(QStringLiteral("qdecp.ini")), ansi);

@@ -105,6 +105,9 @@ struct ProtocolCase {
     int protocol;
 };
 
+// Names the protocol in the test's output instead of dumping the case's bytes.
+void PrintTo(const ProtocolCase& c, std::ostream* out) { *out << c.name; }
+
 class TransferByProtocol : public TransferFixture, public ::testing::WithParamInterface<ProtocolCase> {
 protected:
     void farSends(FarSide& far, const QStringList& files)

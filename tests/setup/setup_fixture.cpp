@@ -59,7 +59,10 @@ void SetupFixture::expectRefused(QDialog& d, QWidget* box, const QString& field,
     click(d, "cmdOK");
     EXPECT_TRUE(d.isVisible()) << field.toStdString();
     ASSERT_EQ(prompter.messages.size(), 1u) << field.toStdString();
-    EXPECT_EQ(prompter.messages[0].text, platform::cannotStoreMessage(field, character));
+    EXPECT_EQ(prompter.messages[0].text,
+              QStringLiteral("%1: the character \"%2\" cannot be saved. Only the characters of the Western "
+                             "European character set (Windows-1252) can be stored here; please change the entry.")
+                  .arg(field, character));
     EXPECT_TRUE(prompter.messages[0].text.startsWith(field + QLatin1Char(':')));
     EXPECT_EQ(prompter.messages[0].icon, platform::Icon::Exclamation);
     EXPECT_EQ(d.focusWidget(), box) << field.toStdString();
