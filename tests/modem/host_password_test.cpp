@@ -1,6 +1,6 @@
 // The host logon password derived from the site ID.
 
-#include "zeltwin/send/host_password.h"
+#include "zeltwin/shell/host_password.h"
 
 #include <gtest/gtest.h>
 

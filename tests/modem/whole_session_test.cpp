@@ -10,7 +10,7 @@
 #include "../startup/startup_fixture.h"
 #include "host_emulator_process.h"
 #include "support/pty_pair.h"
-#include "zeltwin/send/host_password.h"
+#include "zeltwin/shell/host_password.h"
 #include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/shell/tapi_comm.h"
 

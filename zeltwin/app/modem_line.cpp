@@ -1,6 +1,6 @@
 #include "modem_line.h"
 
-#include "zeltwin/send/host_password.h"
+#include "zeltwin/shell/host_password.h"
 #include "zeltwin/send/runtime_error.h"
 #include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/shell/service.h"

@@ -9,7 +9,7 @@
 // same convention as the main window's menu items.
 
 #include "platform/program_folder.h"
-#include "zeltwin/send/host_password.h"
+#include "zeltwin/shell/host_password.h"
 
 #include <QString>
 #include <QStringList>
