@@ -10,7 +10,7 @@
 #include "zeltwin/app/start_up_windows.h"
 #include "zeltwin/app/zelt_application.h"
 #include "zeltwin/shell/string_functions.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QApplication>
 #include <QPrinterInfo>

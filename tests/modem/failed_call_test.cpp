@@ -8,7 +8,7 @@
 #include "../startup/startup_fixture.h"
 #include "support/pty_pair.h"
 #include "zeltwin/send/serial_terminal.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
 #include <QRegularExpression>

@@ -11,7 +11,7 @@
 #include "zeltwin/app/zelt_application.h"
 #include "zeltwin/shell/default_settings.h"
 #include "zeltwin/shell/service.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
 #include <QApplication>

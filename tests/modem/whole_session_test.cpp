@@ -12,7 +12,7 @@
 #include "support/pty_pair.h"
 #include "zeltwin/shell/host_password.h"
 #include "zeltwin/send/serial_terminal.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
 #include <QDir>

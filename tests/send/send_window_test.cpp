@@ -1,7 +1,7 @@
 // The send procedure's lock and release of the real main window, headless.
 
 #include "../window/window_fixture.h"
-#include "zeltwin/send/tapi_comm_send_window.h"
+#include "zeltwin/window/tapi_comm_send_window.h"
 
 #include <QAction>
 #include <QApplication>

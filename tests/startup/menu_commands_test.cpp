@@ -4,7 +4,7 @@
 #include "startup_fixture.h"
 #include "zeltwin/app/menu_commands.h"
 #include "zeltwin/send/serial_terminal.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "startup_fixture.h"
 
 #include "zeltwin/shell/default_settings.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
 #include <QFile>

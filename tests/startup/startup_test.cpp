@@ -3,7 +3,7 @@
 // its hand-off to the web site.
 
 #include "startup_fixture.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
 #include <QFile>

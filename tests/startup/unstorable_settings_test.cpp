@@ -4,7 +4,7 @@
 // them corrupted.
 
 #include "startup_fixture.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "support/temp_folder.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "zeltwin/setup/setup_dialogs.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 #include "zeltwin/shell/unstorable_settings.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "zeltwin/send/send_interfaces.h"
 #include "zeltwin/send/telephony_control.h"
 #include "zeltwin/setup/setup_context.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 struct ProgramState;
 

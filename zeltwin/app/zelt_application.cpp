@@ -9,11 +9,11 @@
 #include "zeltwin/send/runtime_error.h"
 #include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/send/send_procedure.h"
-#include "zeltwin/send/tapi_comm_send_window.h"
+#include "zeltwin/window/tapi_comm_send_window.h"
 #include "zeltwin/setup/setup_dialogs.h"
 #include "zeltwin/shell/info_boxes.h"
 #include "zeltwin/shell/product_info.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 // window. Items are reached by their names; an item without a command
 // stays disabled, as the window keeps it.
 
-#include "send_interfaces.h"
+#include "zeltwin/send/send_interfaces.h"
 
 namespace zeltwin {
 class TapiComm;

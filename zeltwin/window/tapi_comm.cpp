@@ -1,16 +1,13 @@
 #include "tapi_comm.h"
 
-#include "artwork.h"
-#include "default_settings.h"
-#include "form_layout.h"
-#include "info_boxes.h"
 #include "platform/basic_runtime.h"
-#include "platform/whole_file.h"
-#include "product_info.h"
 #include "ui_tapi_comm.h"
-#include "unstorable_settings.h"
 #include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/send/terminal_screen.h"
+#include "zeltwin/shell/artwork.h"
+#include "zeltwin/shell/form_layout.h"
+#include "zeltwin/shell/info_boxes.h"
+#include "zeltwin/shell/product_info.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
@@ -98,6 +95,8 @@ TapiComm::TapiComm(TapiCommContext context, QWidget* parent)
     terminal_->setObjectName(QStringLiteral("PDQComm1"));
     terminal_->setSettings(QStringLiteral("9600,N,8,1"));
     ui_->centralLayout->addWidget(terminal_);
+    call_ = std::make_unique<CallSession>(static_cast<CallWindow&>(*this), *terminal_, ctx_.state, *m_objService,
+                                          ctx_.prompter, ctx_.clock);
     connect(terminal_, &zeltwin::SerialTerminal::commEvent, this, &TapiComm::PDQComm1_CommEvent);
 
     setWindowIcon(artwork::programIcon());
@@ -271,12 +270,13 @@ void TapiComm::Display()
     *m_objService = CService(ctx_.programFolder.path());
     settingsPath_ = ctx_.programFolder.existing(QStringLiteral("Zelt.cfg"));
     createFolders();
-    loadSettings();
+    LoadSettingsFile(*m_objService, settingsPath_,
+                     call_->telephony() ? call_->telephony()->currentDevice() : QString(), settingsFileContext());
     setTerminalFont();
     fitStatusPanel();
     setPanelText(QStringLiteral("Status"), QStringLiteral("Ready"));
     setPanelText(QStringLiteral("Device"), m_objService->Device());
-    setPanelText(QStringLiteral("Location"), telephony_ ? telephony_->currentLocation() : QString());
+    setPanelText(QStringLiteral("Location"), call_->telephony() ? call_->telephony()->currentLocation() : QString());
     setWindowTitle(programTitle());
     SizeForm();
     restorePosition();
@@ -295,60 +295,9 @@ void TapiComm::createFolders()
     ctx_.state.BackupFolder = ctx_.programFolder.existing(QStringLiteral("Backup"));
 }
 
-void TapiComm::loadSettings()
+SettingsFileContext TapiComm::settingsFileContext() const
 {
-    CService& s = *m_objService;
-    if (!s.Load(settingsPath_)) {
-        if (s.LastLoadFoundDamage()) keepDamagedSettings();
-        applyFirstRunValues(s, {ctx_.programFolder.path(), ctx_.state.ReportsFolder,
-                                telephony_ ? telephony_->currentDevice() : QString()});
-        // Keep the object on Zelt.cfg, so that a later save goes where the
-        // next start reads; naming the file is not a change of the setup.
-        const bool dirty = s.Dirty();
-        s.setFileName(settingsPath_);
-        s.setDirty(dirty);
-    }
-    if (s.LoginName().isEmpty() || s.Password().isEmpty()) ctx_.state.Unattended = false;
-    if (QFileInfo(settingsPath_).size() == 0) {
-        DoDefault();
-        s.setDirty(true);
-    }
-    warnOfUnstorableSettings();
-}
-
-// Settings filled in from the folders the program runs in may hold
-// characters the settings file cannot store; saving refuses them, so the
-// user learns at once why, and what to do, rather than when closing.
-void TapiComm::warnOfUnstorableSettings()
-{
-    const QString text = unstorableSettingsWarning(*m_objService, ctx_.programFolder.path());
-    if (!text.isEmpty()) ctx_.prompter.message(text, Buttons::Ok, Icon::Exclamation, programTitle());
-}
-
-// A settings file that cannot be read is copied beside itself under a
-// dated name before anything can be saved over it, and the user is told
-// where the copy is.
-void TapiComm::keepDamagedSettings()
-{
-    const QFileInfo damaged(settingsPath_);
-    const QString copy = platform::joinPath(
-        damaged.absolutePath(), damaged.completeBaseName() + QStringLiteral("-damaged-")
-                                    + ctx_.clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('.')
-                                    + damaged.suffix());
-    QString text = QStringLiteral("The settings in ") + settingsPath_
-                   + QStringLiteral(" could not be read, so the program starts with first-run settings.\r");
-    if (const auto error = platform::copyWholeFile(settingsPath_, copy))
-        text += QStringLiteral("A copy of the damaged file could not be kept (") + platform::describe(*error)
-                + QStringLiteral("); saving the settings will replace it.");
-    else
-        text += QStringLiteral("The damaged file was kept as ") + copy + QLatin1Char('.');
-    ctx_.prompter.message(text, Buttons::Ok, Icon::Exclamation, programTitle());
-}
-
-void TapiComm::DoDefault()
-{
-    zeltwin::DoDefault(*m_objService, ctx_.state.ReportsFolder,
-                    {ctx_.programFolder.path(), ctx_.appDataFolder, ctx_.printerName});
+    return {ctx_.state, ctx_.prompter, ctx_.clock, ctx_.programFolder, ctx_.appDataFolder, ctx_.printerName};
 }
 
 void TapiComm::setTerminalFont()
@@ -426,38 +375,11 @@ void TapiComm::setPreparePicture(bool shown, const QString& caption)
     if (shown) ui_->lblDXimage->setText(caption);
 }
 
-// ---------------------------------------------------------------- hang-up
+// ------------------------------------------------ the call's view (CallWindow)
 
-void TapiComm::DoHangup()
-{
-    pause(1.0);
-    bool droppedBeforeConnecting = false;
-    if (telephony_ && telephony_->hasCall()) {
-        setStatus(QStringLiteral("Hanging up..."));
-        droppedBeforeConnecting = callOutcome_ != 1;
-        if (telephony_->hasCall()) telephony_->dropCall();
-    }
-    // A call dropped while it was still being placed had no session.
-    setStatus(droppedBeforeConnecting ? unableToConnectText() : QStringLiteral("Session Complete"));
-    // No call event may follow (there may have been no call): rest state.
-    setKeyState(KeyState::Idle);
-    ctx_.state.InSession = false;
-    if (m_objService && m_objService->RepFormat() == QLatin1String("DXIMAGE")) showPreparePicture();
-}
+void TapiComm::setStatus(const QString& text) { setPanelText(QStringLiteral("Status"), text); }
 
-// ------------------------------------------------------ telephony events
-
-QString TapiComm::unableToConnectText() const
-{
-    return QStringLiteral("Unable to connect to ") + (m_objService ? m_objService->Name() : QString());
-}
-
-void TapiComm::restoreDefaultPointer()
-{
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-}
-
-void TapiComm::setBusyState()
+void TapiComm::setBusyKeys()
 {
     turn(item("SendClaims"), false);
     turn(item("SendStatements"), false);
@@ -468,225 +390,19 @@ void TapiComm::setBusyState()
     ui_->mnuMTools->menuAction()->setEnabled(false);
 }
 
-void TapiComm::PDQTapi1_CallState(int callState, int disconnectMode)
+void TapiComm::setKeysAfterFailedCall()
 {
-    const QString name = m_objService ? m_objService->Name() : QString();
-    switch (callState) {
-    case tapi::kIdle:
-        restoreDefaultPointer();
-        if (callOutcome_ == 2) {
-            callOutcome_ = 0;
-            return;
-        }
-        setStatus(callOutcome_ == 1 ? QStringLiteral("Session Complete") : unableToConnectText());
-        callOutcome_ = 0;
-        setKeyState(KeyState::Idle);
-        ctx_.state.InSession = false;
-        return;
-    case tapi::kOffering: case tapi::kAccepted: case tapi::kRingback: case tapi::kSpecialInfo:
-    case tapi::kOnHold: case tapi::kConferenced: case tapi::kOnHoldPendConf: case tapi::kOnHoldPendTransfer:
-    case tapi::kUnknown:
-        ctx_.state.InSession = false;
-        return;
-    case tapi::kDialtone:
-        setStatus(QStringLiteral("Dialtone detected"));
-        setKeyState(KeyState::Calling);
-        return;
-    case tapi::kDialing:
-        setStatus(QStringLiteral("Dialing..."));
-        setKeyState(KeyState::Calling);
-        return;
-    case tapi::kConnected:
-        restoreDefaultPointer();
-        setStatus(QStringLiteral("Connected to ") + name);
-        callOutcome_ = 1;
-        setKeyState(KeyState::Connected);
-        HostSession(*this, ctx_.state, *m_objService, makePassword_).RunHostSession();
-        return;
-    case tapi::kDisconnected:
-        if (disconnectMode == tapi::kDisconnectBusy) {
-            setStatus(name + QStringLiteral(" is busy"));
-            ctx_.state.LineBusy = true;
-            setBusyState();
-            callOutcome_ = 2;
-            ctx_.state.InSession = false;
-            return;
-        }
-        if (disconnectMode == tapi::kDisconnectNoDialtone)
-            setStatus(QStringLiteral("No dialtone"));
-        else if (disconnectMode == tapi::kDisconnectNoAnswer)
-            setStatus(QStringLiteral("No answer"));
-        else if (callOutcome_ == 1)
-            setStatus(QStringLiteral("Session Complete"));
-        else // refused, or the line lost, before the call connected
-            setStatus(unableToConnectText());
-        callOutcome_ = 2;
-        setKeyState(KeyState::Idle);
-        ctx_.state.InSession = false;
-        return;
-    default:
-        return;
-    }
-}
-
-void TapiComm::PDQTapi1_CallFailed(qint32, qint32 result)
-{
-    if (!(callRequest_ & 0x80000000u)) return;
-    callRequest_ &= 0x7fffffffu;
-    if (result == 0) return;
-    setStatus(QStringLiteral("Unable to place call"));
-    restoreDefaultPointer();
-    ctx_.state.InSession = false;
     turn(item("SendClaims"), true);
     turn(item("SendStatements"), true);
     turn(item("Done"), true);
     turn(item("Hangup"), false);
-    if (terminal_->portOpen() && !ctx_.state.CallFailHandled) {
-        DoHangup();
-        ctx_.state.CallFailHandled = true;
-    }
 }
 
-void TapiComm::PDQTapi1_LocationChange()
-{
-    setPanelText(QStringLiteral("Location"), telephony_ ? telephony_->currentLocation() : QString());
-}
+void TapiComm::setLocation(const QString& name) { setPanelText(QStringLiteral("Location"), name); }
 
-// ------------------------------------------------------------- transfers
+bool TapiComm::isMinimized() const { return windowState() & Qt::WindowMinimized; }
 
-int TapiComm::transferProtocol() const
-{
-    return m_objService->Protocol() == QLatin1String("KERMIT") ? zeltwin::SerialTerminal::kProtocolKermit
-                                                               : zeltwin::SerialTerminal::kProtocolZModem;
-}
-
-void TapiComm::placeTransferWindow()
-{
-    using layout::pixelsToTwips;
-    const QRect main = frameGeometry();
-    const int mainLeft = pixelsToTwips(main.left());
-    const int mainWidth = pixelsToTwips(main.width());
-    terminal_->setTransferWindowLeft(mainLeft + mainWidth / 2 - terminal_->transferWindowWidth() / 2 + 500);
-    terminal_->setTransferWindowTop(pixelsToTwips(terminal_->y() + main.top()) + 500);
-}
-
-void TapiComm::UploadFile()
-{
-    const QString spec = ctx_.state.UploadFileSpec;
-    if (spec.isEmpty()) return;
-    placeTransferWindow();
-    transferDirection_ = 2;
-    setStatus(QStringLiteral("Sending files to ") + m_objService->Name());
-    terminal_->setTransferProtocol(transferProtocol());
-    terminal_->setTransferWindowMode(1);
-    const qsizetype nul = spec.indexOf(QChar(0));
-    if (nul < 0) {
-        terminal_->setSendFile(spec);
-        return;
-    }
-    // A folder, then the names of the files in it.
-    const QString folder = spec.left(nul);
-    for (const QString& name : spec.mid(nul + 1).split(QChar(0), Qt::SkipEmptyParts))
-        terminal_->setSendFile(platform::joinPath(folder, name));
-}
-
-void TapiComm::DownloadFile()
-{
-    if (m_objService->DownloadPath() == QLatin1String(".")) return;
-    placeTransferWindow();
-    transferDirection_ = 1;
-    setStatus(QStringLiteral("Receiving files from ") + m_objService->Name());
-    terminal_->setTransferProtocol(transferProtocol());
-    terminal_->setTransferWindowMode(1);
-    terminal_->setFileBytes(0);
-    terminal_->setReceiveFile(QString());
-}
-
-void TapiComm::PDQComm1_CommEvent()
-{
-    using zeltwin::SerialTerminal;
-    const QString name = m_objService ? m_objService->Name() : QString();
-    if (terminal_->eventCode() == SerialTerminal::kEventRemoteTransfer) {
-        if (windowState() & Qt::WindowMinimized) {
-            terminal_->setTransferWindowMode(0);
-        } else {
-            terminal_->setTransferWindowMode(2);
-            placeTransferWindow();
-        }
-        terminal_->setTransferProtocol(transferProtocol());
-        transferDirection_ = 1;
-        terminal_->setFileBytes(0);
-        terminal_->setReceiveFile(QString());
-        setStatus(QStringLiteral("Receiving files from ") + name);
-        return;
-    }
-    if (terminal_->eventCode() != SerialTerminal::kEventTransfer) return;
-    switch (terminal_->transferStatus()) {
-    case SerialTerminal::kStatusReceivingFile:
-        if (transferDirection_ == 1) {
-            terminal_->setFileBytes(0);
-            // Every received file lands in the download folder.
-            const QString received = QFileInfo(terminal_->receivedFileName()).fileName();
-            terminal_->setReceivedFileName(m_objService->DownloadPath() + received);
-        }
-        return;
-    case SerialTerminal::kStatusFileDone:
-        ++filesTransferred_;
-        return;
-    case SerialTerminal::kStatusDone:
-        if (transferDirection_ == 1)
-            setStatus(QStringLiteral("Received ") + QString::number(filesTransferred_) + QStringLiteral(" file(s) from ") + name);
-        else
-            setStatus(QStringLiteral("Sent ") + QString::number(filesTransferred_) + QStringLiteral(" file to ") + name);
-        filesTransferred_ = 0;
-        transferDirection_ = 0;
-        return;
-    case SerialTerminal::kStatusFailed:
-        setStatus(QStringLiteral("File transfer failed"));
-        filesTransferred_ = 0;
-        transferDirection_ = 0;
-        return;
-    default:
-        return;
-    }
-}
-
-// ------------------------------------------- the host session's view (SessionLine)
-
-int TapiComm::waitForString(const QString& target, int timeoutSeconds)
-{
-    // Without the wait loop there is no usable port.
-    if (!waits_.waitForString) return -105;
-    return waits_.waitForString(*terminal_, target, timeoutSeconds);
-}
-
-void TapiComm::pause(double seconds) { platform::pauseFor(ctx_.clock, seconds); }
-
-void TapiComm::waitTransferDone()
-{
-    if (waits_.waitTransferDone) waits_.waitTransferDone(*terminal_);
-}
-
-int TapiComm::transferStatus() { return terminal_->transferStatus(); }
-
-void TapiComm::resetTransferCounters()
-{
-    terminal_->setTransferBytes(0);
-    terminal_->setFileBytes(0);
-}
-
-void TapiComm::send(const QByteArray& bytes) { terminal_->output(bytes); }
-
-void TapiComm::display(const QString& text) { terminal_->disp(text); }
-
-void TapiComm::setStatus(const QString& text) { setPanelText(QStringLiteral("Status"), text); }
-
-void TapiComm::beep() { QApplication::beep(); }
-
-void TapiComm::reportError(const QString& description)
-{
-    ctx_.prompter.message(description, Buttons::Ok, Icon::Exclamation, programTitle());
-}
+int TapiComm::terminalTop() const { return terminal_->y(); }
 
 // ---------------------------------------------------------------- closing
 
@@ -710,35 +426,7 @@ bool TapiComm::queryUnload()
         DoHangup();
     }
     if (terminal_->portOpen()) DoHangup();
-    if (m_objService && m_objService->Dirty()) return saveOnClose();
-    return true;
-}
-
-bool TapiComm::saveOnClose()
-{
-    CService& s = *m_objService;
-    const Answer a = ctx_.prompter.message(
-        QStringLiteral("The setup has changed.\rWould you like to save the changes?"), Buttons::YesNoCancel,
-        Icon::Question, s.Name());
-    if (a == Answer::No) return true;
-    if (a != Answer::Yes) return false;
-    if (s.Account().isEmpty()) {
-        ctx_.prompter.message(QStringLiteral("The Zelt site ID has not been entered so the changes cannot be saved"),
-                              Buttons::Ok, Icon::None, programTitle());
-        return false;
-    }
-    if (s.Account() == QLatin1String("TMP")) {
-        ctx_.prompter.message(
-            QStringLiteral("The Office site ID needs to be set up.\rPlease set up in \"Setup--Office\""),
-            Buttons::Ok, Icon::Information, programTitle());
-        return false;
-    }
-    if (!s.Save()) {
-        // The changes would be lost: say so and keep the window open.
-        ctx_.prompter.message(settingsNotSavedMessage(s, ctx_.programFolder.path(), QStringLiteral("close again")),
-                              Buttons::Ok, Icon::Exclamation, programTitle());
-        return false;
-    }
+    if (m_objService && m_objService->Dirty()) return SaveSettingsOnClose(*m_objService, settingsFileContext());
     return true;
 }
 

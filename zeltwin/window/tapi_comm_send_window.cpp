@@ -1,7 +1,7 @@
 #include "tapi_comm_send_window.h"
 
 #include "zeltwin/send/serial_terminal.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
 #include <QApplication>

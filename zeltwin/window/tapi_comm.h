@@ -12,9 +12,10 @@
 // the status-bar panels by theirs (Status, Device, Location).
 
 #include "platform/clock.h"
-#include "zeltwin/send/host_session.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
+#include "zeltwin/send/call_session.h"
+#include "zeltwin/shell/settings_file.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -26,10 +27,6 @@ class CService;
 struct ProgramState;
 class QAction;
 class QTimer;
-
-namespace zeltwin {
-class SerialTerminal;
-}
 
 namespace Ui {
 class TapiComm;
@@ -54,35 +51,7 @@ struct TapiCommContext {
 // The per-user settings of the running program (window position).
 std::unique_ptr<QSettings> openPositionStore();
 
-// The telephony control as the window uses it: whether a call exists,
-// dropping it, and the names of the current device and dialling location.
-class TelephonyLink {
-public:
-    virtual ~TelephonyLink() = default;
-    virtual bool hasCall() const = 0;
-    virtual void dropCall() = 0;
-    virtual QString currentDevice() const = 0;
-    virtual QString currentLocation() const = 0;
-};
-
-// The serial wait loop as the host session uses it on the window's
-// terminal control: the wait for a text (answering its result code) and
-// the wait for the end of a transfer.
-struct SerialWaits {
-    std::function<int(zeltwin::SerialTerminal&, const QString& target, int timeoutSeconds)> waitForString;
-    std::function<void(zeltwin::SerialTerminal&)> waitTransferDone;
-};
-
-// TAPI call states and disconnect modes the window acts on.
-namespace tapi {
-inline constexpr int kIdle = 1, kOffering = 2, kAccepted = 4, kDialtone = 8, kDialing = 16, kRingback = 32,
-                     kBusy = 64, kSpecialInfo = 128, kConnected = 256, kProceeding = 512, kOnHold = 1024,
-                     kConferenced = 2048, kOnHoldPendConf = 4096, kOnHoldPendTransfer = 8192,
-                     kDisconnected = 16384, kUnknown = 32768;
-inline constexpr int kDisconnectBusy = 32, kDisconnectNoAnswer = 64, kDisconnectNoDialtone = 4096;
-} // namespace tapi
-
-class TapiComm : public QMainWindow, private SessionLine {
+class TapiComm : public QMainWindow, private CallWindow {
     Q_OBJECT
 public:
     explicit TapiComm(TapiCommContext context, QWidget* parent = nullptr);
@@ -106,10 +75,10 @@ public:
 
     // Drops the call (when there is one) and puts the keys and menus back
     // to rest.
-    void DoHangup() override;
+    void DoHangup() { call_->DoHangup(); }
 
     // Key-and-menu states around a call.
-    enum class KeyState { Idle, Calling, Connected };
+    using KeyState = CallKeys;
     void setKeyState(KeyState state);
 
     // Gives a menu item or toolbar button its command. An item without a
@@ -126,24 +95,24 @@ public:
 
     // The telephony control and the serial wait loop, attached by the
     // program (tests attach their own); without them there is no call.
-    void setTelephony(TelephonyLink* telephony) { telephony_ = telephony; }
-    void setSerialWaits(SerialWaits waits) { waits_ = std::move(waits); }
-    void setPasswordMaker(PasswordMaker maker) { makePassword_ = std::move(maker); }
+    void setTelephony(TelephonyLink* telephony) { call_->setTelephony(telephony); }
+    void setSerialWaits(SerialWaits waits) { call_->setSerialWaits(std::move(waits)); }
+    void setPasswordMaker(PasswordMaker maker) { call_->setPasswordMaker(std::move(maker)); }
 
     // The send procedure's outstanding placement request.
-    void setCallRequest(quint32 requestId) { callRequest_ = requestId | 0x80000000u; }
+    void setCallRequest(quint32 requestId) { call_->setCallRequest(requestId); }
 
-    // Events of the telephony control.
-    void PDQTapi1_CallState(int callState, int disconnectMode);
-    void PDQTapi1_CallFailed(qint32 requestId, qint32 result);
-    void PDQTapi1_LocationChange();
+    // Events of the telephony control, carried by the call.
+    void PDQTapi1_CallState(int callState, int disconnectMode) { call_->callState(callState, disconnectMode); }
+    void PDQTapi1_CallFailed(qint32 requestId, qint32 result) { call_->callFailed(requestId, result); }
+    void PDQTapi1_LocationChange() { call_->locationChange(); }
     // Event of the serial control.
-    void PDQComm1_CommEvent();
+    void PDQComm1_CommEvent() { call_->commEvent(); }
 
     // Starts sending UploadFileSpec (a path, or a folder and names
     // separated by NUL characters) / receiving the host's reports.
-    void UploadFile() override;
-    void DownloadFile() override;
+    void UploadFile() { call_->UploadFile(); }
+    void DownloadFile() { call_->DownloadFile(); }
 
 signals:
     // Every text put into a status-bar panel, even one replaced before the
@@ -157,17 +126,13 @@ private:
     // The closing questions; false to keep the window open.
     bool queryUnload();
     void formUnload();
-    bool saveOnClose();
+    SettingsFileContext settingsFileContext() const;
 
     void createFolders();
-    void keepDamagedSettings();
-    void loadSettings();
-    void DoDefault();
-    void warnOfUnstorableSettings();
     void setTerminalFont();
     void SizeForm();
     void restorePosition();
-    void showPreparePicture();
+    void showPreparePicture() override;
 
     QAction* item(const char* name) const;
     void turn(QAction* item, bool on);
@@ -178,37 +143,23 @@ private:
     void showAbout();
     void showContact();
     void confirmHangup();
-    void setBusyState();
-    QString unableToConnectText() const;
-    void restoreDefaultPointer();
-    void placeTransferWindow();
-    int transferProtocol() const;
-    void setTransferStatusText();
 
-    // The host session's view of the window (SessionLine).
-    int waitForString(const QString& target, int timeoutSeconds) override;
-    void pause(double seconds) override;
-    void waitTransferDone() override;
-    int transferStatus() override;
-    void resetTransferCounters() override;
-    void send(const QByteArray& bytes) override;
-    void display(const QString& text) override;
+    // The call's view of the window (CallWindow).
     void setStatus(const QString& text) override;
-    void beep() override;
-    void reportError(const QString& description) override;
+    void setKeys(CallKeys keys) override { setKeyState(keys); }
+    void setBusyKeys() override;
+    void setKeysAfterFailedCall() override;
+    void setLocation(const QString& name) override;
+    bool isMinimized() const override;
+    QRect frame() const override { return frameGeometry(); }
+    int terminalTop() const override;
 
     TapiCommContext ctx_;
     std::unique_ptr<Ui::TapiComm> ui_;
     std::unique_ptr<CService> m_objService;
     QString settingsPath_;
     zeltwin::SerialTerminal* terminal_ = nullptr;
-    TelephonyLink* telephony_ = nullptr;
-    SerialWaits waits_;
-    PasswordMaker makePassword_;
-    quint32 callRequest_ = 0;
-    int callOutcome_ = 0;        // 1 connected, 2 disconnect handled
-    int transferDirection_ = 0;  // 1 receiving, 2 sending
-    int filesTransferred_ = 0;
+    std::unique_ptr<CallSession> call_;
     QTimer* clockTimer_ = nullptr;
     QLabel* clockPanel_ = nullptr;
     int statusPanelFloor_ = 0;   // the widest of the status texts fitStatusPanel knows

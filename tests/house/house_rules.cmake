@@ -1,7 +1,10 @@
-# Fails when a source file includes a header of a folder it may not stand on.
-# The folders form floors: each may include its own headers and those of the
-# folders listed for it, never one above. Run as: cmake -DROOT=<source> -P
-#
+# Fails when a source file of the product includes a header of a folder it
+# may not stand on, or grows past 600 lines. The folders form floors: each
+# may include its own headers and those of the folders listed for it, never
+# one above. Run as: cmake -DROOT=<source> -P
+
+cmake_minimum_required(VERSION 3.20)
+
 # A folder's allowed prefixes (beside its own).
 set(allowed_platform "")
 set(allowed_common "platform/")
@@ -12,14 +15,21 @@ set(allowed_zeltwin/shell "platform/;common/")
 set(allowed_zeltwin/setup "platform/;common/;zeltwin/shell/")
 set(allowed_zeltwin/send "platform/;common/;zeltwin/shell/;zeltwin/setup/")
 set(allowed_zeltwin/listing "platform/;common/;zeltwin/shell/;zeltwin/send/")
-set(allowed_zeltwin/app "platform/;common/;zeltwin/shell/;zeltwin/setup/;zeltwin/send/;zeltwin/listing/")
+set(allowed_zeltwin/window "platform/;common/;zeltwin/shell/;zeltwin/setup/;zeltwin/send/;zeltwin/listing/")
+set(allowed_zeltwin/app "platform/;common/;zeltwin/shell/;zeltwin/setup/;zeltwin/send/;zeltwin/listing/;zeltwin/window/")
 
-set(folders platform common qddata flatextract qdecp zeltwin/shell zeltwin/setup zeltwin/send zeltwin/listing zeltwin/app)
+set(folders platform common qddata flatextract qdecp zeltwin/shell zeltwin/setup zeltwin/send zeltwin/listing zeltwin/window zeltwin/app)
 set(project_prefixes "platform/;common/;qddata/;flatextract/;qdecp/;zeltwin/")
 set(violations "")
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE sources "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")
   foreach(source IN LISTS sources)
+    file(STRINGS "${source}" lines)
+    list(LENGTH lines count)
+    if(count GREATER 600)
+      file(RELATIVE_PATH where "${ROOT}" "${source}")
+      list(APPEND violations "${where} has ${count} non-empty lines (at most 600)")
+    endif()
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
@@ -50,6 +60,6 @@ endforeach()
 
 if(violations)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "Includes that point up a floor:\n  ${text}")
+  message(FATAL_ERROR "The house is out of true:\n  ${text}")
 endif()
-message(STATUS "Every include points down a floor.")
+message(STATUS "Every include points down a floor; no file is past 600 lines.")
