@@ -23,8 +23,9 @@ public:
     bool create(const QString& path);
     bool isOpen() const { return fd_ >= 0; }
 
-    // How appended bytes are made durable (fdatasync by default); tests
-    // put in one that fails.
+    // The call that makes appended bytes durable (fdatasync by default). A
+    // call that fails (-1 with errno) cuts the file back to what the last
+    // good one made durable.
     void setSyncCall(std::function<int(int fd)> syncCall) { syncCall_ = std::move(syncCall); }
 
     // Appends all of `bytes` or, failing that, nothing.

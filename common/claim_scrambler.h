@@ -89,8 +89,8 @@ public:
 
     bool started() const { return headerWritten_; }
 
-    // How appended bytes are made durable (fdatasync by default); tests
-    // put in one that fails.
+    // The call that makes appended bytes durable (fdatasync by default); see
+    // AppendFile::setSyncCall.
     void setSyncCall(std::function<int(int fd)> syncCall) { file_.setSyncCall(std::move(syncCall)); }
 
     // Draws the row order and appends the header.

@@ -136,9 +136,9 @@ struct SerialPortScan {
     QStringList missing; // "<device path>: <why it is not listed>"
 };
 
-// Where the kernel lists its terminals and where their device files are,
-// and the check whether this user may open a device (0 or an errno value);
-// tests give a tree and a check of their own.
+// Where the kernel lists its terminals, where their device files are, and
+// how to check whether this user may open a device (0 or an errno value).
+// The defaults are this machine's.
 struct SerialPortPlaces {
     QString ttyClass = QStringLiteral("/sys/class/tty");
     QString devices = QStringLiteral("/dev");
