@@ -286,20 +286,28 @@ void ClaimListController::tmrWaitEcsfileTimer()
 // The report goes first and the claim file last, since the claim file's
 // arrival is what tells the communication program a batch is there. The
 // working copies are removed only once both copies stand; a failed copy
-// keeps them and is reported. False when the batch was not handed over.
+// keeps them and is reported. A working folder that is the program folder
+// (or a link to it) already holds the batch where it belongs: copying a
+// file onto itself and deleting the "source" would lose it. False when the
+// batch was not handed over.
 bool ClaimListController::handOverBatch()
 {
     const QString workClaims = state_.workFile(ecsfileName());
     const QString workReport = state_.workFile(reportName());
+    const QString progClaims = state_.programFolder.file(ecsfileName());
+    const QString progReport = state_.programFolder.file(reportName());
+    const bool claimsInPlace = files::sameFile(workClaims, progClaims);
+    const bool reportInPlace = files::sameFile(workReport, progReport);
     state_.sFSOFile = workClaims;
-    if (check(files::copyReplacing(workReport, state_.programFolder.file(reportName())),
-              Handler::TmrWaitEcsfile) != Outcome::Done)
+    if (!reportInPlace &&
+        check(files::copyReplacing(workReport, progReport), Handler::TmrWaitEcsfile) != Outcome::Done)
         return false;
-    if (check(files::copyReplacing(workClaims, state_.programFolder.file(ecsfileName())),
-              Handler::TmrWaitEcsfile) != Outcome::Done)
+    if (!claimsInPlace &&
+        check(files::copyReplacing(workClaims, progClaims), Handler::TmrWaitEcsfile) != Outcome::Done)
         return false;
-    if (check(files::remove(workClaims, true), Handler::TmrWaitEcsfile) == Outcome::Fatal) return false;
-    return check(files::remove(workReport, true), Handler::TmrWaitEcsfile) != Outcome::Fatal;
+    if (!claimsInPlace && check(files::remove(workClaims, true), Handler::TmrWaitEcsfile) == Outcome::Fatal)
+        return false;
+    return reportInPlace || check(files::remove(workReport, true), Handler::TmrWaitEcsfile) != Outcome::Fatal;
 }
 
 // ------------------------------------------------------------ cancel

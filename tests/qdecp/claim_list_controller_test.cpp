@@ -310,6 +310,37 @@ TEST_F(ClaimList, FinishedBatchMovesIntoTheProgramFolderAndTheListIsAskedAgain)
     EXPECT_TRUE(fe.prompter.messages.empty());
 }
 
+// The picker opens in the program folder, where qddata also stands: a
+// working folder that is the program folder, named directly or through a
+// link, already holds the batch where the communication program takes it.
+TEST_F(ClaimList, WorkingFolderThatIsTheProgramFolderKeepsTheBatchInPlace)
+{
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "the same path");
+        qdecp_test::FrontEnd same;
+        ClaimListController picker{same.state, same.settings, same.reporter, same.clock};
+        ASSERT_TRUE(QDir(same.workFolder).removeRecursively());
+        ASSERT_TRUE(QFile::link(same.programFolder, same.workFolder));
+        same.configure(throughLink ? same.workFolder : same.programFolder);
+        same.installExtractor();
+        picker.formLoad();
+        same.putProg(QStringLiteral("batch.txt"), kBatch);
+        picker.timerTick(Timer::tmrGetClaims);
+        picker.cmdSelectClick();
+        picker.cmdProcessClick();
+        QFile::remove(same.programFolder + QStringLiteral("/actfile.txt"));
+        same.putProg(QStringLiteral("report.zlt"), "Smith, Ann|Delta|03/01/2026|100.00\r\n");
+        same.putProg(QStringLiteral("ecsfile.txt"), "scrambled");
+        picker.timerTick(Timer::tmrWaitEcsfile);
+
+        EXPECT_EQ(same.prog(QStringLiteral("ecsfile.txt")), QByteArray("scrambled"));
+        EXPECT_EQ(same.prog(QStringLiteral("report.zlt")), QByteArray("Smith, Ann|Delta|03/01/2026|100.00\r\n"));
+        EXPECT_TRUE(same.prompter.messages.empty());
+        EXPECT_EQ(same.prog(QStringLiteral("actfile.txt")), QByteArray("r\r\n")) << "the list is asked again";
+        picker.cmdQuitClick();
+    }
+}
+
 TEST_F(ClaimList, MissingReportKeepsTheBatchInTheWorkingFolder)
 {
     startChoosing();
