@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     prompter.setParent(&window);
     controller.setConfigDialogOpener([&] {
         qdecp::ConfigDialog dialog(state, settings, reporter, prompter, &window);
-        dialog.exec();
+        return dialog.exec() == QDialog::Accepted;
     });
     if (const QScreen* screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());
