@@ -73,12 +73,28 @@ bool isAscii(QByteArrayView bytes)
 }
 
 // The text of valid UTF-8 bytes; nullopt when they are not valid UTF-8.
+// A byte-order mark at the start is text like any other here: the caller
+// has already taken off the file's own.
 std::optional<QString> strictUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) return std::nullopt;
     return text;
+}
+
+// Whether a surrogate stands without its partner: no encoding can write it.
+bool hasUnpairedSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (text[i].isSurrogate()) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -118,27 +134,42 @@ IniDocument IniDocument::parse(QByteArrayView bytes)
     // Each line of valid UTF-8 is valid UTF-8: a line break is never part
     // of a longer sequence. Windows-1252 keeps every byte as it was.
     for (QByteArrayView raw : splitLines(utf8 ? body : bytes))
-        document.lines_.push_back(classify(utf8 ? QString::fromUtf8(raw) : fromAnsi(raw)));
+        document.lines_.push_back(classify(utf8 ? *strictUtf8(raw) : fromAnsi(raw)));
     return document;
 }
 
-QByteArray IniDocument::serialize() const
+QByteArray IniDocument::encode(IniEncoding encoding, bool byteOrderMark) const
 {
     QByteArray bytes;
-    if (byteOrderMark_) bytes += kUtf8ByteOrderMark;
+    if (byteOrderMark) bytes += kUtf8ByteOrderMark;
     for (const Line& line : lines_) {
-        bytes += encoding_ == IniEncoding::Utf8 ? line.text.toUtf8() : toAnsi(line.text);
+        bytes += encoding == IniEncoding::Utf8 ? line.text.toUtf8() : toAnsi(line.text);
         bytes += "\r\n";
     }
     return bytes;
 }
 
+bool IniDocument::readsBackAsItself(QByteArrayView bytes) const
+{
+    const IniDocument again = parse(bytes);
+    return std::equal(lines_.begin(), lines_.end(), again.lines_.begin(), again.lines_.end(),
+                      [](const Line& a, const Line& b) { return a.text == b.text; });
+}
+
+// Windows-1252 bytes that happen to be valid UTF-8 (RENÉ’S is C9 92, also
+// the UTF-8 of ɒ) would be read back as other text; such a file is
+// written as UTF-8 with a byte-order mark, which reads back unchanged.
+QByteArray IniDocument::serialize() const
+{
+    QByteArray bytes = encode(encoding_, byteOrderMark_);
+    if (readsBackAsItself(bytes)) return bytes;
+    return encode(IniEncoding::Utf8, true);
+}
+
 bool IniDocument::canStore(QStringView text) const
 {
-    if (encoding_ == IniEncoding::Windows1252) return isAnsiText(text);
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    (void)encoder.encode(text);
-    return !encoder.hasError();
+    if (hasUnpairedSurrogate(text)) return false;
+    return encoding_ == IniEncoding::Utf8 || isAnsiText(text);
 }
 
 std::optional<IniDocument::Range> IniDocument::findSection(QStringView section) const

@@ -8,7 +8,8 @@
 // The bytes are Windows-1252, except in a file a user edited in UTF-8 (the
 // Linux default): a file that is valid UTF-8 and holds bytes above 127 is
 // read as UTF-8, and every file is written back in the encoding it was read
-// in. Lines may end in CR LF, CR or LF.
+// in, unless that would read back as other text (see serialize()). Lines
+// may end in CR LF, CR or LF.
 
 #include <QByteArray>
 #include <QString>
@@ -28,7 +29,9 @@ public:
     // byte-order mark is kept), else Windows-1252.
     static IniDocument parse(QByteArrayView bytes);
 
-    // The whole document in its encoding, every line ending in CR LF.
+    // The whole document in its encoding, every line ending in CR LF; as
+    // UTF-8 with a byte-order mark when its own encoding's bytes would be
+    // read back as other text.
     QByteArray serialize() const;
 
     IniEncoding encoding() const { return encoding_; }
@@ -79,6 +82,9 @@ private:
     };
 
     static Line classify(QString text);
+    QByteArray encode(IniEncoding encoding, bool byteOrderMark) const;
+    // Whether `bytes` parse into exactly this document's lines.
+    bool readsBackAsItself(QByteArrayView bytes) const;
     std::optional<Range> findSection(QStringView section) const;
     std::optional<qsizetype> findKey(const Range& range, QStringView key) const;
 

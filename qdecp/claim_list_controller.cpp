@@ -126,20 +126,34 @@ bool ClaimListController::writeCommand(const QString& letter, Handler handler)
 void ClaimListController::formLoad()
 {
     HandlerScope scope(*this);
+    startUp(Handler::FormLoad);
+}
+
+void ClaimListController::startUp(Handler handler)
+{
     state_.sWorkDir = settings_.GetIniVal(keys::kAppSection, keys::kPathKey);
     if (state_.workDirConfigured()) {
         state_.sFSOFile = state_.workFile(QStringLiteral("cancel.txt"));
-        if (check(files::remove(state_.sFSOFile, true), Handler::FormLoad) == Outcome::Fatal) return;
+        if (check(files::remove(state_.sFSOFile, true), handler) == Outcome::Fatal) return;
     }
     if (previousBatchWaiting()) {
-        status_ = status::kPreviousBatch;
+        showBlocked(status::kPreviousBatch);
         return;
     }
     if (!extractorPresent()) {
-        status_ = status::kNoExtractor;
+        showBlocked(status::kNoExtractor);
         return;
     }
     getClaims();
+}
+
+// Only Configuration and Done are usable; a list from another folder goes.
+void ClaimListController::showBlocked(const QString& text)
+{
+    enabled_.fill(false);
+    setEnabled({Control::cmdQuit, Control::lbClaimList, Control::cmdConfig}, true);
+    clearList();
+    status_ = text;
 }
 
 // ------------------------------------------------------------ claim list
@@ -171,12 +185,12 @@ void ClaimListController::getClaims()
     if (!writeCommand(retrieve == QLatin1String("1") ? QStringLiteral("p") : QStringLiteral("r"), Handler::GetClaims))
         return;
     setEnabled({Control::cmdCancel}, true);
-    setRunning(Timer::tmrGetClaims, true);
+    startWait(Timer::tmrGetClaims);
 }
 
 void ClaimListController::tmrGetClaimsTimer()
 {
-    status_ = withTime(status::kWaitingList);
+    status_ = waitingStatus(status::kWaitingList, QStringLiteral("batchtmp.txt"));
     state_.sFSOFile = state_.workFile(QStringLiteral("batch.txt"));
     if (!files::exists(state_.sFSOFile)) return;
     setRunning(Timer::tmrGetClaims, false);
@@ -269,12 +283,12 @@ void ClaimListController::cmdProcessClick()
     if (check(files::writeLines(state_.sFSOFile, ids), Handler::CmdProcess) == Outcome::Fatal) return;
     if (!writeCommand(QStringLiteral("c"), Handler::CmdProcess)) return;
     setEnabled({Control::cmdCancel}, true);
-    setRunning(Timer::tmrWaitEcsfile, true);
+    startWait(Timer::tmrWaitEcsfile);
 }
 
 void ClaimListController::tmrWaitEcsfileTimer()
 {
-    status_ = withTime(status::kWaitingBatch);
+    status_ = waitingStatus(status::kWaitingBatch, QStringLiteral("esclaim.txt"));
     state_.sFSOFile = state_.workFile(ecsfileName());
     if (!files::exists(state_.sFSOFile)) return;
     setRunning(Timer::tmrWaitEcsfile, false);
@@ -286,20 +300,28 @@ void ClaimListController::tmrWaitEcsfileTimer()
 // The report goes first and the claim file last, since the claim file's
 // arrival is what tells the communication program a batch is there. The
 // working copies are removed only once both copies stand; a failed copy
-// keeps them and is reported. False when the batch was not handed over.
+// keeps them and is reported. A working folder that is the program folder
+// (or a link to it) already holds the batch where it belongs: copying a
+// file onto itself and deleting the "source" would lose it. False when the
+// batch was not handed over.
 bool ClaimListController::handOverBatch()
 {
     const QString workClaims = state_.workFile(ecsfileName());
     const QString workReport = state_.workFile(reportName());
+    const QString progClaims = state_.programFolder.file(ecsfileName());
+    const QString progReport = state_.programFolder.file(reportName());
+    const bool claimsInPlace = files::sameFile(workClaims, progClaims);
+    const bool reportInPlace = files::sameFile(workReport, progReport);
     state_.sFSOFile = workClaims;
-    if (check(files::copyReplacing(workReport, state_.programFolder.file(reportName())),
-              Handler::TmrWaitEcsfile) != Outcome::Done)
+    if (!reportInPlace &&
+        check(files::copyReplacing(workReport, progReport), Handler::TmrWaitEcsfile) != Outcome::Done)
         return false;
-    if (check(files::copyReplacing(workClaims, state_.programFolder.file(ecsfileName())),
-              Handler::TmrWaitEcsfile) != Outcome::Done)
+    if (!claimsInPlace &&
+        check(files::copyReplacing(workClaims, progClaims), Handler::TmrWaitEcsfile) != Outcome::Done)
         return false;
-    if (check(files::remove(workClaims, true), Handler::TmrWaitEcsfile) == Outcome::Fatal) return false;
-    return check(files::remove(workReport, true), Handler::TmrWaitEcsfile) != Outcome::Fatal;
+    if (!claimsInPlace && check(files::remove(workClaims, true), Handler::TmrWaitEcsfile) == Outcome::Fatal)
+        return false;
+    return reportInPlace || check(files::remove(workReport, true), Handler::TmrWaitEcsfile) != Outcome::Fatal;
 }
 
 // ------------------------------------------------------------ cancel
@@ -314,14 +336,23 @@ void ClaimListController::cmdCancelClick()
         if (check(files::writeLine(state_.sFSOFile, QStringLiteral("x")), Handler::CmdCancel) == Outcome::Fatal)
             return;
     }
-    setRunning(Timer::tmrCancel, true);
+    startWait(Timer::tmrCancel);
 }
 
+// Only the extractor takes the cancel marker away. When none does, the
+// user is told so and may close the window: the marker stays for an
+// extractor started later, which then stops at once.
 void ClaimListController::tmrCancelTimer()
 {
-    status_ = withTime(status::kWaitingCancel);
+    status_ = waitingStatus(status::kWaitingCancel, QString());
     state_.sFSOFile = state_.workFile(QStringLiteral("cancel.txt"));
-    if (state_.workDirConfigured() && files::exists(state_.sFSOFile)) return;
+    if (state_.workDirConfigured() && files::exists(state_.sFSOFile)) {
+        if (silentTooLong()) {
+            setEnabled({Control::cmdQuit}, true);
+            status_ += QStringLiteral(" Click Done to close this window.");
+        }
+        return;
+    }
     setRunning(Timer::tmrCancel, false);
     for (const QString& name : {QStringLiteral("select.txt"), QStringLiteral("actfile.txt")}) {
         if (!state_.workDirConfigured()) break;
@@ -337,6 +368,31 @@ void ClaimListController::tmrCancelTimer()
 }
 
 // ------------------------------------------------------------ timers
+
+void ClaimListController::startWait(Timer timer)
+{
+    setRunning(timer, true);
+    waitStarted_ = clock_.now();
+    extractorAnswered_ = false;
+}
+
+bool ClaimListController::silentTooLong() const
+{
+    return !extractorAnswered_ && waitStarted_.secsTo(clock_.now()) >= kNoAnswerSeconds;
+}
+
+// The extractor shows itself by the working file it writes its answer
+// under; a request it never takes leaves none.
+QString ClaimListController::waitingStatus(const QString& text, const QString& workingFileOfTheAnswer)
+{
+    if (!workingFileOfTheAnswer.isEmpty() && state_.workDirConfigured() &&
+        files::exists(state_.workFile(workingFileOfTheAnswer)))
+        extractorAnswered_ = true;
+    QString line = withTime(text) + QStringLiteral("  Waiting for %1 in %2.").arg(kExtractorProgram, state_.sWorkDir);
+    if (silentTooLong())
+        line += QStringLiteral(" %1 does not seem to be running in that folder.").arg(kExtractorProgram);
+    return line;
+}
 
 void ClaimListController::timerTick(Timer timer)
 {
@@ -354,7 +410,7 @@ void ClaimListController::timerTick(Timer timer)
 void ClaimListController::cmdConfigClick()
 {
     HandlerScope scope(*this);
-    if (openConfigDialog_) openConfigDialog_();
+    if (openConfigDialog_ && openConfigDialog_()) startUp(Handler::CmdConfig);
 }
 
 void ClaimListController::cmdQuitClick()

@@ -10,6 +10,7 @@
 #include "qdecp/front_end_state.h"
 #include "qdecp/qdecp_settings.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -50,6 +51,10 @@ inline const QString kWaitingCancel =
 inline const QString kCancelled = QStringLiteral("Processing cancelled by user");
 } // namespace status
 
+// How long a wait goes without any sign of the extractor before the window
+// says that it does not seem to be running.
+inline constexpr int kNoAnswerSeconds = 30;
+
 // The extractor program the working folder must hold.
 inline const QString kExtractorProgram = QStringLiteral("qddata");
 
@@ -59,8 +64,9 @@ public:
     ClaimListController(FrontEndState& state, QdecpSettings& settings, ErrorReporter& reporter,
                         platform::Clock& clock);
 
-    // Opens the settings dialog modally; set by the window.
-    void setConfigDialogOpener(std::function<void()> opener) { openConfigDialog_ = std::move(opener); }
+    // Opens the settings dialog modally and answers whether the user saved;
+    // set by the window.
+    void setConfigDialogOpener(std::function<bool()> opener) { openConfigDialog_ = std::move(opener); }
 
     // Events.
     void formLoad();
@@ -99,6 +105,10 @@ private:
 
     template <typename E> static constexpr int index(E e) { return static_cast<int>(e); }
 
+    // The checks of a start, then the list request: at load, and after the
+    // settings were saved, so that a new folder takes effect at once.
+    void startUp(Handler handler);
+    void showBlocked(const QString& text);
     void getClaims();
     void claimListImport();
     void tmrGetClaimsTimer();
@@ -115,6 +125,12 @@ private:
 
     void setEnabled(std::initializer_list<Control> controls, bool enabled);
     void setRunning(Timer timer, bool running) { running_[index(timer)] = running; }
+    // Starts one of the waits for the extractor.
+    void startWait(Timer timer);
+    // The wait's status line: its text and time, what it waits for, and,
+    // once the extractor has been silent too long, that it seems not to run.
+    QString waitingStatus(const QString& text, const QString& workingFileOfTheAnswer);
+    bool silentTooLong() const;
     void clearList();
     QString withTime(const QString& text) const;
     bool previousBatchWaiting() const;
@@ -126,7 +142,7 @@ private:
     QdecpSettings& settings_;
     ErrorReporter& reporter_;
     platform::Clock& clock_;
-    std::function<void()> openConfigDialog_;
+    std::function<bool()> openConfigDialog_;
 
     std::array<bool, kControlCount> enabled_{};
     std::array<bool, kTimerCount> running_{};
@@ -134,6 +150,8 @@ private:
     QString status_;
     QString sDst_;
     bool closed_ = false;
+    QDateTime waitStarted_;
+    bool extractorAnswered_ = false; // a sign of the extractor during this wait
     int depth_ = 0; // handlers running (a message box may nest events)
 };
 

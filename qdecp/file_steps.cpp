@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace qdecp::files {
 namespace {
@@ -105,6 +106,18 @@ StepResult copyReplacing(const QString& from, const QString& to)
         return writeFailure(to, *error);
     }
     return std::nullopt;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const auto first = platform::findExisting(a);
+    const auto second = platform::findExisting(b);
+    if (!first || !second) return false;
+    struct stat one {};
+    struct stat two {};
+    if (::stat(QFile::encodeName(*first).constData(), &one) != 0) return false;
+    if (::stat(QFile::encodeName(*second).constData(), &two) != 0) return false;
+    return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
 StepResult readLines(const QString& path, const std::function<void(const QString&)>& onLine)

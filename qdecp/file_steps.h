@@ -38,6 +38,10 @@ StepResult rename(const QString& from, const QString& to);
 // counts only once its bytes are read back from the disk as the source's.
 StepResult copyReplacing(const QString& from, const QString& to);
 
+// Whether both names reach the same existing file (same device and inode,
+// so also through a link or another spelling of the folder).
+bool sameFile(const QString& a, const QString& b);
+
 // Reads the file line by line (CR LF, CR or LF ends a line; a last line
 // without its end counts), as Windows-1252 text. An over-long line is cut.
 // The failure when the file cannot be opened or read.

@@ -73,6 +73,14 @@ void ListClaimsWindow::fitColumns()
     list->setColumnWidth(kClaimColumn, std::max(list->columnWidth(kClaimColumn), available - others));
 }
 
+void ListClaimsWindow::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 void ListClaimsWindow::closeEvent(QCloseEvent* event)
 {
     controller_.formUnload();

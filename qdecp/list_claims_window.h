@@ -22,6 +22,9 @@ public:
     explicit ListClaimsWindow(ClaimListController& controller, QWidget* parent = nullptr);
     ~ListClaimsWindow() override;
 
+    // Shows the window over the others, restored if it was minimised.
+    void bringToFront();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

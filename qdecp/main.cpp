@@ -8,23 +8,42 @@
 #include "qdecp/error_reporter.h"
 #include "qdecp/list_claims_window.h"
 #include "qdecp/qdecp_settings.h"
+#include "platform/single_instance.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <cstdio>
+
+namespace {
+// How long a start waits for the copy that holds the lock to answer.
+constexpr int kFindRunningMilliseconds = 5000;
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     qdecp::FrontEndState state(platform::ProgramFolder::ofRunningProgram());
+    // A second window on the same folders would list, and send, claims the
+    // first one has already processed.
+    const QString instanceName = platform::instanceName(QStringLiteral("qdecp"), state.programFolder.path());
+    platform::SingleInstance instance(instanceName);
+    if (!instance.claim()) {
+        const bool raised = platform::raiseRunningInstance(instanceName, kFindRunningMilliseconds);
+        std::fprintf(stderr, "qdecp: already running from %s%s\n", qPrintable(state.programFolder.path()),
+                     raised ? "; brought that window to the front" : "");
+        return 0;
+    }
     platform::QtPrompter prompter;
     qdecp::ErrorReporter reporter(state, prompter, platform::systemClock());
     qdecp::QdecpSettings settings(state, reporter);
     qdecp::ClaimListController controller(state, settings, reporter, platform::systemClock());
     qdecp::ListClaimsWindow window(controller);
+    QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &window,
+                     &qdecp::ListClaimsWindow::bringToFront);
     prompter.setParent(&window);
     controller.setConfigDialogOpener([&] {
         qdecp::ConfigDialog dialog(state, settings, reporter, prompter, &window);
-        dialog.exec();
+        return dialog.exec() == QDialog::Accepted;
     });
     if (const QScreen* screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());

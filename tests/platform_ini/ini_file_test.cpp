@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
+using platform::IniDocument;
 using platform::IniFile;
 using testing_support::TempFolder;
 
@@ -166,6 +168,119 @@ TEST(IniWriteFile, TextTheFilesEncodingLacksIsRefusedNotCorrupted)
     EXPECT_TRUE(utf8File.canStore(japanese));
     ASSERT_TRUE(utf8File.writeString(QStringLiteral("a"), QStringLiteral("k"), japanese));
     EXPECT_EQ(utf8File.readString(u"a", u"k"), japanese);
+}
+
+// What the programs write reads back the same, character for character,
+// whatever encoding the file was in before.
+struct EncodingCase {
+    const char* what;
+    QByteArray before; // empty: no file yet
+    const char* key;
+    QString value;
+    QByteArray after;
+};
+
+class IniEncoding : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(IniEncoding, WrittenTextReadsBackUnchanged)
+{
+    const EncodingCase& c = GetParam();
+    TempFolder dir;
+    if (!c.before.isEmpty()) dir.write("x.ini", c.before);
+    IniFile ini(dir.file("x.ini"));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Office"), QString::fromLatin1(c.key), c.value)) << ini.lastError().toStdString();
+    EXPECT_EQ(dir.read("x.ini"), c.after);
+    EXPECT_EQ(ini.readString(u"Office", QString::fromLatin1(c.key)), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniEncoding,
+    testing::Values(
+        // É’ is C9 92 in Windows-1252, which is also the UTF-8 of ɒ.
+        EncodingCase{"new file whose Windows-1252 bytes pass as UTF-8", {}, "Name",
+                     QStringLiteral("REN\u00c9\u2019S DENTAL"),
+                     "\xef\xbb\xbf[Office]\r\nName=REN\xc3\x89\xe2\x80\x99S DENTAL\r\n"},
+        EncodingCase{"Windows-1252 file that stays plainly Windows-1252", "[Office]\r\nCity=Fran\xe7ois\r\n", "Name",
+                     QStringLiteral("REN\u00c9\u2019S DENTAL"),
+                     "[Office]\r\nCity=Fran\xe7ois\r\nName=REN\xc9\x92S DENTAL\r\n"},
+        EncodingCase{"Windows-1252 file that loses its only byte UTF-8 lacks", "[Office]\r\nName=caf\xe9\r\nTown=\xc3\xa9\r\n",
+                     "Name", QStringLiteral("cafe"),
+                     "\xef\xbb\xbf[Office]\r\nName=cafe\r\nTown=\xc3\x83\xc2\xa9\r\n"},
+        EncodingCase{"Windows-1252 file that begins with the letters \xc3\xaf\xc2\xbb\xc2\xbf",
+                     "\xef\xbb\xbf; x\r\n[Office]\r\nName=\xe9\r\n", "Name", QStringLiteral("e"),
+                     "\xef\xbb\xbf\xc3\xaf\xc2\xbb\xc2\xbf; x\r\n[Office]\r\nName=e\r\n"},
+        EncodingCase{"UTF-8 file keeps a byte-order mark that begins a later line",
+                     "[Office]\r\nName=caf\xc3\xa9\r\n\xef\xbb\xbf; note\r\n", "Name", QStringLiteral("x"),
+                     "[Office]\r\nName=x\r\n\xef\xbb\xbf; note\r\n"},
+        EncodingCase{"UTF-8 file takes a character outside the basic plane",
+                     "\xef\xbb\xbf[Office]\r\n", "Name", QStringLiteral("smile \U0001F600"),
+                     "\xef\xbb\xbf[Office]\r\nName=smile \xf0\x9f\x98\x80\r\n"}),
+    [](const testing::TestParamInfo<EncodingCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(IniWriteFile, UnpairedSurrogateIsRefusedNotWrittenAsAQuestionMark)
+{
+    TempFolder dir;
+    const QByteArray utf8 = "[a]\r\nk=caf\xc3\xa9\r\n";
+    IniFile ini(dir.write("x.ini", utf8));
+    for (const QString& text : {QString(QChar(0xd83d)), QStringLiteral("a") + QChar(0xde00),
+                                QString(QChar(0xde00)) + QChar(0xd83d)}) {
+        EXPECT_FALSE(ini.canStore(text));
+        EXPECT_FALSE(ini.writeString(QStringLiteral("a"), QStringLiteral("k"), text));
+    }
+    EXPECT_EQ(dir.read("x.ini"), utf8);
+}
+
+// Random files and random texts: every value the file held before a write,
+// and the written one, read back the same after it.
+TEST(IniRoundTrip, RandomTextReadWriteRead)
+{
+    std::mt19937 random(20240613);
+    const QByteArray bytePool = QByteArray("aZ 09;[]=\"'", 11) + "\xc3\xa9\xc9\x92\xe2\x80\x99\xef\xbb\xbf\xe9\x80\x81\xf0\x9f\x98\x80";
+    const QString charPool = QStringLiteral("aZ 9;=\"'\u00e9\u00c9\u2019\u20ac\u0081\u0152\ufeff\u0252\u65e5\u00ef\u00bb\u00bf") +
+                             QChar(0xd83d) + QChar(0xde00);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    int written = 0;
+    for (int round = 0; round < 2000; ++round) {
+        // A file of sections and keys whose values are random bytes.
+        QByteArray file = pick(4) == 0 ? QByteArray("\xef\xbb\xbf") : QByteArray();
+        const bool plain = pick(3) == 0; // an ASCII file
+        QList<std::pair<QString, QString>> keys;
+        for (int section = 0; section < 2; ++section) {
+            file += "[s" + QByteArray::number(section) + "]\r\n";
+            for (int k = 0; k < 2; ++k) {
+                QByteArray value;
+                for (int i = plain ? 0 : pick(6); i > 0; --i) value += bytePool[pick(bytePool.size())];
+                file += (pick(3) == 0 ? QByteArray("\xef\xbb\xbf") : QByteArray()) + "k" + QByteArray::number(k) + "=<" +
+                        value + ">\r\n";
+                keys.append({QStringLiteral("s%1").arg(section), QStringLiteral("k%1").arg(k)});
+            }
+        }
+        IniDocument document = IniDocument::parse(file);
+        QStringList before;
+        for (const auto& [section, key] : keys) before.append(document.value(section, key).value_or(QString()));
+
+        QString text = QStringLiteral("<");
+        for (int i = pick(8); i > 0; --i) text += charPool[pick(charPool.size())];
+        text += QLatin1Char('>');
+        if (!document.canStore(text)) continue;
+        ++written;
+        // Replacing a value can take away the only bytes that made the
+        // file Windows-1252; a new key can make an ASCII file's bytes UTF-8.
+        const int target = pick(static_cast<int>(keys.size()) + 1);
+        if (target < keys.size()) before[target] = text;
+        const auto& [section, key] =
+            target < keys.size() ? keys[target] : std::pair{QStringLiteral("s1"), QStringLiteral("new")};
+        document.setValue(section, key, text);
+
+        const IniDocument again = IniDocument::parse(document.serialize());
+        SCOPED_TRACE(file.toHex(' ').toStdString());
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            ASSERT_EQ(again.value(keys[i].first, keys[i].second).value_or(QString()), before[i]);
+        if (target == keys.size()) {
+            ASSERT_EQ(again.value(u"s1", u"new"), text);
+        }
+    }
+    EXPECT_GT(written, 500);
 }
 
 TEST(IniWriteFile, FailedWriteLeavesFileAlone)

@@ -67,7 +67,8 @@ TEST(RegistryStoreFile, ValuesSurviveExactlyAsWritten)
     RegistryStore store(dir.file("r.ini"));
     for (const QString& text : {QStringLiteral("  padded  "), QStringLiteral("\"quoted\""),
                                 QStringLiteral("'q'"), QStringLiteral("a=b;c"), QString(),
-                                QStringLiteral("\"")}) {
+                                QStringLiteral("\""),
+                                QStringLiteral("REN\u00c9\u2019S DENTAL")}) {
         ASSERT_TRUE(store.writeValue(QStringLiteral("Software\\T"), QStringLiteral("v"), text));
         EXPECT_EQ(store.readValue(QStringLiteral("Software\\T"), QStringLiteral("v")), text);
     }

@@ -61,6 +61,8 @@ protected:
     }
 
     QString timeNow() const { return qdecp::systemTime(fe.clock.now().time()); }
+    // What every wait adds: the program it waits for and where.
+    QString waitingForExtractor() const { return QStringLiteral("  Waiting for qddata in ") + fe.workFolder + "."; }
 
     qdecp_test::FrontEnd fe;
     ClaimListController controller{fe.state, fe.settings, fe.reporter, fe.clock};
@@ -173,7 +175,7 @@ TEST_F(ClaimList, WaitsForTheListShowingTheTime)
     for (int second = 0; second < 3; ++second) {
         fe.clock.advance(1);
         controller.timerTick(Timer::tmrGetClaims);
-        EXPECT_EQ(controller.statusText(), status::kWaitingList + timeNow());
+        EXPECT_EQ(controller.statusText(), status::kWaitingList + timeNow() + waitingForExtractor());
     }
     EXPECT_EQ(runningTimers(), std::vector<Timer>{Timer::tmrGetClaims});
     EXPECT_EQ(enabledControls(), std::vector<Control>{Control::cmdCancel});
@@ -263,7 +265,7 @@ TEST_F(ClaimList, ProcessWritesSelectionBeforeTheCommand)
     EXPECT_EQ(runningTimers(), std::vector<Timer>{Timer::tmrWaitEcsfile});
     fe.clock.advance(1);
     controller.timerTick(Timer::tmrWaitEcsfile);
-    EXPECT_EQ(controller.statusText(), status::kWaitingBatch + timeNow());
+    EXPECT_EQ(controller.statusText(), status::kWaitingBatch + timeNow() + waitingForExtractor());
 }
 
 TEST_F(ClaimList, ProcessIsRefusedWhileABatchWaits)
@@ -308,6 +310,37 @@ TEST_F(ClaimList, FinishedBatchMovesIntoTheProgramFolderAndTheListIsAskedAgain)
     EXPECT_EQ(fe.work(QStringLiteral("actfile.txt")), QByteArray("r\r\n"));
     EXPECT_EQ(runningTimers(), std::vector<Timer>{Timer::tmrGetClaims});
     EXPECT_TRUE(fe.prompter.messages.empty());
+}
+
+// The picker opens in the program folder, where qddata also stands: a
+// working folder that is the program folder, named directly or through a
+// link, already holds the batch where the communication program takes it.
+TEST_F(ClaimList, WorkingFolderThatIsTheProgramFolderKeepsTheBatchInPlace)
+{
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "the same path");
+        qdecp_test::FrontEnd same;
+        ClaimListController picker{same.state, same.settings, same.reporter, same.clock};
+        ASSERT_TRUE(QDir(same.workFolder).removeRecursively());
+        ASSERT_TRUE(QFile::link(same.programFolder, same.workFolder));
+        same.configure(throughLink ? same.workFolder : same.programFolder);
+        same.installExtractor();
+        picker.formLoad();
+        same.putProg(QStringLiteral("batch.txt"), kBatch);
+        picker.timerTick(Timer::tmrGetClaims);
+        picker.cmdSelectClick();
+        picker.cmdProcessClick();
+        QFile::remove(same.programFolder + QStringLiteral("/actfile.txt"));
+        same.putProg(QStringLiteral("report.zlt"), "Smith, Ann|Delta|03/01/2026|100.00\r\n");
+        same.putProg(QStringLiteral("ecsfile.txt"), "scrambled");
+        picker.timerTick(Timer::tmrWaitEcsfile);
+
+        EXPECT_EQ(same.prog(QStringLiteral("ecsfile.txt")), QByteArray("scrambled"));
+        EXPECT_EQ(same.prog(QStringLiteral("report.zlt")), QByteArray("Smith, Ann|Delta|03/01/2026|100.00\r\n"));
+        EXPECT_TRUE(same.prompter.messages.empty());
+        EXPECT_EQ(same.prog(QStringLiteral("actfile.txt")), QByteArray("r\r\n")) << "the list is asked again";
+        picker.cmdQuitClick();
+    }
 }
 
 TEST_F(ClaimList, MissingReportKeepsTheBatchInTheWorkingFolder)
@@ -389,7 +422,7 @@ TEST_F(ClaimList, CancelWaitsUntilTheExtractorTakesTheMarker)
     fe.clock.advance(1);
     controller.timerTick(Timer::tmrCancel);
     controller.timerTick(Timer::tmrWaitEcsfile); // a late tick of a stopped wait does nothing
-    EXPECT_EQ(controller.statusText(), status::kWaitingCancel + timeNow());
+    EXPECT_EQ(controller.statusText(), status::kWaitingCancel + timeNow() + waitingForExtractor());
     EXPECT_TRUE(fe.workHas(QStringLiteral("select.txt")));
 
     QFile::remove(fe.workFolder + QStringLiteral("/cancel.txt"));
@@ -409,6 +442,71 @@ TEST_F(ClaimList, CancelDuringTheListWaitStopsIt)
     EXPECT_EQ(runningTimers(), std::vector<Timer>{Timer::tmrCancel});
     controller.cmdCancelClick(); // pressing again rewrites the marker
     EXPECT_EQ(fe.work(QStringLiteral("cancel.txt")), QByteArray("x\r\n"));
+}
+
+// An extractor that is not running never writes the working file of its
+// answer: after 30 s the wait says so, naming the program and the folder.
+// One that is busy writing it is not called absent however long it takes.
+struct SilentCase {
+    const char* what;
+    Timer wait;
+    const char* workingFile; // nullptr: the extractor stays silent
+    bool notRunningNote;
+};
+
+class SilentExtractor : public ClaimList, public testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentExtractor, WaitSaysAfterThirtySecondsThatNothingAnswers)
+{
+    const SilentCase& c = GetParam();
+    const QString text = c.wait == Timer::tmrGetClaims ? status::kWaitingList : status::kWaitingBatch;
+    startChoosing();
+    if (c.wait == Timer::tmrWaitEcsfile) {
+        controller.cmdSelectClick();
+        controller.cmdProcessClick();
+    } else {
+        controller.cmdGetClaimsClick();
+    }
+    if (c.workingFile) fe.putWork(QString::fromLatin1(c.workingFile), "");
+    fe.clock.advance(29);
+    controller.timerTick(c.wait);
+    EXPECT_EQ(controller.statusText(), text + timeNow() + waitingForExtractor());
+    fe.clock.advance(1);
+    controller.timerTick(c.wait);
+    EXPECT_EQ(controller.statusText(),
+              text + timeNow() + waitingForExtractor() +
+                  (c.notRunningNote ? QStringLiteral(" qddata does not seem to be running in that folder.") : QString()));
+    EXPECT_EQ(enabledControls(), std::vector<Control>{Control::cmdCancel});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentExtractor,
+    testing::Values(SilentCase{"list, nobody", Timer::tmrGetClaims, nullptr, true},
+                    SilentCase{"list, list being written", Timer::tmrGetClaims, "batchtmp.txt", false},
+                    SilentCase{"batch, nobody", Timer::tmrWaitEcsfile, nullptr, true},
+                    SilentCase{"batch, claims being written", Timer::tmrWaitEcsfile, "esclaim.txt", false}),
+    [](const testing::TestParamInfo<SilentCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(ClaimList, CancelNobodyAnswersLetsDoneCloseTheWindow)
+{
+    startChoosing();
+    controller.cmdSelectClick();
+    controller.cmdProcessClick();
+    controller.cmdCancelClick();
+    fe.clock.advance(29);
+    controller.timerTick(Timer::tmrCancel);
+    EXPECT_FALSE(controller.isEnabled(Control::cmdQuit));
+    fe.clock.advance(1);
+    controller.timerTick(Timer::tmrCancel);
+    EXPECT_EQ(controller.statusText(), status::kWaitingCancel + timeNow() + waitingForExtractor() +
+                                           QStringLiteral(" qddata does not seem to be running in that folder."
+                                                          " Click Done to close this window."));
+    EXPECT_EQ(enabledControls(), (std::vector<Control>{Control::cmdQuit, Control::cmdCancel}));
+
+    controller.cmdQuitClick();
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(fe.work(QStringLiteral("cancel.txt")), QByteArray("x\r\n")) << "a later extractor still stops";
+    EXPECT_FALSE(fe.workHas(QStringLiteral("actfile.txt")));
 }
 
 // ---------------------------------------------------------------- closing and configuration
@@ -434,6 +532,7 @@ TEST_F(ClaimList, ConfigurationOpensTheDialogAndChangesNothingElse)
     controller.setConfigDialogOpener([&] {
         ++opened;
         fe.state.sWorkDir = fe.root.path() + QStringLiteral("/other");
+        return false; // closed without Save
     });
     const auto before = enabledControls();
     controller.cmdConfigClick();
@@ -443,6 +542,42 @@ TEST_F(ClaimList, ConfigurationOpensTheDialogAndChangesNothingElse)
     QDir().mkpath(fe.root.path() + QStringLiteral("/other"));
     controller.cmdGetClaimsClick();
     EXPECT_TRUE(fe.root.exists(QStringLiteral("other/actfile.txt")));
+}
+
+// Save in the settings dialog takes effect at once, as a new start would:
+// a folder that now holds the extractor is asked for the list, and one that
+// does not blocks the window and drops the list of the old folder.
+TEST_F(ClaimList, SavedSettingsTakeEffectAtOnce)
+{
+    fe.configure(fe.workFolder);
+    controller.formLoad();
+    ASSERT_EQ(controller.statusText(), status::kNoExtractor);
+    const QString other = fe.root.path() + QStringLiteral("/other");
+    QDir().mkpath(other);
+    fe.root.write(QStringLiteral("other/qddata"), "#!/bin/sh\n");
+    fe.root.write(QStringLiteral("other/cancel.txt"), "x\r\n"); // left by an earlier cancel
+    controller.setConfigDialogOpener([&] {
+        fe.configure(other);
+        return true;
+    });
+    controller.cmdConfigClick();
+    EXPECT_EQ(fe.root.read(QStringLiteral("other/actfile.txt")), QByteArray("r\r\n"));
+    EXPECT_FALSE(fe.root.exists(QStringLiteral("other/cancel.txt")));
+    EXPECT_EQ(controller.statusText(), status::kGettingList);
+    fe.root.write(QStringLiteral("other/batch.txt"), kBatch);
+    controller.timerTick(Timer::tmrGetClaims);
+    EXPECT_TRUE(controller.isEnabled(Control::cmdGetClaims));
+    EXPECT_EQ(controller.rows().size(), 3u);
+
+    controller.cmdSelectClick();
+    controller.setConfigDialogOpener([&] {
+        fe.configure(fe.root.path() + QStringLiteral("/empty"));
+        return true;
+    });
+    controller.cmdConfigClick();
+    EXPECT_EQ(controller.statusText(), status::kNoExtractor);
+    EXPECT_TRUE(controller.rows().empty());
+    EXPECT_EQ(enabledControls(), (std::vector<Control>{Control::cmdQuit, Control::lbClaimList, Control::cmdConfig}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "claim_selection.h"
 
 #include "platform/file_resolver.h"
+#include "platform/single_instance.h"
 #include "zeltwin/send/batch_file.h"
 
 #include <QFileInfo>
@@ -43,8 +44,14 @@ bool claimSelectionFilesMissing(const platform::ProgramFolder& folder, const QSt
 bool startClaimSelection(platform::Launcher& launcher, const platform::ProgramFolder& folder,
                          const QString& claimFormat)
 {
-    const QString program = existingFile(folder, claimSelectionFiles(claimFormat).first());
+    const QString name = claimSelectionFiles(claimFormat).first();
+    const QString program = existingFile(folder, name);
     if (program.isEmpty()) return false;
+    // Our own picker answers a second start by coming to the front; a
+    // second window beside it would offer claims the first has processed.
+    if (claimFormat == QLatin1String("QDIMAGE") &&
+        platform::raiseRunningInstance(platform::instanceName(name, folder.path())))
+        return true;
     return launcher.start(program, {}, folder.path()).has_value();
 }
 

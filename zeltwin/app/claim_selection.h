@@ -24,7 +24,8 @@ QStringList claimSelectionFiles(const QString& claimFormat);
 bool claimSelectionFilesMissing(const platform::ProgramFolder& folder, const QString& claimFormat);
 
 // Starts the format's program in the program folder; false when it could
-// not be started.
+// not be started. A claim picker that already runs from the program folder
+// is brought to the front instead of started again.
 bool startClaimSelection(platform::Launcher& launcher, const platform::ProgramFolder& folder,
                          const QString& claimFormat);
 
