@@ -3,6 +3,7 @@
 #include "qddata/claims_request.h"
 #include "support/small_disk.h"
 
+#include <cstdio>
 #include <unistd.h>
 
 using common::ClaimPage;
@@ -51,7 +52,7 @@ protected:
         folder.write(name, "earlier claims");
         run("c", "123\r\n");
         EXPECT_EQ(folder.read(kept), "earlier claims");
-        EXPECT_TRUE(consoleLines().contains(message + kept)) << console.str();
+        EXPECT_TRUE(errorLines().filter(message + kept).size() == 1) << errors.str();
         EXPECT_EQ(decodedPages().size(), 1u);
     }
     static QStringList ids(int first, int last)
@@ -219,7 +220,7 @@ TEST_F(ClaimsRequest, OlderClaimFileIsKeptUnderANewName)
     expectKeptBeside("ECSFILE.TXT", "ecsfile-20090307-140509.txt", "Kept the older ecsfile.txt as ");
 }
 
-TEST_F(ClaimsRequest, HandOverComesAfterReportIsClosedAndCommandIsGone)
+TEST_F(ClaimsRequest, TheCommandIsTakenOnlyOnceTheClaimsAreHandedOver)
 {
     db().addStandardClaim();
     folder.write("select.txt", "123\r\n");
@@ -228,19 +229,31 @@ TEST_F(ClaimsRequest, HandOverComesAfterReportIsClosedAndCommandIsGone)
     qddata::runClaimsRequest(context(), [&] {
         called = true;
         EXPECT_EQ(folder.read("report.zlt"), "Doe, Jane Q|Delta Mutual|02/20/2009| 145.50\r\n");
-        EXPECT_TRUE(folder.exists("esclaim.txt"));
-        EXPECT_FALSE(folder.exists("ecsfile.txt"));
+        EXPECT_EQ(decodedPages().size(), 1u);
+        EXPECT_FALSE(folder.exists("esclaim.txt"));
+        EXPECT_FALSE(folder.exists("esclaim.log"));
         EXPECT_FALSE(folder.exists("select.txt"));
-        QFile::remove(folder.file("actfile.txt"));
+        EXPECT_TRUE(folder.exists("actfile.txt"));
     });
     EXPECT_TRUE(called);
-    EXPECT_TRUE(folder.exists("ecsfile.txt"));
-    EXPECT_FALSE(folder.exists("esclaim.txt"));
-    // A command written after the hand-over is the front end's next one.
-    folder.write("actfile.txt", "r");
-    EXPECT_TRUE(folder.exists("actfile.txt"));
 }
 
+TEST_F(ClaimsRequest, ACommandTheFrontEndWritesOnSeeingTheAnswerStays)
+{
+    db().addStandardClaim();
+    auto ctx = context();
+    ctx.reached = [&](qddata::RequestStep step) {
+        if (step != qddata::RequestStep::HandedOver) return;
+        // As the front end does: a new file renamed over the old command.
+        folder.write("acttemp.txt", "r");
+        ASSERT_TRUE(::rename(folder.file("acttemp.txt").toLocal8Bit(), folder.file("actfile.txt").toLocal8Bit()) == 0);
+    };
+    folder.write("select.txt", "123\r\n");
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(decodedPages().size(), 1u);
+    EXPECT_EQ(folder.read("actfile.txt"), "r");
+}
 
 TEST_F(ClaimsRequest, AFullDiskHandsOverOnlyWholeClaimsAndMarksOnlyThose)
 {
@@ -273,9 +286,9 @@ TEST_F(ClaimsRequest, AFullDiskHandsOverOnlyWholeClaimsAndMarksOnlyThose)
     QFile report(disk.file("report.zlt"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_EQ(reportLines(report.readAll()), int(pages.size()));
-    EXPECT_TRUE(consoleLines().join("\n").contains("Unable to write esclaim.txt")) << console.str();
-    EXPECT_TRUE(consoleLines().contains(QStringLiteral("Claim %1 and the claims after it were not sent").arg(pages.size() + 1)))
-        << console.str();
+    EXPECT_TRUE(errorLines().join("\n").contains("Unable to write esclaim.txt")) << errors.str();
+    EXPECT_TRUE(errorLines().contains(QStringLiteral("Claim %1 and the claims after it were not sent").arg(pages.size() + 1)))
+        << errors.str();
     QFile complete(disk.file("complete.txt"));
     ASSERT_TRUE(complete.open(QIODevice::ReadOnly));
     EXPECT_TRUE(complete.readAll().startsWith("Action Failed\r\n"));
@@ -287,9 +300,10 @@ TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
     auto ctx = context();
     ctx.claimsPerBatch = 4;
     int syncs = 0;
-    // Each batch syncs esclaim.txt once: the second sync is the second batch's.
+    // Each batch syncs esclaim.txt, report.zlt and esclaim.log in turn:
+    // the fourth sync is the second batch's esclaim.txt.
     ctx.syncCall = [&](int fd) {
-        if (++syncs != 2) return ::fdatasync(fd);
+        if (++syncs != 4) return ::fdatasync(fd);
         errno = EIO;
         return -1;
     };
@@ -299,8 +313,8 @@ TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
     EXPECT_EQ(markedSent(), ids(1, 4));
     EXPECT_EQ(decodedPages().size(), 4u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 4);
-    EXPECT_TRUE(consoleLines().contains("Unable to write esclaim.txt: Input/output error. Claims 5 to 8 were not sent"))
-        << console.str();
+    EXPECT_TRUE(errorLines().contains("Unable to write esclaim.txt: Input/output error. Claims 5 to 8 were not sent"))
+        << errors.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
 }
 
@@ -311,8 +325,8 @@ TEST_F(ClaimsRequest, AClaimThatCannotBeMarkedNeverReachesTheClaimFile)
     run("c", selection(1, 3));
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_TRUE(prompter.messages[0].text.contains("RespPersonID"));
-    EXPECT_TRUE(consoleLines().contains(QStringLiteral("Claim 2 was not sent: \"RespPersonID\" \"\" is not a whole number")))
-        << console.str();
+    EXPECT_TRUE(errorLines().contains(QStringLiteral("Claim 2 was not sent: \"RespPersonID\" \"\" is not a whole number")))
+        << errors.str();
     EXPECT_EQ(markedSent(), ids(1, 1));
     EXPECT_EQ(decodedPages().size(), 1u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 1);
@@ -334,8 +348,8 @@ TEST_F(ClaimsRequest, ABatchTheDatabaseRefusesToMarkIsTakenBackOut)
     EXPECT_EQ(decodedPages().size(), 3u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 3);
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(consoleLines().join("\n").contains("Claims 4 to 5 were not sent: they could not be marked sent"))
-        << console.str();
+    EXPECT_TRUE(errorLines().join("\n").contains("Claims 4 to 5 were not sent: they could not be marked sent"))
+        << errors.str();
 }
 
 TEST_F(ClaimsRequest, AnUnfinishedClaimFileOfAnEarlierRequestIsKept)
@@ -353,7 +367,7 @@ TEST_F(ClaimsRequest, UnreachableDataSourceNeverReportsSuccess)
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(consoleLines().join("\n").contains("Unable to open the data source: ")) << console.str();
+    EXPECT_TRUE(errorLines().join("\n").contains("Unable to open the data source: ")) << errors.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\nUnable to open the data source: "));
 }
 

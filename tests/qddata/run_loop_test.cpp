@@ -10,11 +10,10 @@ TEST_F(RunLoop, NothingToDoPrintsTheBannerAndTouchesNothing)
 {
     folder.write("cancel.txt", "");
     qddata::Extractor(context()).run();
-    EXPECT_EQ(consoleLines(),
-              QStringList({"QDDATA Beta Version 1.0 Build 8",
-                           "No actfile.txt in " + QDir::toNativeSeparators(folder.path())
-                               + ": qddata answers the requests of QDECP in the working folder that Path in qdecp.ini"
-                                 " names; continue.txt there keeps it waiting for them."}));
+    EXPECT_EQ(consoleLines(), QStringList({"QDDATA Beta Version 1.0 Build 8"}));
+    EXPECT_EQ(errorLines(), QStringList({"No actfile.txt in " + QDir::toNativeSeparators(folder.path())
+                                         + ": qddata answers the requests of QDECP in the working folder that Path in"
+                                           " qdecp.ini names; continue.txt there keeps it waiting for them."}));
     EXPECT_TRUE(folder.exists("cancel.txt"));
     EXPECT_FALSE(folder.exists("complete.txt"));
 }
