@@ -541,12 +541,13 @@ void ClaimsRequest::keepOlderClaimFile()
 // loses nothing, and the claims still go out.
 void ClaimsRequest::closeFiles()
 {
-    const auto closed = [&](bool good, const QString& name, const QString& why) {
-        if (!good) context_.note(QStringLiteral("Closing %1 reported an error (%2); its content was made durable before")
-                                     .arg(name, why));
+    const auto close = [&](auto& file, const QString& name) {
+        if (!file.close())
+            context_.note(QStringLiteral("Closing %1 reported an error (%2); its content was made durable before")
+                              .arg(name, file.errorString()));
     };
-    closed(report_.close(), kReport, report_.errorString());
-    closed(claimFile_.close(), kClaimsWorking, claimFile_.errorString());
+    close(report_, kReport);
+    close(claimFile_, kClaimsWorking);
     journal_.close();
     reach(RequestStep::FilesClosed);
 }
@@ -604,6 +605,9 @@ bool ClaimsRequest::run(const std::function<void()>& takeCommand)
         connected = openDatabase(db);
         if (!connected) return false;
         if (takeOverUnfinished(db) == Earlier::Stuck) return false;
+    } else {
+        // A log whose claim file was handed over already.
+        context_.folder.remove(kClaimLog);
     }
     const bool selection = openSelection();
     if (!selection && !filesOpen_) return false;

@@ -3,7 +3,9 @@
 #include "qddata/claims_request.h"
 #include "support/small_disk.h"
 
+#include <QDir>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using common::ClaimPage;
@@ -425,4 +427,204 @@ TEST_F(ClaimsRequest, ACancelWrittenDuringTheRequestEndsItAfterTheNextClaim)
     EXPECT_EQ(decodedPages().size(), 3u);
     EXPECT_EQ(markedSent(), ids(1, 3));
     EXPECT_TRUE(consoleLines().contains("cancel.txt removed successfully.")) << console.str();
+}
+
+namespace {
+
+// Thrown where the program is stopped as a kill would stop it: nothing
+// after that point runs, the files and the database stay as they are.
+struct Killed {};
+
+class ClaimsEndToEnd : public ClaimsRequest {
+protected:
+    // Claims 1 to 5 in batches of two, stopped at the `nth` time `step` is
+    // reached; then the program is started again, as a polling loop would.
+    void killAndRestart(qddata::RequestStep step, int nth)
+    {
+        addClaims(1, 5);
+        folder.write("select.txt", selection(1, 5));
+        folder.write("actfile.txt", "c");
+        auto ctx = context();
+        ctx.claimsPerBatch = 2;
+        int seen = 0;
+        ctx.reached = [&](qddata::RequestStep s) {
+            if (s == step && ++seen == nth) throw Killed{};
+        };
+        EXPECT_THROW(qddata::Extractor(ctx).run(), Killed);
+        qddata::Extractor(context()).run();
+    }
+    // Every claim marked sent is handed over, once, with its report line.
+    void expectEveryClaimHandedOverOnce(const char* what)
+    {
+        EXPECT_EQ(markedSent(), ids(1, 5)) << what;
+        EXPECT_EQ(decodedPages().size(), 5u) << what;
+        EXPECT_EQ(reportLines(folder.read("report.zlt")), 5) << what;
+        for (const char* gone : {"esclaim.txt", "esclaim.log", "select.txt", "actfile.txt"})
+            EXPECT_FALSE(folder.exists(gone)) << what << ": " << gone;
+    }
+};
+
+} // namespace
+
+TEST_F(ClaimsEndToEnd, AKillAnywhereLosesNoMarkedClaimAndSendsNoneTwice)
+{
+    using Step = qddata::RequestStep;
+    struct Case {
+        const char* name;
+        Step step;
+        int nth;
+    };
+    const Case cases[] = {
+        {"first claim written", Step::ClaimWritten, 1},
+        {"first batch durable, not marked", Step::BatchDurable, 1},
+        {"second batch durable, first marked", Step::BatchDurable, 2},
+        {"first batch marked", Step::BatchMarked, 1},
+        {"last batch marked", Step::BatchMarked, 3},
+        {"files closed", Step::FilesClosed, 1},
+        {"select.txt taken, not renamed", Step::SelectionTaken, 1},
+        {"renamed, log still there", Step::HandedOver, 1},
+        {"log removed, command still there", Step::LogRemoved, 1},
+    };
+    for (const Case& c : cases) {
+        db().reset();
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) QFile::remove(folder.file(name));
+        killAndRestart(c.step, c.nth);
+        expectEveryClaimHandedOverOnce(c.name);
+    }
+}
+
+TEST_F(ClaimsEndToEnd, TheRestartSaysWhatItTookOverAndWhatItCutOff)
+{
+    killAndRestart(qddata::RequestStep::BatchDurable, 2);
+    EXPECT_TRUE(errorLines().contains("The unfinished esclaim.txt of an earlier request held 2 claims marked sent; they"
+                                      " are handed over with this request. 2 claims after them were not marked sent"
+                                      " and were cut off"))
+        << errors.str();
+}
+
+TEST_F(ClaimsEndToEnd, AFailedRenameIsAFailureAndTheNextRequestHandsTheClaimsOver)
+{
+    addClaims(1, 5);
+    QDir().mkpath(folder.file("ecsfile.txt/in the way"));
+    run("c", selection(1, 3));
+    EXPECT_EQ(consoleLines(), QStringList({"Get claims selected", "Unable to Encrypt claims"}));
+    EXPECT_TRUE(errorLines().join("\n").contains("esclaim.txt could not be renamed to ecsfile.txt: Is a directory"))
+        << errors.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+    EXPECT_TRUE(folder.exists("esclaim.txt"));
+    EXPECT_EQ(markedSent(), ids(1, 3));
+
+    QDir(folder.file("ecsfile.txt")).removeRecursively();
+    run("c", selection(4, 5));
+    EXPECT_EQ(markedSent(), ids(1, 5));
+    EXPECT_EQ(decodedPages().size(), 5u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 5);
+    EXPECT_FALSE(folder.exists("esclaim.txt"));
+}
+
+TEST_F(ClaimsEndToEnd, AFailingCloseStillHandsTheDurableClaimsOver)
+{
+    addClaims(1, 3);
+    auto ctx = context();
+    ctx.closeCall = [](int fd) {
+        ::close(fd);
+        errno = EIO;
+        return -1;
+    };
+    folder.write("select.txt", selection(1, 3));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(markedSent(), ids(1, 3));
+    EXPECT_EQ(decodedPages().size(), 3u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 3);
+    EXPECT_TRUE(consoleLines().contains("Encrypted claims"));
+    EXPECT_TRUE(errorLines().contains("Closing esclaim.txt reported an error (Input/output error); its content was made"
+                                      " durable before"))
+        << errors.str();
+}
+
+TEST_F(ClaimsEndToEnd, AFailedReportSyncKeepsTheListingWholeAndMarksOnlyWhatItLists)
+{
+    addClaims(1, 5);
+    auto ctx = context();
+    ctx.claimsPerBatch = 2;
+    int syncs = 0;
+    // Each batch syncs esclaim.txt, report.zlt and esclaim.log in turn:
+    // the fifth sync is the second batch's report.zlt.
+    ctx.syncCall = [&](int fd) {
+        if (++syncs != 5) return ::fdatasync(fd);
+        errno = EIO;
+        return -1;
+    };
+    folder.write("select.txt", selection(1, 5));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(markedSent(), ids(1, 2));
+    EXPECT_EQ(decodedPages().size(), 2u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 2);
+    EXPECT_TRUE(errorLines().contains("Unable to write report.zlt: Input/output error. Claims 3 to 4 were not sent"))
+        << errors.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+}
+
+TEST_F(ClaimsEndToEnd, AFailedFolderSyncAfterTheHandOverIsSaid)
+{
+    addClaims(1, 2);
+    auto ctx = context();
+    ctx.syncCall = [](int fd) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    };
+    folder.write("select.txt", selection(1, 2));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(decodedPages().size(), 2u);
+    EXPECT_TRUE(errorLines().join("\n").contains("ecsfile.txt is in place, but syncing its folder failed (Input/output"
+                                                 " error)"))
+        << errors.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+}
+
+TEST_F(ClaimsEndToEnd, AClaimMarkedSentAlreadyIsSkippedAndSaid)
+{
+    addClaims(1, 3);
+    db().exec(R"(update "Ins Claim Info" set "Claim status" = 2 where "Submit ID" = 2)");
+    run("c", selection(1, 3));
+    EXPECT_EQ(decodedPages().size(), 2u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 2);
+    const QString line = "Claims already marked sent were skipped, not extracted again: 2";
+    EXPECT_TRUE(errorLines().contains(line)) << errors.str();
+    EXPECT_EQ(consoleLines(), QStringList({"Get claims selected", "Encrypted claims"}));
+    EXPECT_EQ(folder.read("complete.txt"), "Completed Action Successfully\r\n" + line.toLatin1() + "\r\n");
+}
+
+TEST_F(ClaimsEndToEnd, AClaimNamedTwiceIsExtractedOnceWhateverTheBatches)
+{
+    std::vector<std::vector<ClaimPage>> results;
+    for (const std::size_t perBatch : {std::size_t(1), std::size_t(2), std::size_t(1000)}) {
+        db().reset();
+        addClaims(1, 3);
+        auto ctx = context();
+        ctx.claimsPerBatch = perBatch;
+        errors.str({});
+        folder.write("select.txt", "1\r\n2\r\n1\r\n3\r\n2\r\n");
+        folder.write("actfile.txt", "c");
+        qddata::Extractor(ctx).run();
+        results.push_back(decodedPages());
+        EXPECT_EQ(results.back().size(), 3u) << perBatch;
+        EXPECT_EQ(reportLines(folder.read("report.zlt")), 3) << perBatch;
+        EXPECT_TRUE(errorLines().contains("Claims named more than once in select.txt were extracted once: 1, 2"))
+            << perBatch << ": " << errors.str();
+    }
+    const auto rows = [](const std::vector<ClaimPage>& pages) {
+        QByteArrayList all;
+        for (const ClaimPage& page : pages)
+            for (int row = 0; row < ClaimPage::kRows; ++row) all << page.row(row).toByteArray();
+        return all;
+    };
+    for (std::size_t i = 1; i < results.size(); ++i) EXPECT_EQ(rows(results[i]), rows(results[0])) << i;
 }
