@@ -72,3 +72,18 @@ TEST_F(RunLoop, MarkerNamesIgnoreCase)
     EXPECT_FALSE(folder.exists("SELECT.TXT"));
     EXPECT_TRUE(folder.exists("ecsfile.txt"));
 }
+
+TEST_F(RunLoop, CompleteTxtTellsTheOutcomeOfTheLastRequestOnly)
+{
+    folder.write("continue.txt", "");
+    int pumps = 0;
+    clock.onPump([&](const QDateTime&) {
+        if (++pumps != 1) return;
+        // After a claims request that failed, a list that goes well.
+        folder.write("actfile.txt", "r");
+        QFile::remove(folder.file("continue.txt"));
+    });
+    run("c"); // no select.txt
+    EXPECT_TRUE(folder.exists("batch.txt"));
+    EXPECT_EQ(folder.read("complete.txt"), "Completed Action Successfully\r\n");
+}
