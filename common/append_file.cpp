@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace common {
@@ -29,6 +30,27 @@ bool AppendFile::create(const QString& path)
     durableLength_ = 0;
     fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     return fd_ >= 0 || fail(errno);
+}
+
+bool AppendFile::openAt(const QString& path, qint64 length)
+{
+    close();
+    damaged_ = false;
+    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) return fail(errno);
+    struct stat info {};
+    const bool stated = ::fstat(fd_, &info) == 0;
+    if (!stated || info.st_size < length) {
+        const int error = stated ? ENODATA : errno;
+        close();
+        return fail(error);
+    }
+    length_ = info.st_size;
+    durableLength_ = length_;
+    if (length_ == length && ::lseek(fd_, length, SEEK_SET) == length) return true;
+    if (cutBackTo(length)) return true;
+    close();
+    return false;
 }
 
 int AppendFile::syncNow() const
@@ -98,7 +120,7 @@ bool AppendFile::cutBackTo(qint64 length)
 bool AppendFile::close()
 {
     if (fd_ < 0) return true;
-    const int result = ::close(fd_);
+    const int result = closeCall_ ? closeCall_(fd_) : ::close(fd_);
     fd_ = -1;
     return result == 0 || fail(errno);
 }

@@ -21,12 +21,19 @@ public:
 
     // Creates the file empty (truncating an older one).
     bool create(const QString& path);
+    // Opens an existing file to go on appending after its first `length`
+    // bytes; what stands after them is cut off durably. Fails when the file
+    // is shorter.
+    bool openAt(const QString& path, qint64 length);
     bool isOpen() const { return fd_ >= 0; }
 
     // The call that makes appended bytes durable (fdatasync by default). A
     // call that fails (-1 with errno) cuts the file back to what the last
     // good one made durable.
     void setSyncCall(std::function<int(int fd)> syncCall) { syncCall_ = std::move(syncCall); }
+    // How the descriptor is closed (close by default); tests put in one
+    // that fails.
+    void setCloseCall(std::function<int(int fd)> closeCall) { closeCall_ = std::move(closeCall); }
 
     // Appends all of `bytes` or, failing that, nothing.
     bool append(QByteArrayView bytes);
@@ -61,6 +68,7 @@ private:
     bool damaged_ = false;
     QString error_;
     std::function<int(int)> syncCall_;
+    std::function<int(int)> closeCall_;
 };
 
 } // namespace common

@@ -2,6 +2,8 @@
 
 #include "common/extract_dates.h"
 
+#include <QFile>
+
 
 namespace common {
 
@@ -48,6 +50,23 @@ QByteArray ClaimScrambler::start(std::uint32_t seed)
     return header;
 }
 
+bool ClaimScrambler::resume(QByteArrayView header, int keyIndex)
+{
+    if (header.size() != ClaimPage::kRows || keyIndex < 0 || keyIndex >= ClaimPage::kRows) return false;
+    LinePermutation order{};
+    std::array<bool, ClaimPage::kRows> seen{};
+    for (int i = 0; i < ClaimPage::kRows; ++i) {
+        const std::uint8_t stored = std::uint8_t(header[i]);
+        order[i] = style_ == HeaderStyle::Masked ? stored ^ kScrambleMask : stored;
+        if (order[i] >= ClaimPage::kRows || seen[order[i]]) return false;
+        seen[order[i]] = true;
+    }
+    permutation_ = order;
+    keyIndex_ = keyIndex;
+    started_ = true;
+    return true;
+}
+
 QByteArray ClaimScrambler::encodeClaim(const ClaimPage& page)
 {
     QByteArray out;
@@ -79,6 +98,19 @@ bool ScrambledClaimFile::create(const QString& path)
     headerWritten_ = false;
     durableKeyIndex_ = 0;
     return file_.create(path);
+}
+
+bool ScrambledClaimFile::resume(const QString& path, qint64 length)
+{
+    if (length <= 0) return create(path);
+    QFile file(path);
+    if (length < ClaimPage::kRows || !file.open(QIODevice::ReadOnly)) return false;
+    // Every byte after the header moved the key index on by one.
+    const int keyIndex = int((length - ClaimPage::kRows) % ClaimPage::kRows);
+    if (!scrambler_.resume(file.read(ClaimPage::kRows), keyIndex) || !file_.openAt(path, length)) return false;
+    headerWritten_ = true;
+    durableKeyIndex_ = keyIndex;
+    return true;
 }
 
 void ScrambledClaimFile::rewindTo(const Mark& mark)

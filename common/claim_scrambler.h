@@ -53,6 +53,10 @@ public:
     // header bytes.
     QByteArray start(std::uint32_t seed);
 
+    // Takes up the row order from a file's header again, to go on after
+    // the key index `keyIndex`; false when the header holds no row order.
+    bool resume(QByteArrayView header, int keyIndex);
+
     // The encoded rows of one claim (only after start()).
     QByteArray encodeClaim(const ClaimPage& page);
 
@@ -87,11 +91,17 @@ public:
     // Creates the file empty (truncating an older one).
     bool create(const QString& path);
 
+    // Opens a file this class wrote, to append after its first `length`
+    // bytes (whole claims); what stands after them is cut off. False when
+    // the file is shorter or its header holds no row order.
+    bool resume(const QString& path, qint64 length);
+
     bool started() const { return headerWritten_; }
 
     // The call that makes appended bytes durable (fdatasync by default); see
     // AppendFile::setSyncCall.
     void setSyncCall(std::function<int(int fd)> syncCall) { file_.setSyncCall(std::move(syncCall)); }
+    void setCloseCall(std::function<int(int fd)> closeCall) { file_.setCloseCall(std::move(closeCall)); }
 
     // Draws the row order and appends the header.
     bool start(std::uint32_t seed);

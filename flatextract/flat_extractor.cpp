@@ -7,6 +7,7 @@
 #include "selection_file.h"
 
 #include "common/claim_scrambler.h"
+#include "common/hand_over.h"
 #include "common/extract_dates.h"
 #include "common/report_line.h"
 #include "platform/file_resolver.h"
@@ -15,8 +16,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace flat {
 namespace {
@@ -136,13 +141,19 @@ private:
     QByteArray failures_;
 };
 
+// One rename(2) in the working folder, never a copy, then the folder is
+// synced so that the answer survives a power loss.
 bool Extractor::handOver(const char* from, const char* to)
 {
     removeInFolder(work_, to);
-    QFile answer(existingOrNamed(work_, from));
-    if (answer.rename(platform::joinPath(work_, QString::fromLatin1(to)))) return true;
-    tell(QStringLiteral("Unable to rename %1 to %2: %3")
-             .arg(QString::fromLatin1(from), QString::fromLatin1(to), answer.errorString()));
+    const auto error = common::handOverFile(existingOrNamed(work_, from), platform::joinPath(work_, QString::fromLatin1(to)));
+    if (!error) return true;
+    if (error->step == common::HandOverError::Step::Rename)
+        tell(QStringLiteral("Unable to rename %1 to %2: %3")
+                 .arg(QString::fromLatin1(from), QString::fromLatin1(to), error->text()));
+    else
+        tell(QStringLiteral("%1 is in place, but syncing its folder failed (%2): after a power loss it may be missing")
+                 .arg(QString::fromLatin1(to), error->text()));
     return false;
 }
 
@@ -152,7 +163,10 @@ Answer Extractor::claimList()
     FixedRecordFile reports(files::kReport);
     const bool reportsOpen = reports.open(dataFolder_);
     QFile list(platform::joinPath(work_, QStringLiteral("batchtmp.txt")));
-    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Answer::NotGiven;
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        tell(QStringLiteral("Unable to create batchtmp.txt: ") + list.errorString());
+        return Answer::NotGiven;
+    }
     if (!reportsOpen) {
         // An empty list, so that the picker shows one instead of waiting.
         list.close();
@@ -205,6 +219,7 @@ bool Extractor::writeClaims(PracticeData& data, QFile& selection, QFile& report,
         if (cancel_.takeIfPresent()) break;
     }
     if (!report.flush()) return reportFailed(report.errorString());
+    if (::fdatasync(report.handle()) != 0) return reportFailed(QString::fromLocal8Bit(std::strerror(errno)));
     if (!claimFile.sync() || !claimFile.close()) return claimFileFailed();
     return true;
 }
@@ -223,6 +238,10 @@ Answer Extractor::claims()
     common::ScrambledClaimFile claimFile(common::HeaderStyle::Plain);
     const QString claimPath = platform::joinPath(work_, QStringLiteral("esclaim.txt"));
     const bool claimFileOpen = claimFile.create(claimPath);
+    if (!dataOpen) tell(QStringLiteral("Unable to open the practice data files in ") + QDir::toNativeSeparators(dataFolder_));
+    if (!selectionOpen) tell(QStringLiteral("Unable to open select.txt: ") + selection.errorString());
+    if (!reportOpen) tell(QStringLiteral("Unable to create report.zlt: ") + report.errorString());
+    if (!claimFileOpen) tell(QStringLiteral("Unable to create esclaim.txt: ") + claimFile.errorString());
     if (!dataOpen || !selectionOpen || !reportOpen || !claimFileOpen) return Answer::NotGiven;
 
     const bool written = writeClaims(data, selection, report, claimFile);
@@ -261,16 +280,33 @@ QByteArray missingDataFolderLine(const platform::RegistryStore* registry, bool e
            + QDir::toNativeSeparators(file).toLocal8Bit() + ".\n";
 }
 
-QByteArray runFlatExtract(const ExtractorRun& run)
+namespace {
+
+QByteArray missingFolderLine(const QString& folder)
+{
+    return "The practice data folder " + QDir::toNativeSeparators(folder).toLocal8Bit()
+           + " that PATH names does not exist: no request was answered.\n";
+}
+
+} // namespace
+
+RunOutput runFlatExtract(const ExtractorRun& run)
 {
     CommandFile command(run.workFolder);
-    if (!command.open()) return kVersionLine + usageLine(run.workFolder);
+    if (!command.open()) return {kVersionLine, usageLine(run.workFolder)};
 
     const bool easyDentalOnly = existsInFolder(run.workFolder, "nodx.txt");
     const auto dataFolder = run.registry ? findDataFolder(*run.registry, easyDentalOnly) : std::nullopt;
     if (!dataFolder) {
         command.consume();
-        return missingDataFolderLine(run.registry, easyDentalOnly);
+        return {{}, missingDataFolderLine(run.registry, easyDentalOnly)};
+    }
+    // Asking again would not make the folder appear: the command goes, and
+    // no answer file is begun.
+    const QString dataPath = QDir(run.workFolder).filePath(*dataFolder);
+    if (!QFileInfo(dataPath).isDir()) {
+        command.consume();
+        return {{}, missingFolderLine(dataPath)};
     }
     const auto letter = command.letter();
     Extractor extractor(run, *dataFolder, command);
@@ -278,7 +314,7 @@ QByteArray runFlatExtract(const ExtractorRun& run)
     if (letter == 'r' || letter == 'R') answer = extractor.claimList();
     else if (letter == 'c' || letter == 'C') answer = extractor.claims();
     if (answer == Answer::Given) command.consume();
-    return extractor.failures();
+    return {{}, extractor.failures()};
 }
 
 } // namespace flat

@@ -26,9 +26,16 @@ struct ExtractorRun {
     QDateTime now;                          // today, and the seconds that seed the claim file
 };
 
-// Answers the command; returns what goes to standard output: the version
-// and usage lines when there is no command, the missing data folder when no
-// registry key names one, a line for each write that failed, else nothing.
-QByteArray runFlatExtract(const ExtractorRun& run);
+// What a run says. Standard output carries the version line alone (when
+// there is no command), so that a caller reading it is not disturbed; every
+// other line goes to standard error: the usage line, the missing data
+// folder, and a line for each failure.
+struct RunOutput {
+    QByteArray out;
+    QByteArray errors;
+};
+
+// Answers the command.
+RunOutput runFlatExtract(const ExtractorRun& run);
 
 } // namespace flat

@@ -15,7 +15,8 @@ int main(int argc, char** argv)
     run.workFolder = QDir::currentPath();
     run.registry = &registry;
     run.now = QDateTime::currentDateTime();
-    const QByteArray output = flat::runFlatExtract(run);
-    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+    const flat::RunOutput output = flat::runFlatExtract(run);
+    std::fwrite(output.out.constData(), 1, size_t(output.out.size()), stdout);
+    std::fwrite(output.errors.constData(), 1, size_t(output.errors.size()), stderr);
     return 0;
 }

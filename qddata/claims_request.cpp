@@ -2,10 +2,12 @@
 
 #include "common/append_file.h"
 #include "common/claim_scrambler.h"
+#include "common/hand_over.h"
 #include "common/extract_dates.h"
 #include "common/report_line.h"
 #include "platform/clock.h"
 #include "platform/whole_file.h"
+#include "qddata/claim_journal.h"
 #include "qddata/claim_page_fill.h"
 #include "qddata/claim_queries.h"
 #include "qddata/status_writeback.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <deque>
 #include <optional>
+#include <set>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -63,11 +66,15 @@ private:
 };
 
 // The Submit IDs of select.txt, a stretch at a time, each stretch read
-// ahead from the database. An empty line ends the selection.
+// ahead from the database. An empty line ends the selection. A claim is
+// taken once per request, and never when it is marked sent already (a
+// second window of the front end may still list it): such claims are
+// passed over and collected for the request to say.
 class ClaimQueue {
 public:
-    ClaimQueue(QFile& selection, ClaimReader& reader, const ExtractorContext& context)
-        : selection_(selection), reader_(reader), context_(context)
+    ClaimQueue(QFile& selection, ClaimReader& reader, PracticeDatabase& db, const ExtractorContext& context,
+               const std::set<qint64>& carriedOver)
+        : selection_(selection), reader_(reader), db_(db), context_(context), carriedOver_(carriedOver)
     {
     }
 
@@ -80,32 +87,64 @@ public:
         return id;
     }
 
+    const QStringList& alreadySent() const { return alreadySent_; }
+    const QStringList& namedTwice() const { return namedTwice_; }
+
 private:
-    void readAhead()
+    // The next ids of select.txt, each with its key when it has one.
+    std::vector<std::pair<QString, std::optional<qint64>>> readIds()
     {
-        QList<qint64> keys;
-        while (!ended_ && ahead_.size() < kReadAheadClaims) {
+        std::vector<std::pair<QString, std::optional<qint64>>> ids;
+        while (!ended_ && ids.size() < kReadAheadClaims) {
             const auto id = selection_.nextId();
             if (!id || id->isEmpty()) {
                 ended_ = true;
                 break;
             }
-            ahead_.push_back(*id);
-            if (const auto key = wholeNumber(*id)) keys << *key;
+            ids.emplace_back(*id, wholeNumber(*id));
         }
+        return ids;
+    }
+
+    void readAhead()
+    {
+        const auto ids = readIds();
+        if (ids.empty()) return;
+        QList<qint64> keys;
+        for (const auto& [id, key] : ids)
+            if (key) keys << *key;
         try {
+            const std::set<qint64> sent = claimsMarkedSent(db_, keys);
+            keys.clear();
+            for (const auto& [id, key] : ids) {
+                if (key && !taken_.insert(*key).second) {
+                    namedTwice_ << id;
+                    continue;
+                }
+                if (key && carriedOver_.contains(*key)) continue;
+                if (key && sent.contains(*key)) {
+                    alreadySent_ << id;
+                    continue;
+                }
+                ahead_.push_back(id);
+                if (key) keys << *key;
+            }
             reader_.readAhead(keys);
         } catch (const DatabaseError& error) {
-            context_.fail(
-                QStringLiteral("Claims from %1 on were not sent: %2").arg(ahead_.front(), error.description()));
+            context_.fail(QStringLiteral("Claims from %1 on were not sent: %2").arg(ids.front().first, error.description()));
             throw;
         }
     }
 
     SelectionReader selection_;
     ClaimReader& reader_;
+    PracticeDatabase& db_;
     const ExtractorContext& context_;
+    const std::set<qint64>& carriedOver_;
     std::deque<QString> ahead_;
+    std::set<qint64> taken_;
+    QStringList alreadySent_;
+    QStringList namedTwice_;
     bool ended_ = false;
 };
 
@@ -162,6 +201,16 @@ struct Batch {
     }
 };
 
+QString stamp(const platform::Clock& clock)
+{
+    return clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+QString idList(const QStringList& ids)
+{
+    return ids.join(QStringLiteral(", "));
+}
+
 class ClaimsRequest {
 public:
     explicit ClaimsRequest(const ExtractorContext& context)
@@ -170,23 +219,41 @@ public:
         if (context.syncCall) {
             claimFile_.setSyncCall(context.syncCall);
             report_.setSyncCall(context.syncCall);
+            journal_.setSyncCall(context.syncCall);
+        }
+        if (context.closeCall) {
+            claimFile_.setCloseCall(context.closeCall);
+            report_.setCloseCall(context.closeCall);
         }
     }
 
-    bool run(const std::function<void()>& beforeHandOver);
+    bool run(const std::function<void()>& takeCommand);
 
 private:
-    bool openFiles();
-    bool keepUnfinishedClaimFile();
+    enum class Earlier { None, TakenOver, Stuck };
+
+    void reach(RequestStep step) const
+    {
+        if (context_.reached) context_.reached(step);
+    }
+    bool openDatabase(PracticeDatabase& db);
+    Earlier takeOverUnfinished(PracticeDatabase& db);
+    bool resumeAt(const std::vector<JournalEntry>& entries, std::size_t kept);
+    bool setAsideUnfinished();
+    bool openSelection();
+    bool createFiles();
     bool cancelled();
     // False when the request must stop.
     bool processClaims(PracticeDatabase& db);
     bool processClaim(ClaimReader& reader, const QString& id);
     bool startClaimFile();
-    bool append(const ClaimData& data);
+    bool append(const ClaimData& data, const QString& id);
+    bool makeBatchDurable();
     bool commitBatch(PracticeDatabase& db);
     void takeBatchBackOut();
-    bool handOver(const std::function<void()>& beforeHandOver);
+    void sayPassedOver(const ClaimQueue& queue) const;
+    void closeFiles();
+    bool handOver(const std::function<void()>& takeCommand);
     void keepOlderClaimFile();
     bool fail(const QString& line);
 
@@ -194,10 +261,15 @@ private:
     QFile select_;
     common::AppendFile report_;
     common::ScrambledClaimFile claimFile_;
+    ClaimJournal journal_;
     CancelWatch cancel_;
     common::ClaimPage page_;
     QByteArray today_;
     Batch batch_;
+    // Claims of an unfinished claim file of an earlier request, marked
+    // sent, that this request hands over with its own.
+    std::set<qint64> carriedOver_;
+    bool filesOpen_ = false;
 };
 
 bool ClaimsRequest::fail(const QString& line)
@@ -206,35 +278,108 @@ bool ClaimsRequest::fail(const QString& line)
     return false;
 }
 
-QString stamp(const platform::Clock& clock)
+bool ClaimsRequest::openDatabase(PracticeDatabase& db)
 {
-    return clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    try {
+        db.open(context_.connectionString);
+        return true;
+    } catch (const DatabaseError& error) {
+        context_.fail(QStringLiteral("Unable to open the data source: ") + error.description());
+        context_.showError(error);
+        return false;
+    }
 }
 
-// An esclaim.txt left by a request that crashed or could not hand it over
-// holds claims already marked sent: it is kept, not truncated.
-bool ClaimsRequest::keepUnfinishedClaimFile()
+// A claim file without its log (left by an older version of this program):
+// which of its claims are marked sent is unknown, so it is kept aside for
+// a person to look at.
+bool ClaimsRequest::setAsideUnfinished()
 {
     const MarkerFolder& folder = context_.folder;
-    const QString existing = folder.existing(kClaimsWorking);
-    if (existing.isEmpty() || QFileInfo(existing).size() == 0) return true;
     const QString kept = folder.freeNameBeside(kClaimsWorking, stamp(context_.clock));
-    if (!folder.rename(kClaimsWorking, kept)) return false;
-    context_.say(QStringLiteral("Kept the unfinished esclaim.txt of an earlier request as ") + kept);
+    if (folder.rename(kClaimsWorking, kept)) return false;
+    context_.fail(QStringLiteral("Kept the unfinished esclaim.txt of an earlier request as ") + kept
+                  + QStringLiteral(": it has no esclaim.log, so which of its claims are marked sent is unknown"));
     return true;
 }
 
-bool ClaimsRequest::openFiles()
+// Opens the three files to go on after the first `kept` claims of the log.
+bool ClaimsRequest::resumeAt(const std::vector<JournalEntry>& entries, std::size_t kept)
 {
     const MarkerFolder& folder = context_.folder;
-    select_.setFileName(folder.existing(kSelect));
-    if (folder.existing(kSelect).isEmpty() || !select_.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Unable to open select.txt in read only mode"));
-    if (!keepUnfinishedClaimFile() || !claimFile_.create(folder.pathFor(kClaimsWorking)))
-        return fail(QStringLiteral("Unable to open esclaim.txt in read write mode"));
-    today_ = common::todayText(context_.clock).date;
-    if (!report_.create(folder.pathFor(kReport)))
-        return fail(QStringLiteral("Unable to open report.zlt in read write mode"));
+    const JournalEntry end = kept == 0 ? JournalEntry{} : entries[kept - 1];
+    const QString claimPath = folder.existing(kClaimsWorking);
+    if (!claimFile_.resume(claimPath, end.claimFileEnd))
+        return fail(QStringLiteral("Unable to take up the unfinished esclaim.txt of an earlier request: ")
+                    + claimFile_.errorString());
+    if (!journal_.openAt(folder.pathFor(kClaimLog), end.journalEnd))
+        return fail(QStringLiteral("Unable to take up esclaim.log: ") + journal_.errorString());
+    const QString reportPath = folder.exists(kReport) ? folder.existing(kReport) : folder.pathFor(kReport);
+    if (end.reportEnd == 0 ? report_.create(reportPath) : report_.openAt(reportPath, end.reportEnd)) return true;
+    return fail(QStringLiteral("report.zlt does not hold the lines of the claims of the unfinished esclaim.txt: ")
+                + report_.errorString());
+}
+
+// An esclaim.txt that an earlier request did not hand over (it was killed,
+// or the rename failed) holds claims marked sent, which must go out, and
+// perhaps claims after them that are not marked, which are cut off: they
+// are still listed and will be extracted again.
+ClaimsRequest::Earlier ClaimsRequest::takeOverUnfinished(PracticeDatabase& db)
+{
+    const MarkerFolder& folder = context_.folder;
+    const QString existing = folder.existing(kClaimsWorking);
+    if (existing.isEmpty() || QFileInfo(existing).size() == 0) {
+        folder.remove(kClaimLog);
+        return Earlier::None;
+    }
+    const auto entries = readJournal(folder.existing(kClaimLog));
+    if (!entries) return setAsideUnfinished() ? Earlier::None : Earlier::Stuck;
+    QList<qint64> keys;
+    for (const JournalEntry& entry : *entries) keys << entry.submitId;
+    std::set<qint64> marked;
+    try {
+        marked = claimsMarkedSent(db, keys);
+    } catch (const DatabaseError& error) {
+        context_.fail(QStringLiteral("The unfinished esclaim.txt of an earlier request stays: ") + error.description());
+        context_.showError(error);
+        return Earlier::Stuck;
+    }
+    // Batches are marked in order: the marked claims come first.
+    std::size_t kept = entries->size();
+    while (kept > 0 && !marked.contains((*entries)[kept - 1].submitId)) --kept;
+    if (!resumeAt(*entries, kept)) return Earlier::Stuck;
+    filesOpen_ = true;
+    for (std::size_t i = 0; i < kept; ++i) carriedOver_.insert((*entries)[i].submitId);
+    QString line = QStringLiteral("The unfinished esclaim.txt of an earlier request held %1 claims marked sent;"
+                                  " they are handed over with this request")
+                       .arg(kept);
+    if (kept < entries->size())
+        line += QStringLiteral(". %1 claims after them were not marked sent and were cut off").arg(entries->size() - kept);
+    context_.note(line);
+    return Earlier::TakenOver;
+}
+
+bool ClaimsRequest::openSelection()
+{
+    const QString path = context_.folder.existing(kSelect);
+    select_.setFileName(path);
+    if (!path.isEmpty() && select_.open(QIODevice::ReadOnly)) return true;
+    context_.sayFailure(QStringLiteral("Unable to open select.txt in read only mode"));
+    return false;
+}
+
+bool ClaimsRequest::createFiles()
+{
+    const MarkerFolder& folder = context_.folder;
+    if (!journal_.create(folder.pathFor(kClaimLog)) || !claimFile_.create(folder.pathFor(kClaimsWorking))) {
+        context_.sayFailure(QStringLiteral("Unable to open esclaim.txt in read write mode"));
+        return false;
+    }
+    if (!report_.create(folder.pathFor(kReport))) {
+        context_.sayFailure(QStringLiteral("Unable to open report.zlt in read write mode"));
+        return false;
+    }
+    filesOpen_ = true;
     return true;
 }
 
@@ -248,14 +393,19 @@ bool ClaimsRequest::startClaimFile()
     return claimFile_.start(std::uint32_t(fresh.seconds));
 }
 
-// The report line first, then the page: a page that does not fit takes its
-// report line back out with it.
-bool ClaimsRequest::append(const ClaimData& data)
+// The report line first, then the page, then the log's line: a page that
+// does not fit takes its report line back out with it.
+bool ClaimsRequest::append(const ClaimData& data, const QString& id)
 {
     const qint64 reportBefore = report_.length();
     if (!report_.append(common::formatReportLine(claimReportLine(data))))
         return fail(QStringLiteral("Unable to write report.zlt: ") + report_.errorString());
-    if (startClaimFile() && claimFile_.appendClaim(page_)) return true;
+    if (startClaimFile() && claimFile_.appendClaim(page_)) {
+        if (journal_.record(wholeNumberKey(id, QStringLiteral("Submit ID of select.txt")), claimFile_.length(),
+                            report_.length()))
+            return true;
+        return fail(QStringLiteral("Unable to write esclaim.log: ") + journal_.errorString());
+    }
     const QString why = claimFile_.errorString();
     if (!report_.cutBackTo(reportBefore))
         fail(QStringLiteral("report.zlt could not be cut back: it lists a claim too many"));
@@ -273,7 +423,7 @@ bool ClaimsRequest::processClaim(ClaimReader& reader, const QString& id)
         const ClaimData data = reader.load(wholeNumberKey(id, QStringLiteral("Submit ID of select.txt")));
         checkWriteBackKeys(data.claim);
         fillClaimPage(data, today_, page_);
-        if (!append(data)) {
+        if (!append(data, id)) {
             context_.fail(QStringLiteral("Claim %1 and the claims after it were not sent").arg(id));
             return false;
         }
@@ -283,6 +433,7 @@ bool ClaimsRequest::processClaim(ClaimReader& reader, const QString& id)
         context_.fail(QStringLiteral("Claim %1 was not sent: %2").arg(id, error.description()));
         throw;
     }
+    reach(RequestStep::ClaimWritten);
     return true;
 }
 
@@ -292,22 +443,33 @@ void ClaimsRequest::takeBatchBackOut()
         context_.fail(QStringLiteral("esclaim.txt could not be cut back: it holds claims that are not marked sent"));
 }
 
-// Makes the batch durable in the claim file, then marks it sent in one
-// transaction. A batch that cannot be made durable is marked not at all;
-// one that cannot be marked is taken back out of the files.
+// The claim file, its report lines and the log's lines for them, durable
+// together; a failure leaves none of the batch in the files.
+bool ClaimsRequest::makeBatchDurable()
+{
+    QString failed;
+    if (!claimFile_.sync()) failed = QStringLiteral("Unable to write esclaim.txt: ") + claimFile_.errorString();
+    else if (!report_.sync()) failed = QStringLiteral("Unable to write report.zlt: ") + report_.errorString();
+    else if (!journal_.sync()) failed = QStringLiteral("Unable to write esclaim.log: ") + journal_.errorString();
+    if (failed.isEmpty()) return true;
+    const QString notSent = batch_.notSent();
+    takeBatchBackOut();
+    batch_ = {};
+    return fail(QStringLiteral("%1. %2").arg(failed, notSent));
+}
+
+// Makes the batch durable, then marks it sent in one transaction. A batch
+// that cannot be made durable is marked not at all; one that cannot be
+// marked is taken back out of the files.
 bool ClaimsRequest::commitBatch(PracticeDatabase& db)
 {
     if (batch_.claims.empty()) {
         batch_ = {};
         return true;
     }
+    if (!makeBatchDurable()) return false;
+    reach(RequestStep::BatchDurable);
     const QString notSent = batch_.notSent();
-    if (!claimFile_.sync()) {
-        const QString why = claimFile_.errorString();
-        takeBatchBackOut();
-        batch_ = {};
-        return fail(QStringLiteral("Unable to write esclaim.txt: %1. %2").arg(why, notSent));
-    }
     // The marks of the whole batch are one short transaction.
     try {
         db.begin();
@@ -321,6 +483,7 @@ bool ClaimsRequest::commitBatch(PracticeDatabase& db)
         throw;
     }
     batch_ = {};
+    reach(RequestStep::BatchMarked);
     return true;
 }
 
@@ -331,10 +494,20 @@ bool ClaimsRequest::cancelled()
     return true;
 }
 
+void ClaimsRequest::sayPassedOver(const ClaimQueue& queue) const
+{
+    if (!queue.alreadySent().isEmpty())
+        context_.note(QStringLiteral("Claims already marked sent were skipped, not extracted again: ")
+                      + idList(queue.alreadySent()));
+    if (!queue.namedTwice().isEmpty())
+        context_.note(QStringLiteral("Claims named more than once in select.txt were extracted once: ")
+                      + idList(queue.namedTwice()));
+}
+
 bool ClaimsRequest::processClaims(PracticeDatabase& db)
 {
     ClaimReader reader(db);
-    ClaimQueue queue(select_, reader, context_);
+    ClaimQueue queue(select_, reader, db, context_, carriedOver_);
     bool going = true;
     try {
         while (const auto id = queue.next()) {
@@ -343,12 +516,15 @@ bool ClaimsRequest::processClaims(PracticeDatabase& db)
             if (!going || cancelled || batch_.full(context_.claimsPerBatch)) going = commitBatch(db) && going;
             if (!going || cancelled) break;
         }
-        return commitBatch(db) && going;
+        going = commitBatch(db) && going;
+        sayPassedOver(queue);
+        return going;
     } catch (const DatabaseError&) {
         // The claims written before the failing one are still marked sent
         // and handed over.
         const bool committed = commitBatch(db);
         (void)committed;
+        sayPassedOver(queue);
         throw;
     }
 }
@@ -358,47 +534,95 @@ void ClaimsRequest::keepOlderClaimFile()
     const MarkerFolder& folder = context_.folder;
     if (!folder.exists(kClaims)) return;
     const QString kept = folder.freeNameBeside(kClaims, stamp(context_.clock));
-    if (folder.rename(kClaims, kept)) context_.say(QStringLiteral("Kept the older ecsfile.txt as ") + kept);
+    if (!folder.rename(kClaims, kept)) context_.note(QStringLiteral("Kept the older ecsfile.txt as ") + kept);
 }
 
-bool ClaimsRequest::handOver(const std::function<void()>& beforeHandOver)
+// Every claim in the files was made durable with its batch: a failing close
+// loses nothing, and the claims still go out.
+void ClaimsRequest::closeFiles()
 {
-    select_.close();
-    context_.folder.remove(kSelect);
-    // The report lines only list what the claim file carries: one sync
-    // before the hand-over is enough for them.
-    if (!report_.sync()) fail(QStringLiteral("Unable to write report.zlt: ") + report_.errorString());
-    const bool reportClosed = report_.close();
-    const bool claimsClosed = claimFile_.close();
-    if (claimFile_.damaged() || !reportClosed || !claimsClosed)
-        return fail(
-            QStringLiteral("Unable to Encrypt claims: esclaim.txt may be incomplete and stays under its working name"));
-    beforeHandOver();
-    keepOlderClaimFile();
-    if (!context_.folder.rename(kClaimsWorking, kClaims))
-        return fail(QStringLiteral("Unable to Encrypt claims"));
-    // The claims are marked sent already: the command and selection taken
-    // and the hand-over must not come undone after a power loss, or the
-    // request would be run again.
-    platform::syncFolderOf(context_.folder.pathFor(kClaims));
-    context_.say(QStringLiteral("Encrypted claims"));
-    return true;
+    const auto close = [&](auto& file, const QString& name) {
+        if (!file.close())
+            context_.note(QStringLiteral("Closing %1 reported an error (%2); its content was made durable before")
+                              .arg(name, file.errorString()));
+    };
+    close(report_, kReport);
+    close(claimFile_, kClaimsWorking);
+    journal_.close();
+    reach(RequestStep::FilesClosed);
 }
 
-bool ClaimsRequest::run(const std::function<void()>& beforeHandOver)
+// The claims marked sent go out before anything else is cleaned up: until
+// esclaim.txt is renamed, the command, the log and the claim file stay, so
+// that whatever stops the program here, the next request finds them and
+// hands the marked claims over. Only select.txt goes just before the
+// rename: a request that finds no select.txt still hands them over.
+bool ClaimsRequest::handOver(const std::function<void()>& takeCommand)
+{
+    const MarkerFolder& folder = context_.folder;
+    closeFiles();
+    const bool damaged = claimFile_.damaged() || report_.damaged();
+    if (select_.isOpen() && !damaged) {
+        select_.close();
+        folder.remove(kSelect);
+    }
+    if (damaged) {
+        takeCommand();
+        context_.sayFailure(QStringLiteral("Unable to Encrypt claims"));
+        return fail(QStringLiteral("esclaim.txt could not be cut back after a failed write and stays under its working"
+                                   " name; the next claims request hands over its claims that are marked sent"));
+    }
+    reach(RequestStep::SelectionTaken);
+    keepOlderClaimFile();
+    const auto error = common::handOverFile(folder.existing(kClaimsWorking), folder.pathFor(kClaims), context_.syncCall);
+    if (error && error->step == common::HandOverError::Step::Rename) {
+        takeCommand();
+        context_.sayFailure(QStringLiteral("Unable to Encrypt claims"));
+        return fail(QStringLiteral("esclaim.txt could not be renamed to ecsfile.txt: %1. Its claims are marked sent;"
+                                   " the next claims request hands them over")
+                        .arg(error->text()));
+    }
+    context_.say(QStringLiteral("Encrypted claims"));
+    // The claims are marked sent already: the hand-over must not come
+    // undone after a power loss.
+    if (error) fail(QStringLiteral("ecsfile.txt is in place, but syncing its folder failed (%1): after a power loss it"
+                                   " may be esclaim.txt again, which the next claims request then hands over")
+                        .arg(error->text()));
+    reach(RequestStep::HandedOver);
+    folder.remove(kClaimLog);
+    reach(RequestStep::LogRemoved);
+    takeCommand();
+    return !error;
+}
+
+bool ClaimsRequest::run(const std::function<void()>& takeCommand)
 {
     context_.say(QStringLiteral("Get claims selected"));
-    if (!openFiles()) return false;
     PracticeDatabase db;
-    bool complete = false;
-    try {
-        db.open(context_.connectionString);
-    } catch (const DatabaseError& error) {
-        context_.fail(QStringLiteral("Unable to open the data source: ") + error.description());
-        context_.showError(error);
-        handOver(beforeHandOver);
+    bool connected = false;
+    const QString unfinished = context_.folder.existing(kClaimsWorking);
+    if (!unfinished.isEmpty() && QFileInfo(unfinished).size() > 0) {
+        connected = openDatabase(db);
+        if (!connected) return false;
+        if (takeOverUnfinished(db) == Earlier::Stuck) return false;
+    } else {
+        // A log whose claim file was handed over already.
+        context_.folder.remove(kClaimLog);
+    }
+    const bool selection = openSelection();
+    if (!selection && !filesOpen_) return false;
+    today_ = common::todayText(context_.clock).date;
+    if (!filesOpen_ && !createFiles()) return false;
+    if (!selection) {
+        // The claims taken over still go out.
+        handOver(takeCommand);
         return false;
     }
+    if (!connected && !openDatabase(db)) {
+        handOver(takeCommand);
+        return false;
+    }
+    bool complete = false;
     try {
         complete = processClaims(db);
         db.close();
@@ -406,14 +630,14 @@ bool ClaimsRequest::run(const std::function<void()>& beforeHandOver)
         // What failed is already said, naming the claims.
         context_.showError(error);
     }
-    return handOver(beforeHandOver) && complete;
+    return handOver(takeCommand) && complete;
 }
 
 } // namespace
 
-bool runClaimsRequest(const ExtractorContext& context, const std::function<void()>& beforeHandOver)
+bool runClaimsRequest(const ExtractorContext& context, const std::function<void()>& takeCommand)
 {
-    return ClaimsRequest(context).run(beforeHandOver);
+    return ClaimsRequest(context).run(takeCommand);
 }
 
 } // namespace qddata

@@ -11,12 +11,14 @@ namespace qddata {
 
 using namespace markers;
 
-std::optional<char> Extractor::readAction() const
+std::optional<char> Extractor::readAction()
 {
+    command_.reset();
     const QString path = context_.folder.existing(kAction);
     if (path.isEmpty()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    command_ = fileIdentity(file.handle());
     char letter = '\0';
     return file.getChar(&letter) ? letter : '\0';
 }
@@ -28,17 +30,18 @@ Extractor::PassEnd Extractor::runPass()
     const auto action = readAction();
     if (!action && !continuing) {
         context_.say(QStringLiteral("QDDATA Beta Version 1.0 Build 8"));
-        context_.say(QStringLiteral("No actfile.txt in ") + QDir::toNativeSeparators(folder.path())
+        context_.tell(QStringLiteral("No actfile.txt in ") + QDir::toNativeSeparators(folder.path())
                      + QStringLiteral(": qddata answers the requests of QDECP in the working folder that Path in"
                                       " qdecp.ini names; continue.txt there keeps it waiting for them."));
         return PassEnd::StopWithoutComplete;
     }
 
-    // The command file goes just before an answer is handed over, so that
-    // a command the front end writes after seeing the answer is not lost.
+    if (action) context_.startRequest();
+    // The command file goes once its answer is handed over; a command the
+    // front end writes after seeing the answer is another file and stays.
     bool commandTaken = false;
     const auto takeCommand = [&] {
-        folder.remove(kAction);
+        if (!commandTaken && command_) folder.removeIfSame(kAction, *command_);
         commandTaken = true;
     };
 
@@ -57,17 +60,18 @@ Extractor::PassEnd Extractor::runPass()
         break;
     }
 
-    if (!commandTaken) folder.remove(kAction);
+    takeCommand();
     folder.remove(kCancel);
     return folder.exists(kContinue) ? PassEnd::Continue : PassEnd::Stop;
 }
 
 void Extractor::writeComplete() const
 {
-    // A run in which a request failed never reports success.
-    QByteArray text = "Completed Action Successfully\r\n";
-    if (!context_.failures->isEmpty())
-        text = "Action Failed\r\n" + context_.failures->join(QStringLiteral("\r\n")).toLocal8Bit() + "\r\n";
+    // The outcome of the last request: a failed one never reports success;
+    // what else the user must know follows the first line.
+    const bool failed = !context_.failures->isEmpty();
+    QByteArray text = failed ? "Action Failed\r\n" : "Completed Action Successfully\r\n";
+    for (const QString& line : *context_.failures + *context_.notes) text += line.toLocal8Bit() + "\r\n";
     QFile file(context_.folder.pathFor(kComplete));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text);
 }

@@ -25,10 +25,12 @@ private:
     PassEnd runPass();
     // The first byte of actfile.txt; nullopt when the file is absent, '\0'
     // when it is empty.
-    std::optional<char> readAction() const;
+    std::optional<char> readAction();
     void writeComplete() const;
 
     ExtractorContext context_;
+    // The command file read in this pass.
+    std::optional<FileIdentity> command_;
 };
 
 } // namespace qddata

@@ -4,15 +4,47 @@
 
 namespace qddata {
 
+namespace {
+
+void writeLine(std::ostream& stream, const QString& line)
+{
+    stream << line.toLocal8Bit().constData() << '\n' << std::flush;
+}
+
+} // namespace
+
 void ExtractorContext::say(const QString& line) const
 {
-    console << line.toLocal8Bit().constData() << '\n' << std::flush;
+    writeLine(console, line);
+}
+
+void ExtractorContext::sayFailure(const QString& line) const
+{
+    say(line);
+    failures->append(line);
 }
 
 void ExtractorContext::fail(const QString& line) const
 {
-    say(line);
+    writeLine(*errors, line);
     failures->append(line);
+}
+
+void ExtractorContext::note(const QString& line) const
+{
+    writeLine(*errors, line);
+    notes->append(line);
+}
+
+void ExtractorContext::tell(const QString& line) const
+{
+    writeLine(*errors, line);
+}
+
+void ExtractorContext::startRequest() const
+{
+    failures->clear();
+    notes->clear();
 }
 
 void ExtractorContext::showError(const DatabaseError& error) const

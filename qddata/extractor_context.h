@@ -1,6 +1,9 @@
 #pragma once
 // What every request of the extractor works with: its folder, the clock,
 // the prompter for the database error box, the console and the data source.
+// Standard output carries only the program's fixed lines; every other line
+// (what failed, what was skipped) goes to standard error, where a person
+// sees it and a caller that reads standard output is not disturbed.
 
 #include "qddata/database_error.h"
 #include "qddata/marker_folder.h"
@@ -8,6 +11,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <ostream>
 
@@ -18,27 +22,55 @@ class Prompter;
 
 namespace qddata {
 
+// Points of a claims request at which a test stops the program as a kill
+// would (the files and the database stay as they are at that moment).
+enum class RequestStep {
+    ClaimWritten,    // a claim is in the files, its batch not yet durable
+    BatchDurable,    // a batch is durable in the files, not yet marked sent
+    BatchMarked,     // a batch is marked sent
+    FilesClosed,     // every claim is in, the files are closed
+    SelectionTaken,  // select.txt is gone, esclaim.txt not yet renamed
+    HandedOver,      // ecsfile.txt is in place, esclaim.log not yet removed
+    LogRemoved,      // esclaim.log is gone, actfile.txt not yet
+};
+
 struct ExtractorContext {
     MarkerFolder folder;
     platform::Clock& clock;
     platform::Prompter& prompter;
     std::ostream& console;
+    std::ostream* errors = &std::cerr;
     QString connectionString = QString::fromLatin1(kConnectionString);
 
-    // What failed in this run, one line each; complete.txt reports these
-    // instead of success.
+    // The outcome of the request in hand, one line each: what failed
+    // (complete.txt then reports failure) and what else the user must know
+    // (listed after the success line). Each request starts with none.
     std::shared_ptr<QStringList> failures = std::make_shared<QStringList>();
+    std::shared_ptr<QStringList> notes = std::make_shared<QStringList>();
 
     // How the claims request makes its files durable (fdatasync when
     // empty) and how many claims it makes durable and marks sent at once;
     // tests change both.
     std::function<int(int fd)> syncCall = nullptr;
     std::size_t claimsPerBatch = 1000;
+    // How the claims request closes its files (close when empty), and
+    // what it calls at each step; tests change both.
+    std::function<int(int fd)> closeCall = nullptr;
+    std::function<void(RequestStep)> reached = nullptr;
 
-    // One line on the console.
+    // One of the program's fixed lines, on standard output.
     void say(const QString& line) const;
-    // A failure: said on the console and recorded.
+    // A fixed line that reports a failure: on standard output, and recorded.
+    void sayFailure(const QString& line) const;
+    // A failure in the program's own words: on standard error, and recorded.
     void fail(const QString& line) const;
+    // Something the user must know that is no failure: on standard error,
+    // and recorded.
+    void note(const QString& line) const;
+    // A line for the user that is part of no outcome, on standard error.
+    void tell(const QString& line) const;
+    // Forgets the outcome of the previous request.
+    void startRequest() const;
 
     // The database error box: OK only, the error's source as its title.
     void showError(const DatabaseError& error) const;

@@ -38,8 +38,8 @@ bool runListRequest(const ExtractorContext& context, char action, const std::fun
     }
     beforeHandOver();
     db.close();
-    if (!folder.rename(kListWorking, kList)) {
-        context.fail(QStringLiteral("Unable to Rename Temporary List of Claims"));
+    if (folder.rename(kListWorking, kList)) {
+        context.sayFailure(QStringLiteral("Unable to Rename Temporary List of Claims"));
         return false;
     }
     context.say(QStringLiteral("List of Claims retrieved"));

@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace qddata {
 
@@ -25,10 +28,29 @@ bool MarkerFolder::remove(const QString& name) const
     return !found.isEmpty() && QFile::remove(found);
 }
 
-bool MarkerFolder::rename(const QString& from, const QString& to) const
+std::optional<FileIdentity> fileIdentity(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+bool MarkerFolder::removeIfSame(const QString& name, const FileIdentity& identity) const
+{
+    const QString found = existing(name);
+    struct stat info {};
+    if (found.isEmpty() || ::stat(QFile::encodeName(found).constData(), &info) != 0) return false;
+    if (FileIdentity{quint64(info.st_dev), quint64(info.st_ino)} != identity) return false;
+    return QFile::remove(found);
+}
+
+std::optional<int> MarkerFolder::rename(const QString& from, const QString& to) const
 {
     const QString source = existing(from);
-    return !source.isEmpty() && !exists(to) && QFile::rename(source, pathFor(to));
+    if (source.isEmpty()) return ENOENT;
+    if (exists(to)) return EEXIST;
+    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(pathFor(to)).constData()) != 0) return errno;
+    return std::nullopt;
 }
 
 QString MarkerFolder::freeNameBeside(const QString& name, const QString& stamp) const

@@ -4,6 +4,7 @@
 // files the extractor creates get the spelling given here.
 
 #include <QString>
+#include <optional>
 
 namespace qddata {
 
@@ -16,9 +17,19 @@ inline const QString kList = QStringLiteral("batch.txt");
 inline const QString kListWorking = QStringLiteral("batchtmp.txt");
 inline const QString kClaims = QStringLiteral("ecsfile.txt");
 inline const QString kClaimsWorking = QStringLiteral("esclaim.txt");
+inline const QString kClaimLog = QStringLiteral("esclaim.log");
 inline const QString kReport = QStringLiteral("report.zlt");
 inline const QString kComplete = QStringLiteral("complete.txt");
 } // namespace markers
+
+// Which file an open descriptor or a name stands for: a file renamed into
+// place under a name is another file than the one there before.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(int fd);
 
 class MarkerFolder {
 public:
@@ -36,8 +47,12 @@ public:
     // Deletes `name` when present; true when it was there and is gone.
     bool remove(const QString& name) const;
 
-    // Renames `from` to `to` (no file named `to` may exist).
-    bool rename(const QString& from, const QString& to) const;
+    // Deletes `name` only when it is still the file `identity` names.
+    bool removeIfSame(const QString& name, const FileIdentity& identity) const;
+
+    // Renames `from` to `to` in this folder with one rename(2), never a
+    // copy; no file named `to` may exist. The error number on failure.
+    std::optional<int> rename(const QString& from, const QString& to) const;
 
     // A name beside `name` that no file has yet: "ecsfile.txt" becomes
     // "ecsfile-<stamp>.txt", then "ecsfile-<stamp>-2.txt" and so on.

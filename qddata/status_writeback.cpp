@@ -100,7 +100,28 @@ void recordTheSending(PracticeDatabase& db, const Marking& m, const QString& iso
         .finish();
 }
 
+QString markedSentSql(qsizetype count)
+{
+    return QStringLiteral(R"(select "Submit ID" from "Ins Claim Info" Where "Claim status" = 2 And "Submit ID" in (%1))")
+        .arg(repeated(QStringLiteral("?"), count, QStringLiteral(", ")));
+}
+
 } // namespace
+
+std::set<qint64> claimsMarkedSent(PracticeDatabase& db, const QList<qint64>& keys)
+{
+    std::set<qint64> marked;
+    for (qsizetype first = 0; first < keys.size(); first += kClaimsPerStatement) {
+        const QList<qint64> part = keys.mid(first, kClaimsPerStatement);
+        QVariantList bound;
+        for (const qint64 key : part) bound << key;
+        QSqlQuery& query = db.run(markedSentSql(part.size()), bound);
+        while (query.next())
+            if (const auto key = wholeNumber(readTextColumn(query.value(0)))) marked.insert(*key);
+        query.finish();
+    }
+    return marked;
+}
 
 void checkWriteBackKeys(const TextRecord& claim)
 {

@@ -8,6 +8,8 @@
 #include "qddata/practice_database.h"
 
 #include <QDate>
+#include <QList>
+#include <set>
 #include <vector>
 
 namespace qddata {
@@ -21,5 +23,9 @@ void checkWriteBackKeys(const TextRecord& claim);
 // either every change of every claim is made or none. A claim without a
 // Submit ID is left alone. Throws DatabaseError.
 void markClaimsSent(PracticeDatabase& db, const std::vector<TextRecord>& claims, const QDate& today);
+
+// Which of the claims `keys` (Submit IDs) are marked sent already.
+// Throws DatabaseError.
+std::set<qint64> claimsMarkedSent(PracticeDatabase& db, const QList<qint64>& keys);
 
 } // namespace qddata

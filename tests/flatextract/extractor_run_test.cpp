@@ -40,7 +40,7 @@ protected:
 
     void setPath(const QString& key, const QString& path) { ASSERT_TRUE(registry.writeValue(key, "PATH", path)); }
 
-    QByteArray run()
+    RunOutput run()
     {
         ExtractorRun r;
         r.workFolder = work();
@@ -73,7 +73,9 @@ TEST_F(ExtractorRunTest, WithoutCommandFilePrintsVersionAndTouchesNothing)
     writeWork("select.txt", "50\r\n");
     writeWork("cancel.txt", "");
     standardPractice();
-    EXPECT_EQ(run(), "Version 1.0.2  A D9/EZ2\n" + usageLine(work()));
+    const RunOutput said = run();
+    EXPECT_EQ(said.out, "Version 1.0.2  A D9/EZ2\n");
+    EXPECT_EQ(said.errors, usageLine(work()));
     EXPECT_EQ(usageLine(work()), "No actfile.txt in " + work().toLocal8Bit()
                                      + ": flatextract answers one request of QDECP per start, in the working folder"
                                        " that Path in qdecp.ini names.\n");
@@ -105,13 +107,14 @@ TEST_F(ExtractorRunTest, DataFolderFromTheRegistryKeys)
         QFile::remove(work("batch.txt"));
         if (c.nodx) writeWork("nodx.txt", "");
         writeWork("actfile.txt", "r");
-        const QByteArray output = run();
+        const RunOutput output = run();
         EXPECT_FALSE(inWork("actfile.txt")) << c.name;
+        EXPECT_EQ(output.out, "") << c.name;
         if (c.listed) {
-            EXPECT_EQ(output, "") << c.name;
+            EXPECT_EQ(output.errors, "") << c.name;
             EXPECT_TRUE(readWork("batch.txt").contains(c.listed)) << c.name;
         } else {
-            EXPECT_EQ(output, missingDataFolderLine(&registry, c.nodx)) << c.name;
+            EXPECT_EQ(output.errors, missingDataFolderLine(&registry, c.nodx)) << c.name;
             EXPECT_FALSE(inWork("batch.txt")) << c.name;
         }
     }
@@ -166,7 +169,8 @@ TEST_F(ExtractorRunTest, CommandsThatAreNoneOnlyDeleteTheCommandFile)
     standardPractice();
     for (const QByteArray& command : {QByteArray("p"), QByteArray("P"), QByteArray(), QByteArray("x")}) {
         writeWork("actfile.txt", command);
-        EXPECT_EQ(run(), "");
+        const RunOutput said = run();
+        EXPECT_EQ(said.out + said.errors, "");
         EXPECT_TRUE(workFiles().isEmpty()) << command.constData();
     }
 }
@@ -249,7 +253,9 @@ TEST_F(ExtractorRunTest, AFailedHandOverIsSaid)
     writeWork("actfile.txt", "c");
     writeWork("select.txt", "50\r\n");
     writeWork("ecsfile.txt/in the way", "a folder where the claim file goes");
-    EXPECT_TRUE(run().startsWith("Unable to rename esclaim.txt to ecsfile.txt: "));
+    const RunOutput said = run();
+    EXPECT_EQ(said.out, "");
+    EXPECT_EQ(said.errors, "Unable to rename esclaim.txt to ecsfile.txt: Is a directory\n");
     EXPECT_EQ(workFiles(), (QStringList{"esclaim.txt", "report.zlt"})) << "the claim file stays whole";
     EXPECT_EQ(testing_support::decodeClaimFile(readWork("esclaim.txt"), common::HeaderStyle::Plain).pages.size(), 1u);
 }
@@ -260,7 +266,7 @@ TEST_F(ExtractorRunTest, MissingDataFileKeepsCommandAndSelection)
     QFile::remove(data() + "/notes.dat");
     writeWork("actfile.txt", "c");
     writeWork("select.txt", "50\r\n");
-    run();
+    EXPECT_EQ(run().errors, "Unable to open the practice data files in " + data().toLocal8Bit() + "/\n");
     EXPECT_EQ(workFiles(), (QStringList{"actfile.txt", "esclaim.txt", "report.zlt", "select.txt"}));
     EXPECT_EQ(readWork("esclaim.txt"), "");
     EXPECT_EQ(readWork("report.zlt"), "");
@@ -308,7 +314,8 @@ TEST_F(ExtractorRunTest, TheProgramAnswersInItsCurrentFolder)
     process.start(program, {});
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput(), "Version 1.0.2  A D9/EZ2\n" + usageLine(work()));
+    EXPECT_EQ(process.readAllStandardOutput(), "Version 1.0.2  A D9/EZ2\n");
+    EXPECT_EQ(process.readAllStandardError(), usageLine(work()));
 
     standardPractice();
     writeWork("actfile.txt", "c");
@@ -317,6 +324,70 @@ TEST_F(ExtractorRunTest, TheProgramAnswersInItsCurrentFolder)
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(process.readAllStandardOutput(), "");
+    EXPECT_EQ(process.readAllStandardError(), "");
     EXPECT_EQ(workFiles(), (QStringList{"ecsfile.txt", "report.zlt"}));
+
+    // A failure is said on standard error only.
+    QFile::remove(data() + "/notes.dat");
+    writeWork("actfile.txt", "c");
+    writeWork("select.txt", "50\r\n");
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.readAllStandardOutput(), "");
+    EXPECT_EQ(process.readAllStandardError(),
+              "Unable to open the practice data files in " + QDir::toNativeSeparators(data()).toLocal8Bit() + "/\n");
     EXPECT_EQ(decodedClaims().pages.size(), 1u);
+}
+
+TEST_F(ExtractorRunTest, PathWithOrWithoutFinalSlashFindsTheSameFiles)
+{
+    practice.files().writeTo(data());
+    for (const QString& path : {data(), data() + "/"}) {
+        setPath(kDentrixKey, path);
+        writeWork("actfile.txt", "c");
+        writeWork("select.txt", "50\r\n");
+        const RunOutput said = run();
+        EXPECT_EQ(said.out + said.errors, "") << path.toStdString();
+        EXPECT_EQ(decodedClaims().pages.size(), 1u) << path.toStdString();
+        QFile::remove(work("ecsfile.txt"));
+    }
+}
+
+TEST_F(ExtractorRunTest, AMissingDataFolderIsSaidAndNoAnswerIsBegun)
+{
+    setPath(kDentrixKey, folder.file("gone") + "/");
+    for (const char* command : {"c", "r"}) {
+        writeWork("actfile.txt", command);
+        writeWork("select.txt", "50\r\n");
+        const RunOutput said = run();
+        EXPECT_EQ(said.out, "") << command;
+        EXPECT_EQ(said.errors, "The practice data folder " + folder.file("gone").toLocal8Bit()
+                                   + "/ that PATH names does not exist: no request was answered.\n")
+            << command;
+        EXPECT_EQ(workFiles(), QStringList{"select.txt"}) << command << ": the command goes, so no loop runs it again";
+    }
+}
+
+TEST_F(ExtractorRunTest, AnswerFilesThatCannotBeCreatedAreSaid)
+{
+    standardPractice();
+    struct Case {
+        const char* inTheWay;
+        QByteArray said;
+    };
+    const Case cases[] = {
+        {"esclaim.txt", "Unable to create esclaim.txt: Is a directory\n"},
+        {"report.zlt", "Unable to create report.zlt: "},
+    };
+    for (const Case& c : cases) {
+        for (const QString& name : workFiles()) QFile::remove(work(name));
+        QDir().mkpath(work(c.inTheWay) + "/x");
+        writeWork("actfile.txt", "c");
+        writeWork("select.txt", "50\r\n");
+        const RunOutput said = run();
+        EXPECT_EQ(said.out, "") << c.inTheWay;
+        EXPECT_TRUE(said.errors.startsWith(c.said)) << c.inTheWay << ": " << said.errors.constData();
+        EXPECT_TRUE(inWork("actfile.txt")) << c.inTheWay;
+        QDir(work(c.inTheWay)).removeRecursively();
+    }
 }

@@ -38,7 +38,9 @@ protected:
         r.workFolder = work;
         r.registry = &registry;
         r.now = QDateTime(QDate(2009, 3, 7), QTime(14, 5, 9));
-        return runFlatExtract(r);
+        const RunOutput said = runFlatExtract(r);
+        EXPECT_EQ(said.out, "") << "standard output carries the version line alone";
+        return said.errors;
     }
     QByteArray runOnDisk() { return run(disk.path()); }
 

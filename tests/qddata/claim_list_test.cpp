@@ -87,6 +87,7 @@ TEST_F(ClaimList, UnreachableDataSourceShowsTheErrorBoxAndNeverReportsSuccess)
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_FALSE(folder.exists("batch.txt"));
     EXPECT_FALSE(folder.exists("batchtmp.txt"));
-    EXPECT_TRUE(consoleLines().last().startsWith("Unable to get the list of claims: "));
+    EXPECT_EQ(consoleLines(), QStringList({"Get list of claims"}));
+    EXPECT_TRUE(errorLines().last().startsWith("Unable to get the list of claims: "));
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\nUnable to get the list of claims: "));
 }

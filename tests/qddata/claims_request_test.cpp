@@ -3,6 +3,9 @@
 #include "qddata/claims_request.h"
 #include "support/small_disk.h"
 
+#include <QDir>
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using common::ClaimPage;
@@ -51,7 +54,7 @@ protected:
         folder.write(name, "earlier claims");
         run("c", "123\r\n");
         EXPECT_EQ(folder.read(kept), "earlier claims");
-        EXPECT_TRUE(consoleLines().contains(message + kept)) << console.str();
+        EXPECT_TRUE(errorLines().filter(message + kept).size() == 1) << errors.str();
         EXPECT_EQ(decodedPages().size(), 1u);
     }
     static QStringList ids(int first, int last)
@@ -219,7 +222,7 @@ TEST_F(ClaimsRequest, OlderClaimFileIsKeptUnderANewName)
     expectKeptBeside("ECSFILE.TXT", "ecsfile-20090307-140509.txt", "Kept the older ecsfile.txt as ");
 }
 
-TEST_F(ClaimsRequest, HandOverComesAfterReportIsClosedAndCommandIsGone)
+TEST_F(ClaimsRequest, TheCommandIsTakenOnlyOnceTheClaimsAreHandedOver)
 {
     db().addStandardClaim();
     folder.write("select.txt", "123\r\n");
@@ -228,19 +231,31 @@ TEST_F(ClaimsRequest, HandOverComesAfterReportIsClosedAndCommandIsGone)
     qddata::runClaimsRequest(context(), [&] {
         called = true;
         EXPECT_EQ(folder.read("report.zlt"), "Doe, Jane Q|Delta Mutual|02/20/2009| 145.50\r\n");
-        EXPECT_TRUE(folder.exists("esclaim.txt"));
-        EXPECT_FALSE(folder.exists("ecsfile.txt"));
+        EXPECT_EQ(decodedPages().size(), 1u);
+        EXPECT_FALSE(folder.exists("esclaim.txt"));
+        EXPECT_FALSE(folder.exists("esclaim.log"));
         EXPECT_FALSE(folder.exists("select.txt"));
-        QFile::remove(folder.file("actfile.txt"));
+        EXPECT_TRUE(folder.exists("actfile.txt"));
     });
     EXPECT_TRUE(called);
-    EXPECT_TRUE(folder.exists("ecsfile.txt"));
-    EXPECT_FALSE(folder.exists("esclaim.txt"));
-    // A command written after the hand-over is the front end's next one.
-    folder.write("actfile.txt", "r");
-    EXPECT_TRUE(folder.exists("actfile.txt"));
 }
 
+TEST_F(ClaimsRequest, ACommandTheFrontEndWritesOnSeeingTheAnswerStays)
+{
+    db().addStandardClaim();
+    auto ctx = context();
+    ctx.reached = [&](qddata::RequestStep step) {
+        if (step != qddata::RequestStep::HandedOver) return;
+        // As the front end does: a new file renamed over the old command.
+        folder.write("acttemp.txt", "r");
+        ASSERT_TRUE(::rename(folder.file("acttemp.txt").toLocal8Bit(), folder.file("actfile.txt").toLocal8Bit()) == 0);
+    };
+    folder.write("select.txt", "123\r\n");
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(decodedPages().size(), 1u);
+    EXPECT_EQ(folder.read("actfile.txt"), "r");
+}
 
 TEST_F(ClaimsRequest, AFullDiskHandsOverOnlyWholeClaimsAndMarksOnlyThose)
 {
@@ -273,9 +288,9 @@ TEST_F(ClaimsRequest, AFullDiskHandsOverOnlyWholeClaimsAndMarksOnlyThose)
     QFile report(disk.file("report.zlt"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_EQ(reportLines(report.readAll()), int(pages.size()));
-    EXPECT_TRUE(consoleLines().join("\n").contains("Unable to write esclaim.txt")) << console.str();
-    EXPECT_TRUE(consoleLines().contains(QStringLiteral("Claim %1 and the claims after it were not sent").arg(pages.size() + 1)))
-        << console.str();
+    EXPECT_TRUE(errorLines().join("\n").contains("Unable to write esclaim.txt")) << errors.str();
+    EXPECT_TRUE(errorLines().contains(QStringLiteral("Claim %1 and the claims after it were not sent").arg(pages.size() + 1)))
+        << errors.str();
     QFile complete(disk.file("complete.txt"));
     ASSERT_TRUE(complete.open(QIODevice::ReadOnly));
     EXPECT_TRUE(complete.readAll().startsWith("Action Failed\r\n"));
@@ -287,9 +302,10 @@ TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
     auto ctx = context();
     ctx.claimsPerBatch = 4;
     int syncs = 0;
-    // Each batch syncs esclaim.txt once: the second sync is the second batch's.
+    // Each batch syncs esclaim.txt, report.zlt and esclaim.log in turn:
+    // the fourth sync is the second batch's esclaim.txt.
     ctx.syncCall = [&](int fd) {
-        if (++syncs != 2) return ::fdatasync(fd);
+        if (++syncs != 4) return ::fdatasync(fd);
         errno = EIO;
         return -1;
     };
@@ -299,8 +315,8 @@ TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
     EXPECT_EQ(markedSent(), ids(1, 4));
     EXPECT_EQ(decodedPages().size(), 4u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 4);
-    EXPECT_TRUE(consoleLines().contains("Unable to write esclaim.txt: Input/output error. Claims 5 to 8 were not sent"))
-        << console.str();
+    EXPECT_TRUE(errorLines().contains("Unable to write esclaim.txt: Input/output error. Claims 5 to 8 were not sent"))
+        << errors.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
 }
 
@@ -311,8 +327,8 @@ TEST_F(ClaimsRequest, AClaimThatCannotBeMarkedNeverReachesTheClaimFile)
     run("c", selection(1, 3));
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_TRUE(prompter.messages[0].text.contains("RespPersonID"));
-    EXPECT_TRUE(consoleLines().contains(QStringLiteral("Claim 2 was not sent: \"RespPersonID\" \"\" is not a whole number")))
-        << console.str();
+    EXPECT_TRUE(errorLines().contains(QStringLiteral("Claim 2 was not sent: \"RespPersonID\" \"\" is not a whole number")))
+        << errors.str();
     EXPECT_EQ(markedSent(), ids(1, 1));
     EXPECT_EQ(decodedPages().size(), 1u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 1);
@@ -334,8 +350,8 @@ TEST_F(ClaimsRequest, ABatchTheDatabaseRefusesToMarkIsTakenBackOut)
     EXPECT_EQ(decodedPages().size(), 3u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 3);
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(consoleLines().join("\n").contains("Claims 4 to 5 were not sent: they could not be marked sent"))
-        << console.str();
+    EXPECT_TRUE(errorLines().join("\n").contains("Claims 4 to 5 were not sent: they could not be marked sent"))
+        << errors.str();
 }
 
 TEST_F(ClaimsRequest, AnUnfinishedClaimFileOfAnEarlierRequestIsKept)
@@ -353,7 +369,7 @@ TEST_F(ClaimsRequest, UnreachableDataSourceNeverReportsSuccess)
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(consoleLines().join("\n").contains("Unable to open the data source: ")) << console.str();
+    EXPECT_TRUE(errorLines().join("\n").contains("Unable to open the data source: ")) << errors.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\nUnable to open the data source: "));
 }
 
@@ -411,4 +427,204 @@ TEST_F(ClaimsRequest, ACancelWrittenDuringTheRequestEndsItAfterTheNextClaim)
     EXPECT_EQ(decodedPages().size(), 3u);
     EXPECT_EQ(markedSent(), ids(1, 3));
     EXPECT_TRUE(consoleLines().contains("cancel.txt removed successfully.")) << console.str();
+}
+
+namespace {
+
+// Thrown where the program is stopped as a kill would stop it: nothing
+// after that point runs, the files and the database stay as they are.
+struct Killed {};
+
+class ClaimsEndToEnd : public ClaimsRequest {
+protected:
+    // Claims 1 to 5 in batches of two, stopped at the `nth` time `step` is
+    // reached; then the program is started again, as a polling loop would.
+    void killAndRestart(qddata::RequestStep step, int nth)
+    {
+        addClaims(1, 5);
+        folder.write("select.txt", selection(1, 5));
+        folder.write("actfile.txt", "c");
+        auto ctx = context();
+        ctx.claimsPerBatch = 2;
+        int seen = 0;
+        ctx.reached = [&](qddata::RequestStep s) {
+            if (s == step && ++seen == nth) throw Killed{};
+        };
+        EXPECT_THROW(qddata::Extractor(ctx).run(), Killed);
+        qddata::Extractor(context()).run();
+    }
+    // Every claim marked sent is handed over, once, with its report line.
+    void expectEveryClaimHandedOverOnce(const char* what)
+    {
+        EXPECT_EQ(markedSent(), ids(1, 5)) << what;
+        EXPECT_EQ(decodedPages().size(), 5u) << what;
+        EXPECT_EQ(reportLines(folder.read("report.zlt")), 5) << what;
+        for (const char* gone : {"esclaim.txt", "esclaim.log", "select.txt", "actfile.txt"})
+            EXPECT_FALSE(folder.exists(gone)) << what << ": " << gone;
+    }
+};
+
+} // namespace
+
+TEST_F(ClaimsEndToEnd, AKillAnywhereLosesNoMarkedClaimAndSendsNoneTwice)
+{
+    using Step = qddata::RequestStep;
+    struct Case {
+        const char* name;
+        Step step;
+        int nth;
+    };
+    const Case cases[] = {
+        {"first claim written", Step::ClaimWritten, 1},
+        {"first batch durable, not marked", Step::BatchDurable, 1},
+        {"second batch durable, first marked", Step::BatchDurable, 2},
+        {"first batch marked", Step::BatchMarked, 1},
+        {"last batch marked", Step::BatchMarked, 3},
+        {"files closed", Step::FilesClosed, 1},
+        {"select.txt taken, not renamed", Step::SelectionTaken, 1},
+        {"renamed, log still there", Step::HandedOver, 1},
+        {"log removed, command still there", Step::LogRemoved, 1},
+    };
+    for (const Case& c : cases) {
+        db().reset();
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) QFile::remove(folder.file(name));
+        killAndRestart(c.step, c.nth);
+        expectEveryClaimHandedOverOnce(c.name);
+    }
+}
+
+TEST_F(ClaimsEndToEnd, TheRestartSaysWhatItTookOverAndWhatItCutOff)
+{
+    killAndRestart(qddata::RequestStep::BatchDurable, 2);
+    EXPECT_TRUE(errorLines().contains("The unfinished esclaim.txt of an earlier request held 2 claims marked sent; they"
+                                      " are handed over with this request. 2 claims after them were not marked sent"
+                                      " and were cut off"))
+        << errors.str();
+}
+
+TEST_F(ClaimsEndToEnd, AFailedRenameIsAFailureAndTheNextRequestHandsTheClaimsOver)
+{
+    addClaims(1, 5);
+    QDir().mkpath(folder.file("ecsfile.txt/in the way"));
+    run("c", selection(1, 3));
+    EXPECT_EQ(consoleLines(), QStringList({"Get claims selected", "Unable to Encrypt claims"}));
+    EXPECT_TRUE(errorLines().join("\n").contains("esclaim.txt could not be renamed to ecsfile.txt: Is a directory"))
+        << errors.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+    EXPECT_TRUE(folder.exists("esclaim.txt"));
+    EXPECT_EQ(markedSent(), ids(1, 3));
+
+    QDir(folder.file("ecsfile.txt")).removeRecursively();
+    run("c", selection(4, 5));
+    EXPECT_EQ(markedSent(), ids(1, 5));
+    EXPECT_EQ(decodedPages().size(), 5u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 5);
+    EXPECT_FALSE(folder.exists("esclaim.txt"));
+}
+
+TEST_F(ClaimsEndToEnd, AFailingCloseStillHandsTheDurableClaimsOver)
+{
+    addClaims(1, 3);
+    auto ctx = context();
+    ctx.closeCall = [](int fd) {
+        ::close(fd);
+        errno = EIO;
+        return -1;
+    };
+    folder.write("select.txt", selection(1, 3));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(markedSent(), ids(1, 3));
+    EXPECT_EQ(decodedPages().size(), 3u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 3);
+    EXPECT_TRUE(consoleLines().contains("Encrypted claims"));
+    EXPECT_TRUE(errorLines().contains("Closing esclaim.txt reported an error (Input/output error); its content was made"
+                                      " durable before"))
+        << errors.str();
+}
+
+TEST_F(ClaimsEndToEnd, AFailedReportSyncKeepsTheListingWholeAndMarksOnlyWhatItLists)
+{
+    addClaims(1, 5);
+    auto ctx = context();
+    ctx.claimsPerBatch = 2;
+    int syncs = 0;
+    // Each batch syncs esclaim.txt, report.zlt and esclaim.log in turn:
+    // the fifth sync is the second batch's report.zlt.
+    ctx.syncCall = [&](int fd) {
+        if (++syncs != 5) return ::fdatasync(fd);
+        errno = EIO;
+        return -1;
+    };
+    folder.write("select.txt", selection(1, 5));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(markedSent(), ids(1, 2));
+    EXPECT_EQ(decodedPages().size(), 2u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 2);
+    EXPECT_TRUE(errorLines().contains("Unable to write report.zlt: Input/output error. Claims 3 to 4 were not sent"))
+        << errors.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+}
+
+TEST_F(ClaimsEndToEnd, AFailedFolderSyncAfterTheHandOverIsSaid)
+{
+    addClaims(1, 2);
+    auto ctx = context();
+    ctx.syncCall = [](int fd) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    };
+    folder.write("select.txt", selection(1, 2));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    EXPECT_EQ(decodedPages().size(), 2u);
+    EXPECT_TRUE(errorLines().join("\n").contains("ecsfile.txt is in place, but syncing its folder failed (Input/output"
+                                                 " error)"))
+        << errors.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+}
+
+TEST_F(ClaimsEndToEnd, AClaimMarkedSentAlreadyIsSkippedAndSaid)
+{
+    addClaims(1, 3);
+    db().exec(R"(update "Ins Claim Info" set "Claim status" = 2 where "Submit ID" = 2)");
+    run("c", selection(1, 3));
+    EXPECT_EQ(decodedPages().size(), 2u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 2);
+    const QString line = "Claims already marked sent were skipped, not extracted again: 2";
+    EXPECT_TRUE(errorLines().contains(line)) << errors.str();
+    EXPECT_EQ(consoleLines(), QStringList({"Get claims selected", "Encrypted claims"}));
+    EXPECT_EQ(folder.read("complete.txt"), "Completed Action Successfully\r\n" + line.toLatin1() + "\r\n");
+}
+
+TEST_F(ClaimsEndToEnd, AClaimNamedTwiceIsExtractedOnceWhateverTheBatches)
+{
+    std::vector<std::vector<ClaimPage>> results;
+    for (const std::size_t perBatch : {std::size_t(1), std::size_t(2), std::size_t(1000)}) {
+        db().reset();
+        addClaims(1, 3);
+        auto ctx = context();
+        ctx.claimsPerBatch = perBatch;
+        errors.str({});
+        folder.write("select.txt", "1\r\n2\r\n1\r\n3\r\n2\r\n");
+        folder.write("actfile.txt", "c");
+        qddata::Extractor(ctx).run();
+        results.push_back(decodedPages());
+        EXPECT_EQ(results.back().size(), 3u) << perBatch;
+        EXPECT_EQ(reportLines(folder.read("report.zlt")), 3) << perBatch;
+        EXPECT_TRUE(errorLines().contains("Claims named more than once in select.txt were extracted once: 1, 2"))
+            << perBatch << ": " << errors.str();
+    }
+    const auto rows = [](const std::vector<ClaimPage>& pages) {
+        QByteArrayList all;
+        for (const ClaimPage& page : pages)
+            for (int row = 0; row < ClaimPage::kRows; ++row) all << page.row(row).toByteArray();
+        return all;
+    };
+    for (std::size_t i = 1; i < results.size(); ++i) EXPECT_EQ(rows(results[i]), rows(results[0])) << i;
 }

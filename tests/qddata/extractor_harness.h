@@ -22,7 +22,9 @@ protected:
 
     qddata::ExtractorContext context()
     {
-        return {qddata::MarkerFolder(folder.path()), clock, prompter, console};
+        qddata::ExtractorContext c{qddata::MarkerFolder(folder.path()), clock, prompter, console};
+        c.errors = &errors;
+        return c;
     }
 
     // Writes the command and select.txt, runs the extractor to its end.
@@ -33,15 +35,21 @@ protected:
         qddata::Extractor(context()).run();
     }
 
-    QStringList consoleLines() const
-    {
-        return QString::fromStdString(console.str()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    // Standard output, and standard error.
+    QStringList consoleLines() const { return lines(console); }
+    QStringList errorLines() const { return lines(errors); }
 
     TempFolder folder;
     platform::FakeClock clock;
     FakePrompter prompter;
     std::ostringstream console;
+    std::ostringstream errors;
+
+private:
+    static QStringList lines(const std::ostringstream& stream)
+    {
+        return QString::fromStdString(stream.str()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
 };
 
 } // namespace testing_support

@@ -65,12 +65,13 @@ TEST(QddataProgram, RunsWithADisplayThatIsNotThereAndSaysWhatItWaitsFor)
         process.start(QStringLiteral(ZELT_PROGRAM_DIR "/qddata"), {});
         ASSERT_TRUE(process.waitForFinished(20000)) << c.name;
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
-        EXPECT_EQ(process.exitCode(), 0) << c.name << ": " << process.readAllStandardError().toStdString();
-        const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 2) << c.name;
-        EXPECT_EQ(lines[0], "QDDATA Beta Version 1.0 Build 8") << c.name;
-        EXPECT_TRUE(lines[1].startsWith("No actfile.txt in " + QDir::toNativeSeparators(folder.path()) + ": "))
-            << c.name << ": " << lines[1].toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << c.name;
+        // Standard output carries the fixed line alone; the explanation goes
+        // to standard error.
+        EXPECT_EQ(process.readAllStandardOutput(), "QDDATA Beta Version 1.0 Build 8\n") << c.name;
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_TRUE(errors.contains("No actfile.txt in " + QDir::toNativeSeparators(folder.path()) + ": "))
+            << c.name << ": " << errors.toStdString();
     }
 }
 

@@ -10,11 +10,10 @@ TEST_F(RunLoop, NothingToDoPrintsTheBannerAndTouchesNothing)
 {
     folder.write("cancel.txt", "");
     qddata::Extractor(context()).run();
-    EXPECT_EQ(consoleLines(),
-              QStringList({"QDDATA Beta Version 1.0 Build 8",
-                           "No actfile.txt in " + QDir::toNativeSeparators(folder.path())
-                               + ": qddata answers the requests of QDECP in the working folder that Path in qdecp.ini"
-                                 " names; continue.txt there keeps it waiting for them."}));
+    EXPECT_EQ(consoleLines(), QStringList({"QDDATA Beta Version 1.0 Build 8"}));
+    EXPECT_EQ(errorLines(), QStringList({"No actfile.txt in " + QDir::toNativeSeparators(folder.path())
+                                         + ": qddata answers the requests of QDECP in the working folder that Path in"
+                                           " qdecp.ini names; continue.txt there keeps it waiting for them."}));
     EXPECT_TRUE(folder.exists("cancel.txt"));
     EXPECT_FALSE(folder.exists("complete.txt"));
 }
@@ -72,4 +71,19 @@ TEST_F(RunLoop, MarkerNamesIgnoreCase)
     EXPECT_FALSE(folder.exists("ACTFILE.TXT"));
     EXPECT_FALSE(folder.exists("SELECT.TXT"));
     EXPECT_TRUE(folder.exists("ecsfile.txt"));
+}
+
+TEST_F(RunLoop, CompleteTxtTellsTheOutcomeOfTheLastRequestOnly)
+{
+    folder.write("continue.txt", "");
+    int pumps = 0;
+    clock.onPump([&](const QDateTime&) {
+        if (++pumps != 1) return;
+        // After a claims request that failed, a list that goes well.
+        folder.write("actfile.txt", "r");
+        QFile::remove(folder.file("continue.txt"));
+    });
+    run("c"); // no select.txt
+    EXPECT_TRUE(folder.exists("batch.txt"));
+    EXPECT_EQ(folder.read("complete.txt"), "Completed Action Successfully\r\n");
 }

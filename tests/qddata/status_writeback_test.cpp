@@ -84,7 +84,7 @@ TEST_F(WriteBack, ClaimThatCannotBeWrittenIsNotMarkedSent)
     QFile::link("/dev/full", folder.file("esclaim.txt"));
     if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     qddata::Extractor(context()).run();
-    EXPECT_TRUE(consoleLines().join("\n").contains("Unable to write esclaim.txt"));
+    EXPECT_TRUE(errorLines().join("\n").contains("Unable to write esclaim.txt")) << errors.str();
     EXPECT_EQ(db().column(R"(select "Claim status" from "Ins Claim Info")"), QStringList({"1"}));
     EXPECT_TRUE(ledgerEntries().isEmpty());
 }
