@@ -7,10 +7,16 @@
 
 install(TARGETS ZeltWin qddata qdecp flatextract RUNTIME DESTINATION . COMPONENT programs)
 
-# doscopy.bat is the practice's to adapt to its printer port: it is put in
-# place once and never replaced afterwards.
+# doscopy.bat is the practice's to adapt to its printer port: one the
+# practice changed is never replaced. One that is still a version the suite
+# shipped earlier is replaced by the current one (earlier versions did not
+# write the .err note of a failed copy, so a failure counted as printed).
+# Add the SHA-256 of the shipped file here whenever it changes.
+set(ZELT_DOSCOPY_EARLIER
+  4216bce13efff55bad6702a89bcfcceba5b2b1af51f657cb388846279740e5fc)
 install(CODE "
   set(ZELT_SHIPPED_FILE \"${CMAKE_SOURCE_DIR}/zeltwin/listing/doscopy.bat\")
+  set(ZELT_SHIPPED_EARLIER \"${ZELT_DOSCOPY_EARLIER}\")
   include(\"${CMAKE_SOURCE_DIR}/cmake/InstallUnlessPresent.cmake\")
 " COMPONENT programs)
 

@@ -64,6 +64,29 @@ install_into "" >"$tmp/out2" 2>&1 || { cat "$tmp/out2"; fail "second install"; }
 grep -q 'our printer' "$folder/doscopy.bat" || fail "the practice's doscopy.bat was replaced"
 cmp -s "$folder/qddata" "$build_dir/bin/qddata" || fail "qddata was not brought up to date"
 
+# 2b. A doscopy.bat that is still one the suite shipped earlier (it wrote no
+#     .err note of a failed copy) is brought up to date.
+cat >"$folder/doscopy.bat" <<'OLD'
+#!/bin/sh
+# Copies a listing or report file to a printer port.
+#   doscopy.bat FILE PORT
+# PORT is a device or file path (/dev/usb/lp0, /dev/lp0) or the name of a
+# print queue. The program deletes FILE a few seconds after starting this,
+# so the copy is made at once.
+file="$1"
+port="$2"
+[ -n "$file" ] && [ -f "$file" ] || { echo "doscopy.bat: no file to copy" >&2; exit 1; }
+[ -n "$port" ] || { echo "doscopy.bat: no port given" >&2; exit 1; }
+case "$port" in
+  /*) cat -- "$file" > "$port" ;;
+  *)  lp -d "$port" -- "$file" ;;
+esac
+OLD
+install_into "" >"$tmp/out2b" 2>&1 || { cat "$tmp/out2b"; fail "install over an earlier doscopy.bat"; }
+cmp -s "$folder/doscopy.bat" "$source_dir/zeltwin/listing/doscopy.bat" ||
+  fail "an earlier shipped doscopy.bat was not brought up to date"
+[[ -x "$folder/doscopy.bat" ]] || fail "the updated doscopy.bat is not executable"
+
 # 3. A folder named by ZELT_PROGRAM_FOLDER, with characters the desktop
 #    entry must escape.
 odd="$tmp/Office \$HOME \"front\" 100%"

@@ -3,12 +3,14 @@
 // outside preparer with its marker wait.
 
 #include "send_fakes.h"
+#include "support/read_only_folder.h"
 #include "zeltwin/send/batch_file.h"
 #include "zeltwin/send/external_preparer.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace send_test;
 
@@ -91,14 +93,33 @@ TEST(BatchFile, MissingOrEmptyFileIsRefused)
     EXPECT_EQ(h.prompter.messageTexts(), QStringList{"There are no statements to send."});
 }
 
-TEST(BatchFile, AFailedBackupIsPassedOver)
+// Re-print prints from the backup: a backup that could not be replaced is
+// said and stops the send, and the older one stays whole meanwhile.
+TEST(BatchFile, AFailedBackupIsSaidAndLeavesTheOlderOneWhole)
 {
-    SendHarness h;
-    h.folder.write("ECSFILE.TXT", "claims");
-    QDir(h.state.BackupFolder).removeRecursively();
-    h.send();
-    EXPECT_TRUE(h.prompter.messages.empty());
-    EXPECT_EQ(h.calls.dialled.size(), 1);
+    for (const bool folderMissing : {true, false}) {
+        SCOPED_TRACE(folderMissing ? "Backup folder missing" : "Backup folder read-only");
+        SendHarness h;
+        h.folder.write("ECSFILE.TXT", "claims");
+        h.folder.write("Backup/Claims.BAK", "older batch");
+        {
+            std::optional<testing_support::ReadOnlyFolder> readOnly;
+            if (folderMissing)
+                QDir(h.state.BackupFolder).removeRecursively();
+            else
+                readOnly.emplace(h.state.BackupFolder);
+            h.send();
+        }
+        const QStringList said = h.prompter.messageTexts();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(folderMissing ? "ERROR: Error 76 " : "ERROR: Error 70 ")) << qPrintable(said[0]);
+        EXPECT_TRUE(said[0].endsWith("Claims.BAK")) << qPrintable(said[0]);
+        EXPECT_TRUE(h.calls.dialled.isEmpty());
+        if (!folderMissing) {
+            EXPECT_EQ(h.folder.read("Backup/Claims.BAK"), "older batch");
+            EXPECT_EQ(QDir(h.state.BackupFolder).entryList(QDir::Files), QStringList{"Claims.BAK"});
+        }
+    }
 }
 
 // The outside preparer: a program that writes the claim file and then its

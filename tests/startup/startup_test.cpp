@@ -3,6 +3,7 @@
 // its hand-off to the web site.
 
 #include "startup_fixture.h"
+#include "support/forwarded_address.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
@@ -20,7 +21,15 @@ protected:
     QString claimFile() const { return folder.file("ECSFILE.TXT"); }
     QString statementFile() const { return folder.file("STATFILE.TXT"); }
     void writeClaims() { folder.write("ECSFILE.TXT", "CLAIM ONE\r\nCLAIM TWO\r\n"); }
-    QString address(size_t start) const { return launcher.starts.at(start).arguments.value(0); }
+    // The address the browser was sent on to by the page it was given.
+    QString address(size_t start) const { return forwarded.at(start).refresh; }
+    Startup()
+    {
+        launcher.onStart = [this](const testing_support::FakeLauncher::Start& started) {
+            forwarded.push_back(testing_support::readForwardingPage(started.arguments.value(0)));
+        };
+    }
+    std::vector<testing_support::ForwardedAddress> forwarded;
 };
 
 TEST_F(Startup, FirstRunDeletesTheEmptySettingsFileAndShowsTheWindowWithDefaults)

@@ -5,13 +5,18 @@
 #include "support/fake_clock.h"
 #include "support/fake_launcher.h"
 #include "support/fake_prompter.h"
+#include "support/forwarded_address.h"
+#include "support/read_only_folder.h"
 #include "support/temp_folder.h"
 #include "zeltwin/app/web_hand_off.h"
 #include "zeltwin/shell/clearinghouse.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <deque>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,11 +57,25 @@ protected:
         state.ClaimUploadPath = folder.write("claims/ECSFILE.TXT", "CLAIM\r\n");
     }
 
+    // The browser reads its page as it starts, before whatever the test
+    // plays for the web site.
     HandOffEnd handOff()
     {
-        return handOffToWebSite({settings, state, prompter, clock, launcher, question, [this] { ++shows; },
-                                 folder.file("no/default-browser")});
+        QDir().mkpath(pageFolder());
+        const auto played = launcher.onStart;
+        launcher.onStart = [this, played](const testing_support::FakeLauncher::Start& started) {
+            const QString page = QUrl(started.arguments.value(0)).toLocalFile();
+            pagePermissions.push_back(QFileInfo(page).permissions());
+            forwarded.push_back(testing_support::readForwardingPage(started.arguments.value(0)));
+            if (played) played(started);
+        };
+        const HandOffEnd end = handOffToWebSite({settings, state, prompter, clock, launcher, question,
+                                                 [this] { ++shows; }, folder.file("no/default-browser"),
+                                                 pageFolder()});
+        launcher.onStart = played;
+        return end;
     }
+    QString pageFolder() const { return folder.file("run"); }
     QString unsuccessful(const QString& detail) const
     {
         return "Upload unsuccessful. \r\n" + (detail.isEmpty() ? QString() : detail + "\r\n")
@@ -72,6 +91,8 @@ protected:
     testing_support::FakeLauncher launcher;
     AnsweredQuestion question{clock};
     int shows = 0;
+    std::vector<testing_support::ForwardedAddress> forwarded;
+    std::vector<QFileDevice::Permissions> pagePermissions;
 };
 
 TEST_F(WebHandOff, RequestPartsFollowTheDeleteAndEmptyFileSettings)
@@ -171,10 +192,9 @@ TEST_F(WebHandOff, UnconfirmedOrUncheckedUploadsAreReported)
         const char* detail;
     } cases[] = {
         {false, "0", "0", true, "Zelt verification file was not created."},
-        {false, "1", "0", true, "Claim file was not deleted."},
         {true, "0", "0", true, "Zelt verification file was not created."},
-        {true, "0", "1", true, "Statement file was not deleted."},
         {false, "0", "0", false, ""},  // "No": no detail
+        {false, "1", "0", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.detail);
@@ -191,6 +211,86 @@ TEST_F(WebHandOff, UnconfirmedOrUncheckedUploadsAreReported)
         EXPECT_EQ(prompter.messages[0].title, "Batch File Upload Unsuccessful");
         EXPECT_EQ(prompter.messages[0].buttons, platform::Buttons::Ok);
     }
+}
+
+// A "Yes" the files cannot back: the web site cannot remove a file from
+// this computer, and a verification file that stays from an earlier batch
+// proves nothing. The upload is not said to have failed (a second upload
+// would send the batch twice): the user is sent to the TRACKING page.
+TEST_F(WebHandOff, AYesTheFilesCannotBackIsLeftUnconfirmed)
+{
+    const QString statements = folder.file("s/STATFILE.TXT");
+    const struct {
+        const char* what;
+        bool statementsOnly;
+        const char* claimDelete;
+        const char* stateZeroByte;
+        bool oldVerificationStays;
+        QString detail;
+    } cases[] = {
+        {"claim file kept", false, "1", "0", false,
+         "The web site cannot remove the claim file " + folder.file("claims/ECSFILE.TXT") + " from this computer."},
+        {"statement file kept", true, "0", "1", false,
+         "The web site cannot remove the statement file " + statements + " from this computer."},
+        {"old verification stays", false, "0", "0", true,
+         "The verification file of an earlier upload could not be removed: " + folder.file("claims/GoodClaimZLT.dat")
+             + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.messages.clear();
+        folder.write("s/STATFILE.TXT", "S");
+        QFile::remove(folder.file("claims/GoodClaimZLT.dat"));
+        if (c.oldVerificationStays) folder.write("claims/GoodClaimZLT.dat", "from yesterday");
+        state.StatementsOnly = c.statementsOnly;
+        state.StatementUploadPath = statements;
+        settings.setClaimDelete(c.claimDelete);
+        settings.setStateZeroByte(c.stateZeroByte);
+        question.answer = true;
+        {
+            std::optional<testing_support::ReadOnlyFolder> readOnly;
+            if (c.oldVerificationStays) readOnly.emplace(folder.file("claims"));
+            EXPECT_EQ(handOff(), HandOffEnd::Done);
+        }
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "The upload could not be confirmed.\r\n" + c.detail
+                                                 + "\r\nPlease check the TRACKING page for a new batch with today's "
+                                                   "date before sending the batch again.");
+        EXPECT_EQ(prompter.messages[0].title, "Batch File Upload Not Confirmed");
+        EXPECT_EQ(prompter.messages[0].icon, platform::Icon::Information);
+    }
+}
+
+// The password is not on the browser's command line, where anyone on the
+// computer can read it: the browser gets a page of the user's own that
+// forwards it to the address, and the page is gone after the hand-off.
+TEST_F(WebHandOff, TheBrowserGetsAPrivatePageThatForwardsToTheAddress)
+{
+    handOff();
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    const QStringList arguments = launcher.starts[0].arguments;
+    ASSERT_EQ(arguments.size(), 1);
+    EXPECT_FALSE(arguments[0].contains("secret"));
+    EXPECT_FALSE(arguments[0].contains("password"));
+    EXPECT_TRUE(arguments[0].startsWith("file://" + pageFolder() + "/")) << qPrintable(arguments[0]);
+    const QString address = "https://web.example/servlet/servlet.DoctorService?action=login&username=office"
+                            "&password=secret&auto=true&cpath="
+                            + folder.file("claims/ECSFILE.TXT") + "&cret=GoodClaimZLT.dat&spath=";
+    ASSERT_EQ(forwarded.size(), 1u);
+    EXPECT_EQ(forwarded[0].refresh, address);
+    EXPECT_EQ(forwarded[0].script, address);
+    EXPECT_EQ(pagePermissions[0], QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                      | QFileDevice::WriteUser);
+    EXPECT_TRUE(QDir(pageFolder()).isEmpty());
+
+    // Values that could end the page's markup or script stay inside them.
+    settings.setWebSite("web.example/\"</script><b x=\"");
+    handOff();
+    ASSERT_EQ(forwarded.size(), 2u);
+    EXPECT_TRUE(forwarded[1].refresh.startsWith("https://web.example/\"</script><b x=\"/servlet/"))
+        << qPrintable(forwarded[1].refresh);
+    EXPECT_EQ(forwarded[1].script, forwarded[1].refresh);
+    EXPECT_TRUE(QDir(pageFolder()).isEmpty());
 }
 
 TEST_F(WebHandOff, DeletedBatchCountsAsTakenWhenNoVerificationIsAskedFor)

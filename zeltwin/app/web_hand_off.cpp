@@ -1,5 +1,6 @@
 #include "web_hand_off.h"
 
+#include "forwarding_page.h"
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "platform/program_folder.h"
@@ -22,6 +23,8 @@ using platform::Icon;
 
 const QString kClaimVerification = QStringLiteral("GoodClaimZLT.dat");
 const QString kStatementVerification = QStringLiteral("GoodStateZLT.dat");
+// How long the local page waits for the browser to read it.
+constexpr double kPageReadSeconds = 60.0;
 const QString kBrowserHint =
     QStringLiteral("Please click on the \"Setup - Office\" menu and enter the correct location of your browser.");
 
@@ -39,13 +42,14 @@ std::optional<QString> existingFile(const QString& path)
     return found;
 }
 
-// Leaves no verification file of an earlier batch in `folder`. Without a
-// folder nothing is touched: the name alone would be looked for wherever
-// the program happens to run.
-void removeOldVerification(const QString& folder, const QString& name)
+// Leaves no verification file of an earlier batch in `folder`; false when
+// one is still there. Without a folder nothing is touched: the name alone
+// would be looked for wherever the program happens to run.
+bool removeOldVerification(const QString& folder, const QString& name)
 {
-    if (folder.isEmpty()) return;
-    if (const auto old = existingFile(folder + name)) QFile::remove(*old);
+    if (folder.isEmpty()) return true;
+    const auto old = existingFile(folder + name);
+    return !old || QFile::remove(*old) || !existingFile(*old);
 }
 
 QString queryValue(const QString& text)
@@ -62,23 +66,47 @@ bool statementSide(const ProgramState& state)
     return !state.StatementUploadPath.isEmpty() && state.StatementsOnly;
 }
 
-// The detail of a failed check after the user answered "Yes"; empty when
-// the batch checks out.
-QString failedCheck(const ProgramState& state, const WebRequest& request)
+// What the files say after the user answered "Yes".
+struct UploadCheck {
+    enum class Kind { Verified, Failed, Unconfirmed } kind = Kind::Verified;
+    QString detail;
+};
+
+// `oldVerificationStays`: a verification file of an earlier batch could not
+// be removed, so finding one proves nothing.
+UploadCheck checkUpload(const ProgramState& state, const WebRequest& request, bool oldVerificationStays)
 {
-    const auto check = [](const QString& ret, const QString& verification, const QString& batch,
-                          const QString& notDeleted) -> QString {
-        if (!ret.isEmpty())
-            return existingFile(verification) ? QString() : QStringLiteral("Zelt verification file was not created.");
-        return existingFile(batch) ? notDeleted : QString();
+    const auto check = [oldVerificationStays](const QString& ret, const QString& verification, const QString& batch,
+                                              const QString& kind) -> UploadCheck {
+        if (!ret.isEmpty()) {
+            if (oldVerificationStays)
+                return {UploadCheck::Kind::Unconfirmed,
+                        QStringLiteral("The verification file of an earlier upload could not be removed: %1.")
+                            .arg(verification)};
+            if (existingFile(verification)) return {};
+            return {UploadCheck::Kind::Failed, QStringLiteral("Zelt verification file was not created.")};
+        }
+        if (!existingFile(batch)) return {};
+        // A browser cannot remove a file from this computer: the file still
+        // being here says nothing about the upload.
+        return {UploadCheck::Kind::Unconfirmed,
+                QStringLiteral("The web site cannot remove the %1 file %2 from this computer.").arg(kind, batch)};
     };
     if (claimSide(state))
         return check(request.cret, request.claimFolder + kClaimVerification, state.ClaimUploadPath,
-                     QStringLiteral("Claim file was not deleted."));
+                     QStringLiteral("claim"));
     if (statementSide(state))
         return check(request.sret, request.statementFolder + kStatementVerification, state.StatementUploadPath,
-                     QStringLiteral("Statement file was not deleted."));
-    return QString();
+                     QStringLiteral("statement"));
+    return {};
+}
+
+void reportUnconfirmed(platform::Prompter& prompter, const QString& detail)
+{
+    prompter.message(QStringLiteral("The upload could not be confirmed.\r\n") + detail
+                         + QStringLiteral("\r\nPlease check the TRACKING page for a new batch with today's date "
+                                          "before sending the batch again."),
+                     Buttons::Ok, Icon::Information, QStringLiteral("Batch File Upload Not Confirmed"));
 }
 
 void reportUnsuccessful(platform::Prompter& prompter, const QString& detail)
@@ -94,6 +122,19 @@ void goInteractive(const WebHandOffServices& s)
     s.state.Unattended = false;
     s.state.InSession = false;
     if (s.showMainWindow) s.showMainWindow();
+}
+
+// The question after two seconds and the check of the files.
+void askAndCheck(const WebHandOffServices& s, const WebRequest& request, bool oldVerificationStays)
+{
+    platform::pauseFor(s.clock, 2.0);
+    if (!s.question.uploadSucceeded()) {
+        reportUnsuccessful(s.prompter, QString());
+        return;
+    }
+    const UploadCheck check = checkUpload(s.state, request, oldVerificationStays);
+    if (check.kind == UploadCheck::Kind::Failed) reportUnsuccessful(s.prompter, check.detail);
+    if (check.kind == UploadCheck::Kind::Unconfirmed) reportUnconfirmed(s.prompter, check.detail);
 }
 
 } // namespace
@@ -162,25 +203,30 @@ HandOffEnd handOffToWebSite(const WebHandOffServices& s)
     }
 
     const WebRequest request = buildWebRequest(settings, s.state);
-    removeOldVerification(request.claimFolder, kClaimVerification);
-    removeOldVerification(request.statementFolder, kStatementVerification);
+    const bool oldClaimVerificationStays = !removeOldVerification(request.claimFolder, kClaimVerification);
+    const bool oldStatementVerificationStays = !removeOldVerification(request.statementFolder, kStatementVerification);
 
-    if (!isBlank(settings.LoginName()) && !isBlank(settings.Password())) {
-        if (!s.launcher.start(browser, {webAddress(settings, request)})) {
+    ForwardingPage page(s.pageFolder);
+    const bool loggingOn = !isBlank(settings.LoginName()) && !isBlank(settings.Password());
+    if (loggingOn) {
+        if (const auto error = page.write(webAddress(settings, request))) {
+            s.prompter.message(QStringLiteral("Unable to hand the batch to your Web browser: ")
+                                   + platform::describe(*error),
+                               Buttons::Ok, Icon::Exclamation, QString::fromLatin1(kProgramTitle));
+            goInteractive(s);
+            return HandOffEnd::Interactive;
+        }
+        if (!s.launcher.start(browser, {page.url().toString(QUrl::FullyEncoded)})) {
             turnInteractiveAfterStartFailure(s);
             return HandOffEnd::Interactive;
         }
     }
-    if (settings.TrackMsg() == QLatin1String("1")) return HandOffEnd::Done;
-
-    platform::pauseFor(s.clock, 2.0);
-    bool succeeded = s.question.uploadSucceeded();
-    QString detail;
-    if (succeeded) {
-        detail = failedCheck(s.state, request);
-        succeeded = detail.isEmpty();
+    if (settings.TrackMsg() != QLatin1String("1")) {
+        const bool oldVerificationStays =
+            claimSide(s.state) ? oldClaimVerificationStays : oldStatementVerificationStays;
+        askAndCheck(s, request, oldVerificationStays);
     }
-    if (!succeeded) reportUnsuccessful(s.prompter, detail);
+    if (loggingOn) page.removeOnceRead(s.clock, kPageReadSeconds);
     return HandOffEnd::Done;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The hand-off of an unattended send to the clearinghouse web site: the
-// user's browser is started with one address that logs on and names the
-// prepared claim or statement file; the web site leaves a verification file
+// user's browser is started on a local page that forwards to one address
+// that logs on and names the prepared claim or statement file; the web site leaves a verification file
 // beside the batch (GoodClaimZLT.dat, GoodStateZLT.dat) or deletes the file
 // it took. Unless the tracking message is switched off, the user is asked
 // after two seconds whether the upload worked, and the files are checked.
@@ -50,6 +50,9 @@ struct WebHandOffServices {
     std::function<void()> showMainWindow;
     // The desktop's own opener, used when the `Browser` setting names none.
     QString defaultBrowser;
+    // Where the page that forwards the browser goes; empty for the user's
+    // runtime folder.
+    QString pageFolder = {};
 };
 
 enum class HandOffEnd {

@@ -4,12 +4,15 @@
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "platform/whole_file.h"
+#include "sent_part.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/string_functions.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 namespace zeltwin::listing {
 
@@ -42,93 +45,77 @@ void removeIfPlain(const QString& path)
     if (isPlainWritableFile(path)) QFile::remove(path);
 }
 
-// Copies the sent file for the listings; false when no copy exists after.
-bool makeReportCopy(const QString& from, const QString& copy)
+void tellInTerminal(const ListingServices& s, const QString& text)
 {
-    if (QFile::exists(copy)) QFile::remove(copy);
+    if (s.showInTerminal) s.showInTerminal(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"));
+}
+
+// Copies the sent file for the listings; the failure when no copy could
+// be made.
+platform::FileResult makeReportCopy(const QString& from, const QString& copy)
+{
     const auto source = platform::findExisting(from);
-    if (source && QFileInfo(*source).isFile()) platform::copyWholeFile(*source, copy);
-    return QFile::exists(copy);
+    if (!source) return platform::FileError{ENOENT, from, QString::fromLocal8Bit(std::strerror(ENOENT))};
+    return platform::copyWholeFile(*source, copy);
 }
 
 void printSentListing(const ListingServices& s, const BatchSettings& b)
 {
     const QString copy = platform::pathForWriting(s.programFolder.file(QStringLiteral("RptFile.TMP")));
-    if (!makeReportCopy(b.fileToSend, copy)) return;
+    if (const auto failed = makeReportCopy(b.fileToSend, copy)) {
+        tellInTerminal(s, QStringLiteral("The listing of the sent %1 was not printed: the copy %2 could not be made "
+                                         "(%3).")
+                              .arg(b.statements ? QStringLiteral("statements") : QStringLiteral("claims"), copy,
+                                   platform::describe(*failed)));
+        return;
+    }
     if (b.cleanCR == QLatin1String("1") && platform::basic::UCase(b.method) != QLatin1String("NONE"))
         StringFunctions::CleanLoneCRInFile(copy, s.prompter);
     runPlan(s, planListings(ListingOccasion::AfterSend, b.statements, b.method, b.format), copy);
     removeIfPlain(copy);
 }
 
-// How the file to send stands against what the upload carried: the
-// practice software may have added claims to it during the session.
-struct SentShare {
-    enum class Kind { Exactly, ThenMore, Otherwise } kind = Kind::Otherwise;
-    QByteArray rest; // what follows the sent content (ThenMore)
-};
-
-SentShare compareWithSent(const QString& path, const SentContent& sent)
-{
-    SentShare share;
-    QFile file;
-    if (sent.size < 0 || platform::openRegularFile(file, path) || file.size() < sent.size) return share;
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (qint64 left = sent.size; left > 0;) {
-        const QByteArray chunk = file.read(qMin<qint64>(left, 64 * 1024));
-        if (chunk.isEmpty()) return share;
-        digest.addData(chunk);
-        left -= chunk.size();
-    }
-    if (digest.result() != sent.sha256) return share;
-    share.rest = file.readAll();
-    if (file.error() != QFileDevice::NoError) return {};
-    share.kind = share.rest.isEmpty() ? SentShare::Kind::Exactly : SentShare::Kind::ThenMore;
-    return share;
-}
-
-void tellInTerminal(const ListingServices& s, const QString& text)
-{
-    if (s.showInTerminal) s.showInTerminal(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"));
-}
-
-// Empties the sent file (ZeroByte wins) or deletes it. Only what was sent
-// is cleared: claims added to the file during the session stay in it, and
-// a file that no longer begins with what was sent is left as it is.
+// Empties the sent file (ZeroByte wins) or deletes it, in place: only what
+// was sent is cleared, claims added to the file during the session stay in
+// it, and a file that no longer begins with what was sent is left as it is.
 void clearSentFile(const ListingServices& s, const BatchSettings& b)
 {
     const bool empty = b.zeroByte != QLatin1String("0");
     if (!empty && b.deleteFile == QLatin1String("0")) return;
     const auto file = platform::findExisting(b.fileToSend);
     if (!file) return;
-    const auto cannotEmpty = [&s] {
-        s.prompter.message(QStringLiteral("Unable to create 0-byte file"), platform::Buttons::Ok,
-                           platform::Icon::Information, QString::fromLatin1(kProgramTitle));
-    };
     if (!isPlainWritableFile(*file)) {
-        if (empty) cannotEmpty();
+        if (empty)
+            s.prompter.message(QStringLiteral("Unable to create 0-byte file"), platform::Buttons::Ok,
+                               platform::Icon::Information, QString::fromLatin1(kProgramTitle));
         return;
     }
     const QString kind = b.statements ? QStringLiteral("statement") : QStringLiteral("claim");
-    const SentShare share = compareWithSent(*file, s.state.SentBatch);
-    switch (share.kind) {
-    case SentShare::Kind::Exactly:
-        if (!empty)
-            removeIfPlain(*file);
-        else if (platform::writeWholeFile(*file, {}))
-            cannotEmpty();
+    const SentPartRemoval removal = removeSentPart(*file, s.state.SentBatch, !empty);
+    if (removal.emptiedInsteadOfDeleted)
+        tellInTerminal(s, QStringLiteral("The %1 file %2 could not be deleted (%3); the sent %1s were removed from it.")
+                              .arg(kind, *file, removal.error));
+    switch (removal.outcome) {
+    case SentPartRemoval::Outcome::Deleted:
         return;
-    case SentShare::Kind::ThenMore:
-        if (const auto error = platform::writeWholeFile(*file, share.rest))
-            tellInTerminal(s, QStringLiteral("The sent %1s could not be removed from %2 (%3); they will be sent again.")
-                                  .arg(kind, *file, error->text));
-        else
-            tellInTerminal(s, QStringLiteral("The %1s added to %2 during the session were kept for the next send.")
-                                  .arg(kind, *file));
+    case SentPartRemoval::Outcome::Cleared:
+        if (removal.kept > 0)
+            tellInTerminal(s, QStringLiteral("The %1s added to %2 during the session (%3 bytes) were kept for the next send.")
+                                  .arg(kind, *file)
+                                  .arg(removal.kept));
         return;
-    case SentShare::Kind::Otherwise:
+    case SentPartRemoval::Outcome::StartChanged:
         tellInTerminal(s, QStringLiteral("The %1 file %2 changed during the session; it was left as it is.")
                               .arg(kind, *file));
+        return;
+    case SentPartRemoval::Outcome::Unchanged:
+        tellInTerminal(s, QStringLiteral("The sent %1s could not be removed from %2 (%3); they will be sent again.")
+                              .arg(kind, *file, removal.error));
+        return;
+    case SentPartRemoval::Outcome::Damaged:
+        tellInTerminal(s, QStringLiteral("Removing the sent %1s from %2 failed part-way (%3); check the file before "
+                                         "the next send.")
+                              .arg(kind, *file, removal.error));
         return;
     }
 }

@@ -91,7 +91,10 @@ void recordAndBackup(SendRun& run, const BatchSettings& batch)
         run.uploadFileName = defaultUploadFileName(batch, run.s.clock.now(), run.monthCode, run.s.settings.Account());
     run.fileToSend = resolved;
     const QString backup = platform::joinPath(state.BackupFolder, batch.backupName);
-    if (const auto error = copyReplacing(resolved, backup)) run.passOverOrRaise(*error);
+    // Re-print prints from the backup: one that could not be replaced would
+    // print an older batch, so the failure is never passed over.
+    if (const auto error = copyInOneStep(resolved, backup))
+        throw SendFault{*error, QStringLiteral("Copy %1 to %2").arg(resolved, backup)};
 }
 
 } // namespace zeltwin

@@ -78,6 +78,18 @@ RuntimeError writeError(const platform::FileError& error)
     return makeError(kDeviceIo);
 }
 
+namespace {
+
+std::optional<RuntimeError> copyOver(const QString& from, const QString& to, QCryptographicHash* digest)
+{
+    if (!QFileInfo(from).isFile()) return openError(from, false);
+    if (const auto error = platform::copyWholeFile(from, to, digest))
+        return error->path == from ? openError(from, false) : writeError(*error);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to, QCryptographicHash* digest)
 {
     if (holdsTokenOrWildcard(from) || holdsTokenOrWildcard(to)) return makeError(kBadFileName);
@@ -89,10 +101,13 @@ std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to
         return std::nullopt;
     }
     if (target.exists() && !QFile::remove(to)) return makeError(kPermissionDenied);
-    if (!QFileInfo(from).isFile()) return openError(from, false);
-    if (const auto error = platform::copyWholeFile(from, to, digest))
-        return error->path == from ? openError(from, false) : writeError(*error);
-    return std::nullopt;
+    return copyOver(from, to, digest);
+}
+
+std::optional<RuntimeError> copyInOneStep(const QString& from, const QString& to)
+{
+    if (holdsTokenOrWildcard(from) || holdsTokenOrWildcard(to)) return makeError(kBadFileName);
+    return copyOver(from, to, nullptr);
 }
 
 } // namespace zeltwin

@@ -59,6 +59,11 @@ std::optional<RuntimeError> removeFile(const QString& path);
 std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to,
                                           QCryptographicHash* digest = nullptr);
 
+// Copies `from` over `to` in one step: the copy is written whole beside the
+// target and only then takes its place, so until it is complete on the disk
+// the old target stays as it was.
+std::optional<RuntimeError> copyInOneStep(const QString& from, const QString& to);
+
 // The runtime's error for a failed write of a whole file.
 RuntimeError writeError(const platform::FileError& error);
 
