@@ -6,6 +6,7 @@
 #include "practice_data.h"
 #include "selection_file.h"
 
+#include "common/cancel_watch.h"
 #include "common/claim_scrambler.h"
 #include "common/hand_over.h"
 #include "common/extract_dates.h"
@@ -14,13 +15,11 @@
 #include "platform/program_folder.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace flat {
@@ -77,38 +76,6 @@ private:
     bool consumed_ = false;
 };
 
-// cancel.txt, tested between two claims. The picker writes it under that
-// very name, which costs one look-up; any other spelling of it needs a
-// listing of the folder, done at the first test and then at most every
-// kListEveryMs, so that a request of many claims does not list the folder
-// for each claim.
-class CancelMarker {
-public:
-    explicit CancelMarker(const QString& folder)
-        : path_(platform::joinPath(folder, QStringLiteral("cancel.txt"))), encodedPath_(QFile::encodeName(path_))
-    {
-    }
-
-    // Whether the marker is there; it is deleted when it is.
-    bool takeIfPresent()
-    {
-        std::optional<QString> found;
-        struct stat status {};
-        if (::stat(encodedPath_.constData(), &status) == 0) found = path_;
-        else if (!listed_.isValid() || listed_.elapsed() >= kListEveryMs) {
-            listed_.start();
-            found = platform::findExisting(path_);
-        }
-        if (found) QFile::remove(*found);
-        return found.has_value();
-    }
-
-private:
-    static constexpr qint64 kListEveryMs = 100;
-    QString path_;
-    QByteArray encodedPath_;
-    QElapsedTimer listed_;
-};
 
 enum class Answer { Given, NotGiven };
 
@@ -137,7 +104,7 @@ private:
     QString work_;
     QString dataFolder_;
     CommandFile& command_;
-    CancelMarker cancel_;
+    common::CancelWatch cancel_;
     QByteArray failures_;
 };
 
@@ -216,7 +183,10 @@ bool Extractor::writeClaims(PracticeData& data, QFile& selection, QFile& report,
             const QByteArray text = common::formatReportLine(reportLine);
             if (report.write(text) != text.size()) return reportFailed(report.errorString());
         }
-        if (cancel_.takeIfPresent()) break;
+        if (const auto marker = cancel_.marker()) {
+            QFile::remove(*marker); // seen: the marker is done with
+            break;
+        }
     }
     if (!report.flush()) return reportFailed(report.errorString());
     if (::fdatasync(report.handle()) != 0) return reportFailed(QString::fromLocal8Bit(std::strerror(errno)));

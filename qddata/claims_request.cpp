@@ -1,6 +1,7 @@
 #include "claims_request.h"
 
 #include "common/append_file.h"
+#include "common/cancel_watch.h"
 #include "common/claim_scrambler.h"
 #include "common/hand_over.h"
 #include "common/extract_dates.h"
@@ -18,8 +19,6 @@
 #include <deque>
 #include <optional>
 #include <set>
-#include <ctime>
-#include <sys/stat.h>
 
 namespace qddata {
 
@@ -148,39 +147,6 @@ private:
     bool ended_ = false;
 };
 
-// Whether cancel.txt has turned up. The folder is listed again only when
-// its modification time moved, so a claim costs one stat, not a listing.
-// A file system stamps times coarsely: a change made just after a listing
-// may carry the same stamp as the one before it, so a listing made within
-// a moment of the folder's stamp does not count.
-class CancelWatch {
-public:
-    explicit CancelWatch(const MarkerFolder& folder) : folder_(folder) {}
-
-    bool cancelled()
-    {
-        struct stat info {};
-        if (::stat(QFile::encodeName(folder_.path()).constData(), &info) != 0) return folder_.exists(kCancel);
-        const qint64 changed = nanoseconds(info.st_mtim);
-        if (changed != seenChange_ || listedAt_ - changed < kStampMoment) {
-            timespec now {};
-            ::clock_gettime(CLOCK_REALTIME, &now);
-            listedAt_ = nanoseconds(now);
-            seenChange_ = changed;
-            present_ = folder_.exists(kCancel);
-        }
-        return present_;
-    }
-
-private:
-    static constexpr qint64 kStampMoment = 100'000'000; // 0.1 s
-    static qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-    const MarkerFolder& folder_;
-    qint64 seenChange_ = -1;
-    qint64 listedAt_ = 0;
-    bool present_ = false;
-};
 
 // The claims written since the last sync, waiting to be marked sent.
 struct Batch {
@@ -214,7 +180,7 @@ QString idList(const QStringList& ids)
 class ClaimsRequest {
 public:
     explicit ClaimsRequest(const ExtractorContext& context)
-        : context_(context), claimFile_(common::HeaderStyle::Masked), cancel_(context.folder)
+        : context_(context), claimFile_(common::HeaderStyle::Masked), cancel_(context.folder.path())
     {
         if (context.syncCall) {
             claimFile_.setSyncCall(context.syncCall);
@@ -262,7 +228,7 @@ private:
     common::AppendFile report_;
     common::ScrambledClaimFile claimFile_;
     ClaimJournal journal_;
-    CancelWatch cancel_;
+    common::CancelWatch cancel_;
     common::ClaimPage page_;
     QByteArray today_;
     Batch batch_;
