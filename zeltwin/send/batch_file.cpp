@@ -1,4 +1,5 @@
 #include "batch_file.h"
+#include "file_operations.h"
 
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"

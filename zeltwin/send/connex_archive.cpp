@@ -1,4 +1,5 @@
 #include "connex_archive.h"
+#include "file_operations.h"
 
 #include "batch_file.h"
 #include "platform/file_resolver.h"

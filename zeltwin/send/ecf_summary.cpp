@@ -1,4 +1,5 @@
 #include "ecf_summary.h"
+#include "file_operations.h"
 
 #include "batch_file.h"
 #include "line_reader.h"

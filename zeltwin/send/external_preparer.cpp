@@ -1,4 +1,5 @@
 #include "external_preparer.h"
+#include "file_operations.h"
 
 #include "batch_file.h"
 #include "platform/basic_runtime.h"

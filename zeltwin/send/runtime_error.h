@@ -42,28 +42,6 @@ RuntimeError makeError(int number);
 // permission denied, path not found, path or file access error).
 bool isPassedOver(const RuntimeError& error);
 
-// The error a failed open of `path` (for reading, or for writing) stands for.
-RuntimeError openError(const QString& path, bool forWriting);
-
-// A path we must not create or open: it still holds a date token
-// ("<LDATE>", "SDATE>") or a wildcard. On other systems such a name is
-// refused by the file system; here it would be a legal name.
-bool holdsTokenOrWildcard(const QString& path);
-
-// File operations with the runtime's error numbers; nullopt on success.
-std::optional<RuntimeError> removeFile(const QString& path);
-// Copies `from` over `to`: the old target is removed first, so a failed
-// copy never leaves an older file looking like the new one; the copy counts
-// only once it reads back from the disk as the source. `digest`, when
-// given, receives every byte copied.
-std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to,
-                                          QCryptographicHash* digest = nullptr);
-
-// Copies `from` over `to` in one step: the copy is written whole beside the
-// target and only then takes its place, so until it is complete on the disk
-// the old target stays as it was.
-std::optional<RuntimeError> copyInOneStep(const QString& from, const QString& to);
-
 // The runtime's error for a failed write of a whole file.
 RuntimeError writeError(const platform::FileError& error);
 

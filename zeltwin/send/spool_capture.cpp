@@ -1,4 +1,5 @@
 #include "spool_capture.h"
+#include "file_operations.h"
 
 #include "batch_file.h"
 #include "platform/ansi_text.h"
