@@ -164,6 +164,30 @@ TEST_F(WindowFixture, ADamagedSettingsFileGivesFirstRunValuesButKeepsItsName)
     EXPECT_EQ(folder.read("Zelt.cfg").size(), 8) << "the damaged file is left for the user";
 }
 
+// Starts before the user sets up the office again find the same damage:
+// one copy and one box for it; other damage gets its own.
+TEST_F(WindowFixture, TheSameDamagedSettingsAreKeptAndSaidOnce)
+{
+    const QByteArray damaged("\x01\x00\x07\x00\xff\xff\xff\x7f", 8);
+    folder.write("Zelt.cfg", damaged);
+    const auto copies = [&] {
+        return QDir(folder.path()).entryList({"Zelt-damaged-*.cfg"}, QDir::Files).size();
+    };
+    for (int start = 1; start <= 3; ++start) {
+        this->start();
+        ASSERT_TRUE(closeWindow());
+        clock.advance(60);
+        EXPECT_EQ(copies(), 1) << "start " << start;
+    }
+    EXPECT_EQ(prompter.messages.size(), 1u);
+
+    folder.write("Zelt.cfg", QByteArray("\x01\x00\x08\x00\xff\xff\xff\x7f", 8));
+    this->start();
+    ASSERT_TRUE(closeWindow());
+    EXPECT_EQ(copies(), 2);
+    EXPECT_EQ(prompter.messages.size(), 2u);
+}
+
 // The practice's files keep the spelling they were given: an existing
 // ZELT.CFG is the settings file and a "reports" folder is the Reports
 // folder; no twin of either is made.
