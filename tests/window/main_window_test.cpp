@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -95,6 +96,44 @@ TEST_F(WindowFixture, ThePositionIsStoredInTwipsAndRestoredAtTheNextStart)
 
     start();
     EXPECT_EQ(window->frameGeometry().topLeft(), before);
+}
+
+// A start followed by an exit leaves the stored position as it was, where
+// the window is shown as the user sees it (with its frame) and whatever
+// position it was left at.
+TEST_F(WindowFixture, StartAndExitLeaveTheStoredPositionUnchanged)
+{
+    writeSettings();
+    const QRect screen = availableScreen();
+    const QSize inside = start().size();
+    ASSERT_TRUE(closeWindow());
+    const struct {
+        QPoint corner;
+        bool fits; // false: the inside of the window fits there, its frame does not
+    } cases[] = {
+        {{200, 100}, true},
+        {{1, 1}, true},
+        {screen.bottomRight() - QPoint(inside.width(), inside.height()) + QPoint(1, 1), false},
+    };
+    for (const auto& c : cases) {
+        positions->setValue("MainForm/Top", QString::number(c.corner.y() * 15));
+        positions->setValue("MainForm/Left", QString::number(c.corner.x() * 15));
+        QVariant top, left;
+        for (int cycle = 1; cycle <= 4; ++cycle) {
+            SCOPED_TRACE(testing::Message() << "at " << c.corner.x() << "," << c.corner.y() << ", cycle " << cycle);
+            const QVariant storedTop = positions->value("MainForm/Top"), storedLeft = positions->value("MainForm/Left");
+            auto& w = start();
+            QApplication::processEvents();
+            const QRect frame = w.frameGeometry();
+            EXPECT_TRUE(screen.contains(frame));
+            ASSERT_TRUE(closeWindow());
+            positions->sync();
+            if (c.fits || cycle > 1) {
+                EXPECT_EQ(positions->value("MainForm/Top").toString(), storedTop.toString());
+                EXPECT_EQ(positions->value("MainForm/Left").toString(), storedLeft.toString());
+            }
+        }
+    }
 }
 
 TEST_F(WindowFixture, NoStoredPositionCentresTheWindow)

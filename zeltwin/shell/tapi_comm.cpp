@@ -431,10 +431,40 @@ void TapiComm::restorePosition()
     // 0 (rounded half to even), even when it is less than a pixel.
     if (std::nearbyint(top) != 0 || std::nearbyint(left) != 0) {
         const QPoint stored(layout::twipsToPixels(left), layout::twipsToPixels(top));
-        move(layout::keepOnScreen(stored, frame, screen->availableGeometry()));
+        placeFrameAt(layout::keepOnScreen(stored, frame, screen->availableGeometry()));
     } else {
-        move(layout::centredOn(screen->geometry(), frame));
+        placeFrameAt(layout::centredOn(screen->geometry(), frame));
     }
+}
+
+// Before the window is shown its frame is unknown: some window managers put
+// the inside of the window where its frame was asked for, and a window kept
+// on the screen by its inside size sticks out by its title bar. Once the
+// frame is known the window is put where it was asked for, whole on the
+// screen, so that what an exit stores is what the start read.
+void TapiComm::placeFrameAt(QPoint topLeft)
+{
+    askedFramePosition_ = topLeft;
+    move(topLeft);
+}
+
+void TapiComm::settlePlacement()
+{
+    if (!askedFramePosition_ || !isVisible()) return;
+    const QRect frame = frameGeometry();
+    if (frame.size() == size()) return; // the frame is not known yet
+    QScreen* screen = screenOf(*this);
+    const QPoint wanted = screen ? layout::keepOnScreen(*askedFramePosition_, frame.size(), screen->availableGeometry())
+                                 : *askedFramePosition_;
+    askedFramePosition_.reset();
+    if (frame.topLeft() != wanted) move(wanted);
+}
+
+bool TapiComm::event(QEvent* e)
+{
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::Resize) settlePlacement();
+    return handled;
 }
 
 void TapiComm::showPreparePicture()

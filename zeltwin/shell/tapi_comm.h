@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CService;
 struct ProgramState;
@@ -152,6 +153,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // The closing questions; false to keep the window open.
@@ -167,6 +169,8 @@ private:
     void setTerminalFont();
     void SizeForm();
     void restorePosition();
+    void placeFrameAt(QPoint topLeft);
+    void settlePlacement();
     void showPreparePicture();
 
     QAction* item(const char* name) const;
@@ -211,7 +215,9 @@ private:
     int filesTransferred_ = 0;
     QTimer* clockTimer_ = nullptr;
     QLabel* clockPanel_ = nullptr;
-    int statusPanelFloor_ = 0;   // the widest of the status texts fitStatusPanel knows
+    int statusPanelFloor_ = 0;
+    // Where the frame's corner was put before the frame was known.
+    std::optional<QPoint> askedFramePosition_;   // the widest of the status texts fitStatusPanel knows
 };
 
 } // namespace zeltwin
