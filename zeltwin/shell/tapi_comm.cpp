@@ -7,6 +7,7 @@
 #include "platform/basic_runtime.h"
 #include "platform/whole_file.h"
 #include "product_info.h"
+#include "status_panel.h"
 #include "ui_tapi_comm.h"
 #include "unstorable_settings.h"
 #include "zeltwin/send/serial_terminal.h"
@@ -208,14 +209,9 @@ void TapiComm::buildStatusBar()
         int twips;
     } panels[] = {{"Status", 2600}, {"Device", 3500}, {"Location", 2000}};
     for (const auto& p : panels) {
-        auto* label = new QLabel(ui_->StatusBar1);
-        label->setObjectName(QString::fromLatin1(p.key));
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
-        // Panels share the bar in the old proportions and never widen the
-        // window, whatever their text.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        ui_->StatusBar1->addWidget(label, p.twips / 100);
+        auto* panel = new StatusPanel(ui_->StatusBar1);
+        panel->setObjectName(QString::fromLatin1(p.key));
+        ui_->StatusBar1->addWidget(panel, p.twips / 100);
     }
     clockPanel_ = new QLabel(ui_->StatusBar1);
     clockPanel_->setObjectName(QStringLiteral("Time"));
@@ -233,36 +229,52 @@ void TapiComm::buildStatusBar()
     clockTimer_->start(1000);
 }
 
+StatusPanel* TapiComm::panel(const QString& key) const
+{
+    return ui_->StatusBar1->findChild<StatusPanel*>(key);
+}
+
 void TapiComm::fitStatusPanel()
 {
-    auto* status = ui_->StatusBar1->findChild<QLabel*>(QStringLiteral("Status"));
-    const QString shown = status->text();
+    StatusPanel* status = panel(QStringLiteral("Status"));
+    const QString shown = status->fullText();
     int widest = 0;
     for (const QString& text : widestStatusTexts(m_objService->Name())) {
-        status->setText(text);
-        widest = std::max(widest, status->sizeHint().width());
+        status->setFullText(text);
+        widest = std::max(widest, status->wholeTextWidth());
     }
     statusPanelFloor_ = widest;
     setPanelText(QStringLiteral("Status"), shown);
 }
 
+// The most a panel may ask of the window: its share of the screen, so that
+// the panels with the clock always fit on it, whatever their texts.
+int TapiComm::panelCeiling(const QString& key) const
+{
+    const QScreen* screen = screenOf(*this);
+    const int screenWidth = screen ? screen->availableGeometry().width() : 640;
+    const int percent = key == QLatin1String("Status") ? 45 : key == QLatin1String("Device") ? 25 : 15;
+    return screenWidth * percent / 100;
+}
+
 void TapiComm::setPanelText(const QString& key, const QString& text)
 {
-    auto* label = ui_->StatusBar1->findChild<QLabel*>(key);
+    StatusPanel* label = panel(key);
     if (!label) return;
-    label->setText(text);
+    label->setFullText(text);
     // The status panel keeps the width of its widest steady text, so that
     // it does not jump at each step; a longer text (where a printout went)
-    // and the device and location names widen their panels.
+    // and the device and location names widen their panels up to their
+    // share of the screen, and beyond it are cut in the middle.
     const int floor = key == QLatin1String("Status") ? statusPanelFloor_ : 0;
-    label->setMinimumWidth(std::max(floor, label->sizeHint().width()));
+    label->setMinimumWidth(std::min(std::max(floor, label->wholeTextWidth()), panelCeiling(key)));
     emit panelTextChanged(key, text);
 }
 
 QString TapiComm::panelText(const QString& key) const
 {
-    const auto* label = ui_->StatusBar1->findChild<QLabel*>(key);
-    return label ? label->text() : QString();
+    const StatusPanel* label = panel(key);
+    return label ? label->fullText() : QString();
 }
 
 void TapiComm::setKeyState(KeyState state)

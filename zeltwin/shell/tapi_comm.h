@@ -30,6 +30,7 @@ class QTimer;
 
 namespace zeltwin {
 class SerialTerminal;
+class StatusPanel;
 }
 
 namespace Ui {
@@ -100,8 +101,8 @@ public:
     const QString& settingsFilePath() const { return settingsPath_; }
 
     // Status-bar panels by key: "Status", "Device", "Location". A panel
-    // is never narrower than its text; the window widens when the panels
-    // need more room than it has.
+    // widens the window for its text up to its share of the screen; a text
+    // longer than that is cut in the middle, whole in the panel's tooltip.
     void setPanelText(const QString& key, const QString& text);
     QString panelText(const QString& key) const;
 
@@ -178,6 +179,8 @@ private:
     void buildStatusBar();
     // Wide enough for every status text, whatever the panels' shares.
     void fitStatusPanel();
+    StatusPanel* panel(const QString& key) const;
+    int panelCeiling(const QString& key) const;
     void wireOwnCommands();
     void showAbout();
     void showContact();
