@@ -160,3 +160,28 @@ TEST_F(WindowFixture, ALongPanelTextIsCutInTheMiddleNotTheWindowWidened)
 }
 
 } // namespace
+
+namespace {
+
+// The File Transfer window opens over the terminal, never over the toolbar
+// (with its Hang Up button) or the menus.
+TEST_F(WindowFixture, TheTransferWindowOpensOverTheTerminal)
+{
+    writeSettings();
+    zeltwin::TapiComm& w = start();
+    QApplication::processEvents();
+    state.UploadFileSpec = folder.file("out/S3020001.ABC");
+    w.UploadFile();
+    const zeltwin::SerialTerminal& terminal = w.PDQComm1();
+    const QPoint corner(terminal.transferWindowLeft() / 15, terminal.transferWindowTop() / 15);
+    const QRect transfer(corner, QSize(terminal.transferWindowWidth() / 15, 100));
+    const QRect onScreen(terminal.mapToGlobal(QPoint(0, 0)), terminal.size());
+    EXPECT_TRUE(onScreen.contains(corner)) << corner.x() << "," << corner.y();
+    for (const char* name : {"Toolbar1", "menubar"}) {
+        const auto* above = w.findChild<QWidget*>(name);
+        ASSERT_TRUE(above) << name;
+        EXPECT_FALSE(QRect(above->mapToGlobal(QPoint(0, 0)), above->size()).intersects(transfer)) << name;
+    }
+}
+
+} // namespace

@@ -633,7 +633,9 @@ void TapiComm::placeTransferWindow()
     const int mainLeft = pixelsToTwips(main.left());
     const int mainWidth = pixelsToTwips(main.width());
     terminal_->setTransferWindowLeft(mainLeft + mainWidth / 2 - terminal_->transferWindowWidth() / 2 + 500);
-    terminal_->setTransferWindowTop(pixelsToTwips(terminal_->y() + main.top()) + 500);
+    // Over the terminal, below the menus and the toolbar with its Hang Up
+    // button: the terminal's own top on the screen.
+    terminal_->setTransferWindowTop(pixelsToTwips(terminal_->mapToGlobal(QPoint(0, 0)).y()) + 500);
 }
 
 void TapiComm::UploadFile()
