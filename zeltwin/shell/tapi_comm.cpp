@@ -124,6 +124,9 @@ TapiComm::TapiComm(TapiCommContext context, QWidget* parent)
     connect(terminal_, &zeltwin::SerialTerminal::commEvent, this, &TapiComm::PDQComm1_CommEvent);
 
     setWindowIcon(artwork::programIcon());
+    // Every other window of the program, down to the small ones, shows the
+    // program's icon too.
+    QApplication::setWindowIcon(artwork::programIcon());
     // Where the desktop takes the icon from the menu entry (Wayland), the
     // window names the entry scripts/run installs.
     QGuiApplication::setDesktopFileName(QStringLiteral("zelt-claims"));
