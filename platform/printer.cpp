@@ -57,6 +57,9 @@ struct SystemPrinter::Impl {
     int linesPerPage = 0;
     bool pdfOnly = false;
     QString printerName;
+    QString documentName;
+    // The printer the document being printed goes to.
+    QString jobPrinter;
     PrintFont font;
     PageOrientation orientation = PageOrientation::Portrait;
     QString lastError;
@@ -67,7 +70,20 @@ struct SystemPrinter::Impl {
     std::unique_ptr<QPainter> painter;
     double y = 0;
 
-    bool toPdf() const { return pdfOnly || printerName.isEmpty(); }
+    // The selected printer while it is installed; else, as a job for a
+    // removed queue would go there anyway, the system's default or first
+    // printer. Empty: PDF files.
+    QString printerInUse() const
+    {
+        if (pdfOnly) return QString();
+        const QStringList installed = QPrinterInfo::availablePrinterNames();
+        if (installed.contains(printerName)) return printerName;
+        const QString fallback = QPrinterInfo::defaultPrinterName();
+        if (!fallback.isEmpty() && installed.contains(fallback)) return fallback;
+        return installed.isEmpty() ? QString() : installed.first();
+    }
+
+    bool toPdf() const { return jobPrinter.isEmpty(); }
 
     QString nextPdfName()
     {
@@ -95,8 +111,9 @@ struct SystemPrinter::Impl {
     // default is, and A4 on Letter paper is cut at the bottom.
     QPageSize paperForJob() const
     {
-        if (toPdf()) return pdfPaper;
-        const QPageSize own = QPrinterInfo::printerInfo(printerName).defaultPageSize();
+        const QString queue = printerInUse();
+        if (queue.isEmpty()) return pdfPaper;
+        const QPageSize own = QPrinterInfo::printerInfo(queue).defaultPageSize();
         return own.isValid() ? own : localePaper();
     }
 
@@ -156,6 +173,7 @@ struct SystemPrinter::Impl {
     bool beginDocument()
     {
         if (painter && painter->isActive()) return true;
+        jobPrinter = printerInUse();
         if (toPdf()) {
             if (!QDir().mkpath(pdfFolder)) return fail(QStringLiteral("Cannot create the folder %1").arg(pdfFolder));
             printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -163,8 +181,9 @@ struct SystemPrinter::Impl {
             lastPdf = nextPdfName();
             printer->setOutputFileName(lastPdf);
         } else {
-            printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(printerName), QPrinter::HighResolution);
+            printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(jobPrinter), QPrinter::HighResolution);
         }
+        printer->setDocName(documentName);
         layOutPage();
         painter = std::make_unique<QPainter>();
         if (!painter->begin(printer.get())) {
@@ -203,12 +222,14 @@ QStringList SystemPrinter::printerNames() const
     return d_->pdfOnly ? QStringList() : QPrinterInfo::availablePrinterNames();
 }
 
-QString SystemPrinter::currentPrinter() const { return d_->pdfOnly ? QString() : d_->printerName; }
+QString SystemPrinter::currentPrinter() const { return d_->printerInUse(); }
 
 void SystemPrinter::selectPrinter(const QString& name)
 {
     if (!d_->pdfOnly) d_->printerName = name;
 }
+
+void SystemPrinter::setDocumentName(const QString& name) { d_->documentName = name; }
 
 PrintFont SystemPrinter::font() const { return d_->font; }
 
@@ -253,7 +274,7 @@ bool SystemPrinter::endDocument()
     d_->printer.reset();
     if (!ok) return d_->fail(QStringLiteral("The printer could not finish the document"));
     if (d_->toPdf() && !d_->pdfComplete()) return false;
-    noticeSent(d_->toPdf() ? d_->lastPdf : d_->printerName, d_->toPdf());
+    noticeSent(d_->toPdf() ? d_->lastPdf : d_->jobPrinter, d_->toPdf());
     return true;
 }
 

@@ -28,10 +28,16 @@ public:
 
     // The installed printers' device names, in the order the system lists them.
     virtual QStringList printerNames() const = 0;
-    // The device name of the printer in use (the system default until one
-    // is selected); empty when output goes to PDF files.
+    // The device name of the printer a document goes to (the system default
+    // until one is selected, and instead of a selected printer that has
+    // since been removed); empty when output goes to PDF files.
     virtual QString currentPrinter() const = 0;
     virtual void selectPrinter(const QString& name) = 0;
+
+    // The job's title in the print queue ("Claim listing 2026-12-12 14:03",
+    // a report's file name), so that a queue tells its jobs apart. Applies
+    // from the next document on.
+    virtual void setDocumentName(const QString& name) = 0;
 
     virtual PrintFont font() const = 0;
     // Applies to the lines printed after it.
@@ -93,6 +99,7 @@ public:
     QStringList printerNames() const override;
     QString currentPrinter() const override;
     void selectPrinter(const QString& name) override;
+    void setDocumentName(const QString& name) override;
     PrintFont font() const override;
     void setFont(const PrintFont& font) override;
     PageOrientation orientation() const override;

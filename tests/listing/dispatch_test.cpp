@@ -322,3 +322,28 @@ TEST(AfterSession, DownloadedReportsPrintOnlyAfterAGoodInteractiveDownload)
     EXPECT_EQ(f.printer.sentDocuments().size(), 1u);
     EXPECT_FALSE(f.folder.exists("Reports/ABCR1"));
 }
+
+// A queue tells its jobs apart by their titles: a listing by what it is and
+// when, a downloaded report by its file name.
+TEST(PrintJobs, EachJobIsNamedForWhatItIs)
+{
+    SentBatch f;
+    f.clock.setNow(QDateTime(QDate(2026, 12, 12), QTime(14, 3, 41)));
+    f.settings.setRepFormat("CONNEX");
+    f.folder.write("Backup/Claims.BAK", crlf(claimPage("PAYER", "SMITH JOHN", "010203", "100")));
+    QStringList page(66, QString());
+    page[5] = "  JOHN Q PUBLIC";
+    f.folder.write("Backup/Statement.BAK", crlf(page));
+    f.folder.write("Reports/ABCR1", "report one\r\n");
+    f.folder.write("Reports/ABCR2", "report two\r\n");
+    f.prompter.answerMessages({platform::Answer::No});
+    Listings listings(f.services);
+    listings.reprint(0);
+    listings.reprint(1);
+    f.state.DownloadSucceeded = true;
+    listings.printDownloadedReports();
+    QStringList names;
+    for (const auto& document : f.printer.sentDocuments()) names << document.name;
+    EXPECT_EQ(names, (QStringList{"Claim listing 2026-12-12 14:03", "Statement listing 2026-12-12 14:03", "ABCR1",
+                                  "ABCR2"}));
+}

@@ -308,3 +308,26 @@ TEST(ListingOutput, ThePrinterIsToldTheMostLinesAListingPageCarries)
         EXPECT_EQ(f.printer.sentDocuments()[0].linesPerPage, c.lines);
     }
 }
+
+// A configured printer that has been removed: the job goes to the printer in
+// use, and the terminal says so and names it.
+TEST(ListingOutput, AMissingConfiguredPrinterIsSaidInTheTerminalWithThePrinterUsed)
+{
+    const struct {
+        const char* wanted;
+        const char* current;
+        QStringList terminal;
+    } cases[] = {
+        {"FrontDeskLaser", "Office Laser", {"The printer FrontDeskLaser is not installed; printing on Office Laser."}},
+        {"FrontDeskLaser", "", {"The printer FrontDeskLaser is not installed; printing on a PDF file."}},
+        {"Front Desk", "Office Laser", {}},
+        {"", "Office Laser", {}},
+    };
+    for (const auto& c : cases) {
+        ListingFixture f;
+        f.printer.current = c.current;
+        f.settings.setPrinter(c.wanted);
+        findPrinter(f.services);
+        EXPECT_EQ(f.terminalLines, c.terminal) << c.wanted << " / " << c.current;
+    }
+}

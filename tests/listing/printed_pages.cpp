@@ -68,6 +68,7 @@ std::optional<PrintedPdf> readPdf(const QString& path)
     for (const QString& line : QString::fromUtf8(info.out).split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("Pages:"))) pdf.pageCount = line.mid(6).trimmed().toInt();
         if (line.startsWith(QLatin1String("Page size:"))) pdf.pageSize = line.mid(10).trimmed();
+        if (line.startsWith(QLatin1String("Title:"))) pdf.title = line.mid(6).trimmed();
     }
     QStringList pages = QString::fromUtf8(text.out).split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast(); // after the last page

@@ -17,6 +17,7 @@ namespace listing_tests {
 struct PrintedPdf {
     int pageCount = 0;
     QString pageSize;               // as pdfinfo says it, e.g. "612 x 792 pts (letter)"
+    QString title;                  // the document's title
     std::vector<QStringList> pages; // the non-empty lines of each page, right-trimmed
 };
 

@@ -204,6 +204,40 @@ TEST_F(PrintedPages, ACupsQueueGetsTheListingOnItsOwnDefaultPaper)
     expectFortyTwoClaimPages(*pdf);
 }
 
+// The configured queue was removed after the program started: the job goes
+// to the queue that is there, and that is the one named.
+TEST_F(PrintedPages, AJobForARemovedQueueNamesTheQueueItWentTo)
+{
+    const QString why = cupsEnvironment->cups ? cupsEnvironment->cups->failure() : QStringLiteral("no scheduler");
+    if (!why.isEmpty()) GTEST_SKIP() << "no CUPS queue to print to: " << why.toStdString();
+
+    platform::SystemPrinter printer(f.folder.file("Printouts"));
+    printer.selectPrinter("FrontDeskLaser");
+    EXPECT_EQ(printer.currentPrinter(), QString::fromLatin1(kLetterQueue));
+    QStringList sentTo;
+    printer.setSentNotice([&](const QString& where, bool) { sentTo << where; });
+    printer.setDocumentName("Claim listing 2026-12-12 14:03");
+    ASSERT_TRUE(printer.printLine("a listing"));
+    ASSERT_TRUE(printer.endDocument());
+    EXPECT_EQ(sentTo, QStringList{QString::fromLatin1(kLetterQueue)});
+
+    ASSERT_TRUE(cupsEnvironment->cups->waitUntilIdle(60)) << "the job did not leave the queue";
+    const auto pdf = readBack(cupsEnvironment->jobFile());
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->title, "Claim listing 2026-12-12 14:03");
+}
+
+TEST_F(PrintedPages, APdfPrintoutCarriesTheJobsTitle)
+{
+    auto printer = platform::SystemPrinter::pdfOnly(f.folder.file("Printouts"));
+    printer->setDocumentName("ABCR0001");
+    ASSERT_TRUE(printer->printLine("a report"));
+    ASSERT_TRUE(printer->endDocument());
+    const auto pdf = readBack(printer->lastPdfFile());
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->title, "ABCR0001");
+}
+
 TEST_F(PrintedPages, WithoutAPrinterThePdfIsOnThePaperOfTheLocale)
 {
     // A US locale of our own, so the test does not depend on what is installed.

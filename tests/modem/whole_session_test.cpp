@@ -297,8 +297,14 @@ TEST_P(ClaimUpload, ClaimsGoUpAndReportsComeDown)
     EXPECT_TRUE(out.printed.join(u'\n').contains(QStringLiteral("Second report")));
     EXPECT_EQ(out.messages, QStringList{QStringLiteral("Did the reports print OK?")});
 
-    EXPECT_EQ(out.terminal, kFullSessionTerminal) << window().PDQComm1().text().toStdString();
+    // The terminal keeps where the listing and each report went; the status
+    // bar ends on the end of the session.
+    const QString sent = QStringLiteral("Printout sent to Office Laser");
+    const QStringList terminal = kFullSessionTerminal + QStringList{sent, sent, sent};
+    EXPECT_EQ(out.terminal, terminal)
+        << window().PDQComm1().text().toStdString();
     EXPECT_TRUE(inOrder(out.statuses, kFullSessionStatuses)) << out.statuses.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(out.statuses.last(), QStringLiteral("Session Complete"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

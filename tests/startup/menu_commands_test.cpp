@@ -268,11 +268,21 @@ TEST_F(MenuCommands, TheStatusBarSaysWhereEachPrintoutWent)
     ASSERT_TRUE(printer.printLine("a listing"));
     ASSERT_TRUE(printer.endDocument());
     EXPECT_EQ(window().panelText("Status"), "Printout saved as /printouts/Printout.pdf");
-    // The status bar moves on when a session ends; the terminal keeps it.
+    // The status bar moves on when a session ends; the terminal keeps both.
     window().setPanelText("Status", "Session Complete");
-    EXPECT_TRUE(window().PDQComm1().text().contains("Printout saved as /printouts/Printout.pdf"))
+    for (const char* said : {"Printout sent to Office Laser", "Printout saved as /printouts/Printout.pdf"})
+        EXPECT_TRUE(window().PDQComm1().text().contains(said)) << window().PDQComm1().text().toStdString();
+}
+
+TEST_F(MenuCommands, TheEndOfASessionStaysInTheStatusBarWhileItsReportsPrint)
+{
+    startShown();
+    window().setPanelText("Status", "Session Complete");
+    ASSERT_TRUE(printer.printLine("ABCR0001 line"));
+    ASSERT_TRUE(printer.endDocument());
+    EXPECT_EQ(window().panelText("Status"), "Session Complete");
+    EXPECT_TRUE(window().PDQComm1().text().contains("Printout sent to Office Laser"))
         << window().PDQComm1().text().toStdString();
-    EXPECT_FALSE(window().PDQComm1().text().contains("Printout sent to"));
 }
 
 TEST_F(MenuCommands, PrintReportsAndReprintReachTheListings)

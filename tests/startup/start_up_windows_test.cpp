@@ -1,9 +1,14 @@
 // The question after the web hand-off and the wait window of the claim
 // selection, as the user sees them.
 
+#include "startup_fixture.h"
 #include "zeltwin/app/start_up_windows.h"
+#include "zeltwin/send/transfer_window.h"
+#include "zeltwin/shell/tapi_comm.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -57,6 +62,49 @@ TEST(WaitWindow, ShowsPleaseWaitWithoutHoldingTheCaller)
     EXPECT_TRUE(wait.isVisible());
     EXPECT_EQ(wait.windowTitle(), "ZeltWin");
     EXPECT_EQ(wait.findChild<QLabel*>("lblWait")->text(), "Please wait...");
+}
+
+} // namespace
+
+namespace {
+
+using SmallWindows = startup_tests::StartupFixture;
+
+// The question after the web hand-off, the wait window and the File Transfer
+// window: no minimise or maximise buttons, the program's icon, and wide
+// enough for the whole title (in the bold desktop font, beside an icon and
+// a close button).
+TEST_F(SmallWindows, HaveNoMinimiseOrMaximiseButtonsTheProgramsIconAndTheirWholeTitle)
+{
+    writeSettings();
+    ASSERT_TRUE(start({"SHOW"}));
+    const QImage programIcon = window().windowIcon().pixmap(32).toImage();
+    frmBatchUpload question;
+    zeltwin::app::frmWait wait;
+    zeltwin::TransferWindow transfer;
+    const struct {
+        QWidget* window;
+        const char* title;
+    } cases[] = {{&question, "Batch Uploaded Successfully?"}, {&wait, nullptr}, {&transfer, "File Transfer"}};
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const auto& c : cases) {
+        QWidget& w = *c.window;
+        SCOPED_TRACE(w.objectName().toStdString());
+        if (c.title) {
+            EXPECT_EQ(w.windowTitle(), c.title);
+        }
+        w.show();
+        QApplication::processEvents();
+        const Qt::WindowFlags flags = w.windowFlags();
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(w.windowIcon().pixmap(32).toImage(), programIcon);
+        EXPECT_GE(w.width(), metrics.horizontalAdvance(w.windowTitle()) + 4 * metrics.height());
+        w.hide();
+    }
 }
 
 } // namespace

@@ -26,6 +26,7 @@ PrintedDocument& RecordingPrinter::openDocument()
         documents.emplace_back();
         documents.back().orientation = orientation_;
         documents.back().printer = current;
+        documents.back().name = documentName_;
         documents.back().linesPerPage = linesPerPage_;
     }
     return documents.back();

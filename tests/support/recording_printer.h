@@ -18,6 +18,7 @@ struct PrintedLine {
 struct PrintedDocument {
     platform::PageOrientation orientation = platform::PageOrientation::Portrait;
     QString printer;
+    QString name; // the job's title
     int linesPerPage = 0; // as announced when the document began
     std::vector<std::vector<PrintedLine>> pages{1};
     bool ended = false;
@@ -40,6 +41,7 @@ public:
     QStringList printerNames() const override { return installed; }
     QString currentPrinter() const override { return current; }
     void selectPrinter(const QString& name) override { current = name; }
+    void setDocumentName(const QString& name) override { documentName_ = name; }
     platform::PrintFont font() const override { return font_; }
     void setFont(const platform::PrintFont& font) override { font_ = font; }
     platform::PageOrientation orientation() const override { return orientation_; }
@@ -61,6 +63,7 @@ private:
     platform::PageOrientation orientation_ = platform::PageOrientation::Portrait;
     int lines_ = 0;
     int linesPerPage_ = 0;
+    QString documentName_;
 };
 
 } // namespace testing_support

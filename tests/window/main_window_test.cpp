@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -97,6 +98,44 @@ TEST_F(WindowFixture, ThePositionIsStoredInTwipsAndRestoredAtTheNextStart)
     EXPECT_EQ(window->frameGeometry().topLeft(), before);
 }
 
+// A start followed by an exit leaves the stored position as it was, where
+// the window is shown as the user sees it (with its frame) and whatever
+// position it was left at.
+TEST_F(WindowFixture, StartAndExitLeaveTheStoredPositionUnchanged)
+{
+    writeSettings();
+    const QRect screen = availableScreen();
+    const QSize inside = start().size();
+    ASSERT_TRUE(closeWindow());
+    const struct {
+        QPoint corner;
+        bool fits; // false: the inside of the window fits there, its frame does not
+    } cases[] = {
+        {{200, 100}, true},
+        {{1, 1}, true},
+        {screen.bottomRight() - QPoint(inside.width(), inside.height()) + QPoint(1, 1), false},
+    };
+    for (const auto& c : cases) {
+        positions->setValue("MainForm/Top", QString::number(c.corner.y() * 15));
+        positions->setValue("MainForm/Left", QString::number(c.corner.x() * 15));
+        QVariant top, left;
+        for (int cycle = 1; cycle <= 4; ++cycle) {
+            SCOPED_TRACE(testing::Message() << "at " << c.corner.x() << "," << c.corner.y() << ", cycle " << cycle);
+            const QVariant storedTop = positions->value("MainForm/Top"), storedLeft = positions->value("MainForm/Left");
+            auto& w = start();
+            QApplication::processEvents();
+            const QRect frame = w.frameGeometry();
+            EXPECT_TRUE(screen.contains(frame));
+            ASSERT_TRUE(closeWindow());
+            positions->sync();
+            if (c.fits || cycle > 1) {
+                EXPECT_EQ(positions->value("MainForm/Top").toString(), storedTop.toString());
+                EXPECT_EQ(positions->value("MainForm/Left").toString(), storedLeft.toString());
+            }
+        }
+    }
+}
+
 TEST_F(WindowFixture, NoStoredPositionCentresTheWindow)
 {
     writeSettings();
@@ -162,6 +201,30 @@ TEST_F(WindowFixture, ADamagedSettingsFileGivesFirstRunValuesButKeepsItsName)
     EXPECT_FALSE(w.service().Dirty());
     EXPECT_TRUE(closeWindow());
     EXPECT_EQ(folder.read("Zelt.cfg").size(), 8) << "the damaged file is left for the user";
+}
+
+// Starts before the user sets up the office again find the same damage:
+// one copy and one box for it; other damage gets its own.
+TEST_F(WindowFixture, TheSameDamagedSettingsAreKeptAndSaidOnce)
+{
+    const QByteArray damaged("\x01\x00\x07\x00\xff\xff\xff\x7f", 8);
+    folder.write("Zelt.cfg", damaged);
+    const auto copies = [&] {
+        return QDir(folder.path()).entryList({"Zelt-damaged-*.cfg"}, QDir::Files).size();
+    };
+    for (int start = 1; start <= 3; ++start) {
+        this->start();
+        ASSERT_TRUE(closeWindow());
+        clock.advance(60);
+        EXPECT_EQ(copies(), 1) << "start " << start;
+    }
+    EXPECT_EQ(prompter.messages.size(), 1u);
+
+    folder.write("Zelt.cfg", QByteArray("\x01\x00\x08\x00\xff\xff\xff\x7f", 8));
+    this->start();
+    ASSERT_TRUE(closeWindow());
+    EXPECT_EQ(copies(), 2);
+    EXPECT_EQ(prompter.messages.size(), 2u);
 }
 
 // The practice's files keep the spelling they were given: an existing

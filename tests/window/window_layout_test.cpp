@@ -5,6 +5,8 @@
 #include "zeltwin/send/serial_terminal.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFrame>
 #include <QLabel>
 #include <QStatusBar>
@@ -106,6 +108,79 @@ TEST_F(WindowFixture, TheDeviceAndLocationPanelsShowTheirNamesWhole)
         w.setPanelText(c.key, c.text);
         expectPanelWhole(w, c.key);
         expectPanelWhole(w, "Status");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A text longer than its panel's share of the screen neither widens the
+// window past the screen nor pushes the clock or the Prepare Claims picture
+// off it: the panel shows its start and end and the whole in its tooltip.
+TEST_F(WindowFixture, ALongPanelTextIsCutInTheMiddleNotTheWindowWidened)
+{
+    writeSettings([](CService& s) { s.setRepFormat("QDIMAGE"); });
+    zeltwin::TapiComm& w = start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString pdf = "Printout saved as /home/front-desk/Zelt/Printouts/2026/December/Listings/"
+                        "Printout-20261212-191730-325-1.pdf";
+    const QString device = "/dev/serial/by-id/usb-Conexant_Systems__Rockwell__Inc._USB_Modem_24680246-if00-port0";
+    const struct {
+        const char* key;
+        QString text;
+        const char* start;
+        const char* end;
+    } cases[] = {{"Status", pdf, "Printout", "1.pdf"}, {"Device", device, "/dev/", "port0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        w.setPanelText(c.key, c.text);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_LE(w.frameGeometry().width(), screen.width());
+        const auto* panel = w.statusBar()->findChild<QLabel*>(c.key);
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->text().startsWith(c.start)) << panel->text().toStdString();
+        EXPECT_TRUE(panel->text().endsWith(c.end)) << panel->text().toStdString();
+        EXPECT_TRUE(panel->text().contains(QChar(0x2026))) << panel->text().toStdString();
+        EXPECT_EQ(panel->toolTip(), c.text);
+        EXPECT_EQ(w.panelText(c.key), c.text);
+        for (const char* name : {"Time", "picPrep"}) {
+            const auto* shown = w.findChild<QWidget*>(name);
+            ASSERT_TRUE(shown) << name;
+            const QRect onScreen(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(screen.contains(onScreen)) << name;
+        }
+    }
+    // A text that fits is shown whole, without a tooltip.
+    w.setPanelText("Status", "Ready");
+    const auto* status = w.statusBar()->findChild<QLabel*>("Status");
+    EXPECT_EQ(status->text(), "Ready");
+    EXPECT_TRUE(status->toolTip().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The File Transfer window opens over the terminal, never over the toolbar
+// (with its Hang Up button) or the menus.
+TEST_F(WindowFixture, TheTransferWindowOpensOverTheTerminal)
+{
+    writeSettings();
+    zeltwin::TapiComm& w = start();
+    QApplication::processEvents();
+    state.UploadFileSpec = folder.file("out/S3020001.ABC");
+    w.UploadFile();
+    const zeltwin::SerialTerminal& terminal = w.PDQComm1();
+    const QPoint corner(terminal.transferWindowLeft() / 15, terminal.transferWindowTop() / 15);
+    const QRect transfer(corner, QSize(terminal.transferWindowWidth() / 15, 100));
+    const QRect onScreen(terminal.mapToGlobal(QPoint(0, 0)), terminal.size());
+    EXPECT_TRUE(onScreen.contains(corner)) << corner.x() << "," << corner.y();
+    for (const char* name : {"Toolbar1", "menubar"}) {
+        const auto* above = w.findChild<QWidget*>(name);
+        ASSERT_TRUE(above) << name;
+        EXPECT_FALSE(QRect(above->mapToGlobal(QPoint(0, 0)), above->size()).intersects(transfer)) << name;
     }
 }
 

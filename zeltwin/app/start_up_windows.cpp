@@ -3,6 +3,7 @@
 #include "ui_frm_batch_upload.h"
 #include "ui_frm_wait.h"
 #include "zeltwin/shell/info_boxes.h"
+#include "zeltwin/shell/small_window.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -12,6 +13,7 @@ namespace zeltwin::app {
 frmWait::frmWait() : ui_(std::make_unique<Ui::frmWait>())
 {
     ui_->setupUi(this);
+    makeSmallWindow(*this, Qt::Dialog, false);
     setAttribute(Qt::WA_ShowWithoutActivating);
     adjustSize();
     centreOnScreen(*this);
@@ -24,6 +26,7 @@ frmWait::~frmWait() = default;
 frmBatchUpload::frmBatchUpload(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::frmBatchUpload>())
 {
     ui_->setupUi(this);
+    makeSmallWindow(*this, Qt::Dialog);
     connect(ui_->cmdUploadSuccessful, &QPushButton::clicked, this, [this] { answerWith(true); });
     connect(ui_->cmdUploadUnsuccessful, &QPushButton::clicked, this, [this] { answerWith(false); });
 }

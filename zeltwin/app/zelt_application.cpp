@@ -13,6 +13,7 @@
 #include "zeltwin/setup/setup_dialogs.h"
 #include "zeltwin/shell/info_boxes.h"
 #include "zeltwin/shell/product_info.h"
+#include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QDir>
@@ -85,15 +86,16 @@ void ZeltApplication::buildListings()
         seams_.programFolder, [window] { window->DoHangup(); }, showBusyPointer,
         [window](const QString& text) { window->PDQComm1().disp(text); }});
     // Every printout, the listings', the reports' and the test page's, says
-    // where it went: a PDF file is otherwise hard to find.
+    // where it really went: a PDF file is otherwise hard to find, and a
+    // removed queue sends the job elsewhere. The terminal keeps each one;
+    // the end of a session stays in the status bar, as the reports printed
+    // after it would otherwise replace it.
     seams_.printer.setSentNotice([window](const QString& where, bool pdfFile) {
         const QString said = pdfFile ? QStringLiteral("Printout saved as %1").arg(QDir::toNativeSeparators(where))
                                      : QStringLiteral("Printout sent to %1").arg(where);
-        window->setPanelText(QStringLiteral("Status"), said);
-        // The status bar moves on within a second at the end of a session,
-        // while the user is asked whether the reports printed: the terminal
-        // keeps where a PDF file went.
-        if (pdfFile) window->PDQComm1().disp(QStringLiteral("\r\n") + said + QStringLiteral("\r\n"));
+        if (window->panelText(QStringLiteral("Status")) != QLatin1String(kSessionComplete))
+            window->setPanelText(QStringLiteral("Status"), said);
+        window->PDQComm1().disp(QStringLiteral("\r\n") + said + QStringLiteral("\r\n"));
     });
 }
 

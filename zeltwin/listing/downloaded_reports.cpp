@@ -82,6 +82,7 @@ void printReportLine(const ListingServices& s, const QString& line, bool lastLin
 void printReport(const ListingServices& s, const QString& path, platform::PageOrientation savedOrientation)
 {
     const ReportShape shape = shapeOf(path);
+    s.printer.setDocumentName(QFileInfo(path).fileName());
     s.printer.setOrientation(shape.wide ? platform::PageOrientation::Landscape : savedOrientation);
     s.printer.setFont(platform::PrintFont{QStringLiteral("Courier New"), shape.wide ? 8.25 : 12.0, false});
     // Each page the host made is one sheet; a report without pages of its

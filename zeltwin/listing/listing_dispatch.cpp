@@ -104,8 +104,29 @@ QString statementReportPath(const ListingServices& s)
     return reportBeside(s, s.settings.StateUploadPath(), QStringLiteral("SReport.ZLT"));
 }
 
+namespace {
+
+QString jobTitle(ListingKind kind)
+{
+    switch (kind) {
+    case ListingKind::ClaimListing: return QStringLiteral("Claim listing");
+    case ListingKind::ClaimImages: return QStringLiteral("Claim images");
+    case ListingKind::StatementListing: return QStringLiteral("Statement listing");
+    case ListingKind::StatementImages: return QStringLiteral("Statement images");
+    case ListingKind::ZeltListing: return QStringLiteral("Zelt claim listing");
+    case ListingKind::EcfListing: return QStringLiteral("ECF claim listing");
+    case ListingKind::ClaimReport: return QStringLiteral("Claim report listing");
+    case ListingKind::StatementReport: return QStringLiteral("Statement report listing");
+    }
+    return QString();
+}
+
+} // namespace
+
 void printListing(const ListingServices& s, ListingKind kind, const QString& copyPath)
 {
+    s.printer.setDocumentName(jobTitle(kind) + QLatin1Char(' ')
+                              + s.clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     switch (kind) {
     case ListingKind::ClaimListing: PrintClaimListing(s, copyPath); break;
     case ListingKind::ClaimImages: PrintImageListing(s, copyPath); break;

@@ -26,12 +26,13 @@ void printerFailed() { throw makeListingError(listing_errors::kPrinterError); }
 void findPrinter(const ListingServices& s)
 {
     const QString wanted = s.settings.Printer();
-    for (const QString& name : s.printer.printerNames()) {
-        if (name == wanted) {
-            s.printer.selectPrinter(name);
-            break;
-        }
-    }
+    const QStringList installed = s.printer.printerNames();
+    if (installed.contains(wanted))
+        s.printer.selectPrinter(wanted);
+    else if (!wanted.isEmpty() && s.showInTerminal)
+        s.showInTerminal(QStringLiteral("\r\nThe printer %1 is not installed; printing on %2.\r\n")
+                             .arg(wanted, s.printer.currentPrinter().isEmpty() ? QStringLiteral("a PDF file")
+                                                                               : s.printer.currentPrinter()));
     s.printer.setFont(platform::PrintFont{QStringLiteral("Courier New"), 12.0, false});
 }
 

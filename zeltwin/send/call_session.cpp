@@ -145,7 +145,7 @@ void CallSession::placeTransferWindow()
     const int mainLeft = pixelsToTwips(main.left());
     const int mainWidth = pixelsToTwips(main.width());
     terminal_.setTransferWindowLeft(mainLeft + mainWidth / 2 - terminal_.transferWindowWidth() / 2 + 500);
-    terminal_.setTransferWindowTop(pixelsToTwips(window_.terminalTop() + main.top()) + 500);
+    terminal_.setTransferWindowTop(pixelsToTwips(window_.terminalTop()) + 500);
 }
 
 void CallSession::UploadFile()

@@ -64,7 +64,8 @@ public:
     virtual void setLocation(const QString& name) = 0;
     virtual void showPreparePicture() = 0;
     virtual bool isMinimized() const = 0;
-    // The window's frame and the top of its terminal area, on the screen.
+    // The window's frame and the top of its terminal area, on the screen
+    // (the transfer window opens over the terminal, never over the toolbar).
     virtual QRect frame() const = 0;
     virtual int terminalTop() const = 0;
 };

@@ -1,5 +1,7 @@
 #include "transfer_window.h"
 
+#include "zeltwin/shell/small_window.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -11,6 +13,7 @@ TransferWindow::TransferWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmTransfer"));
     setWindowTitle(QStringLiteral("File Transfer"));
+    makeSmallWindow(*this, Qt::Tool, false);
     auto* layout = new QVBoxLayout(this);
     for (QLabel* label : {heading_, file_, bytes_, status_}) layout->addWidget(label);
     heading_->setObjectName(QStringLiteral("lblProtocol"));

@@ -173,6 +173,7 @@ QString FrmSetupPrint::testThroughPrinter()
     if (!FindPrinter(*ctx_.printer, service_->Printer())) {
         error = QString::fromLatin1(kPrinterNotFound);
     } else {
+        ctx_.printer->setDocumentName(QStringLiteral("Printer test page"));
         const bool printed = ctx_.printer->printLine(QString()) && ctx_.printer->printLine(QString())
                              && ctx_.printer->printLine(QStringLiteral("        Your printer is setup correctly"))
                              && ctx_.printer->endDocument();

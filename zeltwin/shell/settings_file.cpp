@@ -7,7 +7,11 @@
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace zeltwin {
 namespace {
@@ -18,12 +22,36 @@ using platform::Icon;
 
 QString programTitle() { return QString::fromLatin1(kProgramTitle); }
 
+// Whether two files hold the same bytes, read a piece at a time.
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile first(a), second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    constexpr qint64 kPiece = 64 * 1024;
+    while (!first.atEnd())
+        if (first.read(kPiece) != second.read(kPiece)) return false;
+    return second.atEnd();
+}
+
+// Whether an earlier start kept a copy with exactly this file's bytes.
+bool damagedCopyExists(const QFileInfo& damaged)
+{
+    const QString pattern = damaged.completeBaseName() + QStringLiteral("-damaged-*.") + damaged.suffix();
+    const QFileInfoList copies = damaged.absoluteDir().entryInfoList({pattern}, QDir::Files);
+    return std::any_of(copies.begin(), copies.end(), [&](const QFileInfo& copy) {
+        return sameBytes(damaged.absoluteFilePath(), copy.absoluteFilePath());
+    });
+}
+
 // A settings file that cannot be read is copied beside itself under a
 // dated name before anything can be saved over it, and the user is told
-// where the copy is.
+// where the copy is. The same damage found again at a later start, before
+// the user has set up the office anew, has its copy and was said already.
 void keepDamagedSettings(const QString& path, const SettingsFileContext& ctx)
 {
     const QFileInfo damaged(path);
+    if (damagedCopyExists(damaged)) return;
     const QString copy = platform::joinPath(
         damaged.absolutePath(), damaged.completeBaseName() + QStringLiteral("-damaged-")
                                     + ctx.clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('.')

@@ -9,6 +9,7 @@
 #include "zeltwin/shell/info_boxes.h"
 #include "zeltwin/shell/product_info.h"
 #include "zeltwin/shell/program_state.h"
+#include "zeltwin/shell/status_panel.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 
@@ -100,6 +101,9 @@ TapiComm::TapiComm(TapiCommContext context, QWidget* parent)
     connect(terminal_, &zeltwin::SerialTerminal::commEvent, this, &TapiComm::PDQComm1_CommEvent);
 
     setWindowIcon(artwork::programIcon());
+    // Every other window of the program, down to the small ones, shows the
+    // program's icon too.
+    QApplication::setWindowIcon(artwork::programIcon());
     // Where the desktop takes the icon from the menu entry (Wayland), the
     // window names the entry scripts/run installs.
     QGuiApplication::setDesktopFileName(QStringLiteral("zelt-claims"));
@@ -185,14 +189,9 @@ void TapiComm::buildStatusBar()
         int twips;
     } panels[] = {{"Status", 2600}, {"Device", 3500}, {"Location", 2000}};
     for (const auto& p : panels) {
-        auto* label = new QLabel(ui_->StatusBar1);
-        label->setObjectName(QString::fromLatin1(p.key));
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
-        // Panels share the bar in the old proportions and never widen the
-        // window, whatever their text.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        ui_->StatusBar1->addWidget(label, p.twips / 100);
+        auto* panel = new StatusPanel(ui_->StatusBar1);
+        panel->setObjectName(QString::fromLatin1(p.key));
+        ui_->StatusBar1->addWidget(panel, p.twips / 100);
     }
     clockPanel_ = new QLabel(ui_->StatusBar1);
     clockPanel_->setObjectName(QStringLiteral("Time"));
@@ -210,36 +209,52 @@ void TapiComm::buildStatusBar()
     clockTimer_->start(1000);
 }
 
+StatusPanel* TapiComm::panel(const QString& key) const
+{
+    return ui_->StatusBar1->findChild<StatusPanel*>(key);
+}
+
 void TapiComm::fitStatusPanel()
 {
-    auto* status = ui_->StatusBar1->findChild<QLabel*>(QStringLiteral("Status"));
-    const QString shown = status->text();
+    StatusPanel* status = panel(QStringLiteral("Status"));
+    const QString shown = status->fullText();
     int widest = 0;
     for (const QString& text : widestStatusTexts(m_objService->Name())) {
-        status->setText(text);
-        widest = std::max(widest, status->sizeHint().width());
+        status->setFullText(text);
+        widest = std::max(widest, status->wholeTextWidth());
     }
     statusPanelFloor_ = widest;
     setPanelText(QStringLiteral("Status"), shown);
 }
 
+// The most a panel may ask of the window: its share of the screen, so that
+// the panels with the clock always fit on it, whatever their texts.
+int TapiComm::panelCeiling(const QString& key) const
+{
+    const QScreen* screen = screenOf(*this);
+    const int screenWidth = screen ? screen->availableGeometry().width() : 640;
+    const int percent = key == QLatin1String("Status") ? 45 : key == QLatin1String("Device") ? 25 : 15;
+    return screenWidth * percent / 100;
+}
+
 void TapiComm::setPanelText(const QString& key, const QString& text)
 {
-    auto* label = ui_->StatusBar1->findChild<QLabel*>(key);
+    StatusPanel* label = panel(key);
     if (!label) return;
-    label->setText(text);
+    label->setFullText(text);
     // The status panel keeps the width of its widest steady text, so that
     // it does not jump at each step; a longer text (where a printout went)
-    // and the device and location names widen their panels.
+    // and the device and location names widen their panels up to their
+    // share of the screen, and beyond it are cut in the middle.
     const int floor = key == QLatin1String("Status") ? statusPanelFloor_ : 0;
-    label->setMinimumWidth(std::max(floor, label->sizeHint().width()));
+    label->setMinimumWidth(std::min(std::max(floor, label->wholeTextWidth()), panelCeiling(key)));
     emit panelTextChanged(key, text);
 }
 
 QString TapiComm::panelText(const QString& key) const
 {
-    const auto* label = ui_->StatusBar1->findChild<QLabel*>(key);
-    return label ? label->text() : QString();
+    const StatusPanel* label = panel(key);
+    return label ? label->fullText() : QString();
 }
 
 void TapiComm::setKeyState(KeyState state)
@@ -356,10 +371,40 @@ void TapiComm::restorePosition()
     // 0 (rounded half to even), even when it is less than a pixel.
     if (std::nearbyint(top) != 0 || std::nearbyint(left) != 0) {
         const QPoint stored(layout::twipsToPixels(left), layout::twipsToPixels(top));
-        move(layout::keepOnScreen(stored, frame, screen->availableGeometry()));
+        placeFrameAt(layout::keepOnScreen(stored, frame, screen->availableGeometry()));
     } else {
-        move(layout::centredOn(screen->geometry(), frame));
+        placeFrameAt(layout::centredOn(screen->geometry(), frame));
     }
+}
+
+// Before the window is shown its frame is unknown: some window managers put
+// the inside of the window where its frame was asked for, and a window kept
+// on the screen by its inside size sticks out by its title bar. Once the
+// frame is known the window is put where it was asked for, whole on the
+// screen, so that what an exit stores is what the start read.
+void TapiComm::placeFrameAt(QPoint topLeft)
+{
+    askedFramePosition_ = topLeft;
+    move(topLeft);
+}
+
+void TapiComm::settlePlacement()
+{
+    if (!askedFramePosition_ || !isVisible()) return;
+    const QRect frame = frameGeometry();
+    if (frame.size() == size()) return; // the frame is not known yet
+    QScreen* screen = screenOf(*this);
+    const QPoint wanted = screen ? layout::keepOnScreen(*askedFramePosition_, frame.size(), screen->availableGeometry())
+                                 : *askedFramePosition_;
+    askedFramePosition_.reset();
+    if (frame.topLeft() != wanted) move(wanted);
+}
+
+bool TapiComm::event(QEvent* e)
+{
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::Resize) settlePlacement();
+    return handled;
 }
 
 void TapiComm::showPreparePicture()
@@ -402,7 +447,9 @@ void TapiComm::setLocation(const QString& name) { setPanelText(QStringLiteral("L
 
 bool TapiComm::isMinimized() const { return windowState() & Qt::WindowMinimized; }
 
-int TapiComm::terminalTop() const { return terminal_->y(); }
+// Over the terminal, below the menus and the toolbar with its Hang Up
+// button: the terminal's own top on the screen.
+int TapiComm::terminalTop() const { return terminal_->mapToGlobal(QPoint(0, 0)).y(); }
 
 // ---------------------------------------------------------------- closing
 

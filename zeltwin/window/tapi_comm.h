@@ -22,11 +22,16 @@
 #include <QSettings>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CService;
 struct ProgramState;
 class QAction;
 class QTimer;
+
+namespace zeltwin {
+class StatusPanel;
+}
 
 namespace Ui {
 class TapiComm;
@@ -68,8 +73,8 @@ public:
     const QString& settingsFilePath() const { return settingsPath_; }
 
     // Status-bar panels by key: "Status", "Device", "Location". A panel
-    // is never narrower than its text; the window widens when the panels
-    // need more room than it has.
+    // widens the window for its text up to its share of the screen; a text
+    // longer than that is cut in the middle, whole in the panel's tooltip.
     void setPanelText(const QString& key, const QString& text);
     QString panelText(const QString& key) const;
 
@@ -121,6 +126,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // The closing questions; false to keep the window open.
@@ -132,6 +138,8 @@ private:
     void setTerminalFont();
     void SizeForm();
     void restorePosition();
+    void placeFrameAt(QPoint topLeft);
+    void settlePlacement();
     void showPreparePicture() override;
 
     QAction* item(const char* name) const;
@@ -139,6 +147,8 @@ private:
     void buildStatusBar();
     // Wide enough for every status text, whatever the panels' shares.
     void fitStatusPanel();
+    StatusPanel* panel(const QString& key) const;
+    int panelCeiling(const QString& key) const;
     void wireOwnCommands();
     void showAbout();
     void showContact();
@@ -163,6 +173,8 @@ private:
     QTimer* clockTimer_ = nullptr;
     QLabel* clockPanel_ = nullptr;
     int statusPanelFloor_ = 0;   // the widest of the status texts fitStatusPanel knows
+    // Where the frame's corner was put before the frame was known.
+    std::optional<QPoint> askedFramePosition_;
 };
 
 } // namespace zeltwin
