@@ -2,6 +2,7 @@
 
 #include "batch_preparation.h"
 #include "dialler.h"
+#include "host_session.h"
 #include "platform/basic_runtime.h"
 #include "upload_file.h"
 #include "zeltwin/shell/shell_texts.h"
@@ -97,6 +98,9 @@ StepEnd SendProcedure::checkSiteIdAgain(SendRun& run)
 
 void SendProcedure::finish(SendRun&)
 {
+    // The call's own end says "Session Complete" meanwhile; the last word
+    // must be that the batch may be on the host already.
+    if (s_.state.UploadUnconfirmed) s_.window.setStatus(unconfirmedUploadStatus(s_.settings.Name()));
     s_.window.releaseAfterSend(s_.settings.RepFormat());
 }
 

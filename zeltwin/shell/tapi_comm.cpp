@@ -246,6 +246,11 @@ QString TapiComm::panelText(const QString& key) const
 void TapiComm::setKeyState(KeyState state)
 {
     const bool idle = state == KeyState::Idle;
+    if (idle && sendRunning_) {
+        turn(item("Hangup"), false);
+        turn(item("mnuTools_6"), false);
+        return;
+    }
     turn(item("SendClaims"), idle);
     turn(item("SendStatements"), idle);
     turn(item("Done"), idle);
@@ -537,9 +542,8 @@ void TapiComm::PDQTapi1_CallFailed(qint32, qint32 result)
     setStatus(QStringLiteral("Unable to place call"));
     restoreDefaultPointer();
     ctx_.state.InSession = false;
-    turn(item("SendClaims"), true);
-    turn(item("SendStatements"), true);
-    turn(item("Done"), true);
+    // A send in progress gives its keys back itself when it ends.
+    for (const char* key : {"SendClaims", "SendStatements", "Done"}) turn(item(key), !sendRunning_);
     turn(item("Hangup"), false);
     if (terminal_->portOpen() && !ctx_.state.CallFailHandled) {
         DoHangup();
@@ -653,10 +657,10 @@ void TapiComm::PDQComm1_CommEvent()
 
 // ------------------------------------------- the host session's view (SessionLine)
 
-int TapiComm::waitForString(const QString& target, int timeoutSeconds)
+WaitOutcome TapiComm::waitForString(const QString& target, int timeoutSeconds)
 {
     // Without the wait loop there is no usable port.
-    if (!waits_.waitForString) return -105;
+    if (!waits_.waitForString) return {kWaitNoPort, {}};
     return waits_.waitForString(*terminal_, target, timeoutSeconds);
 }
 

@@ -69,7 +69,9 @@ public:
 // terminal control: the wait for a text (answering its result code) and
 // the wait for the end of a transfer.
 struct SerialWaits {
-    std::function<int(zeltwin::SerialTerminal&, const QString& target, int timeoutSeconds)> waitForString;
+    // Answers the wait's result code and what it received (all of it when
+    // the wait failed).
+    std::function<WaitOutcome(zeltwin::SerialTerminal&, const QString& target, int timeoutSeconds)> waitForString;
     std::function<void(zeltwin::SerialTerminal&)> waitTransferDone;
 };
 
@@ -111,6 +113,10 @@ public:
     // Key-and-menu states around a call.
     enum class KeyState { Idle, Calling, Connected };
     void setKeyState(KeyState state);
+    // While a send runs its keys stay locked: a call that ends (or is hung
+    // up) before the send is over only takes the Hangup key and item away;
+    // the send gives the keys back when it ends.
+    void setSendRunning(bool running) { sendRunning_ = running; }
 
     // Gives a menu item or toolbar button its command. An item without a
     // command stays disabled whatever state the window is in.
@@ -186,7 +192,7 @@ private:
     void setTransferStatusText();
 
     // The host session's view of the window (SessionLine).
-    int waitForString(const QString& target, int timeoutSeconds) override;
+    WaitOutcome waitForString(const QString& target, int timeoutSeconds) override;
     void pause(double seconds) override;
     void waitTransferDone() override;
     int transferStatus() override;
@@ -206,6 +212,7 @@ private:
     SerialWaits waits_;
     PasswordMaker makePassword_;
     quint32 callRequest_ = 0;
+    bool sendRunning_ = false;
     int callOutcome_ = 0;        // 1 connected, 2 disconnect handled
     int transferDirection_ = 0;  // 1 receiving, 2 sending
     int filesTransferred_ = 0;
