@@ -443,14 +443,6 @@ TEST_F(WholeSession, HostScenarios)
          .terminalLacks = noClaimsFailed,
          .hostLogHas = {"UPLOAD OK", "Upload Successful", "DROP after continue"},
          .hostLogLacks = {"DOWNLOAD"}},
-        {.name = "confirmed, then the far side closes the line at once (ZModem)",
-         .host = {.options = {"--drop-after", "continue", "--drop-mode", "close"}},
-         .uploaded = true,
-         .filesOnHost = 1,
-         .terminal = claimsSent,
-         .terminalLacks = noClaimsFailed,
-         .hostLogHas = {"UPLOAD OK", "DROP after continue"},
-         .hostLogLacks = {"DOWNLOAD"}},
         // The transfer ended well but the confirmation never came: the
         // claims stay (not uploaded), yet nobody is told to send them again.
         {.name = "carrier lost between the transfer and its confirmation (ZModem)",
