@@ -3,6 +3,7 @@
 #include "platform/ansi_text.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
+#include "zeltwin/shell/shell_texts.h"
 
 #include <exception>
 
@@ -35,12 +36,6 @@ bool holdsDamaged(const QByteArray& text, const QByteArray& answer)
 }
 
 } // namespace
-
-QString unconfirmedUploadStatus(const QString& hostName)
-{
-    return QStringLiteral("File sent to ") + hostName
-           + QStringLiteral(" but not confirmed: check the clearinghouse's report or web site before sending again");
-}
 
 HostSession::HostSession(SessionLine& line, ProgramState& state, const CService& settings,
                          PasswordMaker makePassword)

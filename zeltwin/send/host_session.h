@@ -50,10 +50,6 @@ public:
     virtual void reportError(const QString& description) = 0;
 };
 
-// The status that tells of an upload whose transfer ended well but whose
-// confirmation by the host never came.
-QString unconfirmedUploadStatus(const QString& hostName);
-
 // The host logon password of a site ID.
 using PasswordMaker = std::function<QString(const QString& siteId)>;
 

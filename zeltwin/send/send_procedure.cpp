@@ -2,7 +2,6 @@
 
 #include "batch_preparation.h"
 #include "dialler.h"
-#include "host_session.h"
 #include "platform/basic_runtime.h"
 #include "upload_file.h"
 #include "zeltwin/shell/shell_texts.h"
