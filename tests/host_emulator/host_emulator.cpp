@@ -27,11 +27,15 @@
 //                                       after the download prompt (0)
 //       [--hold STEP=FILE]...           hold a prompt back until FILE exists
 //                                       (a test's clock decides when)
-//       [--drop-at STEP] [--drop-mode nocarrier|close]
+//       [--drop-at STEP] [--drop-after STEP]
+//       [--drop-mode nocarrier|close]      the carrier goes before / right
+//                                       after the step's prompt
+//       [--garble STEP]                 the step's prompt arrives with three
+//                                       bytes changed by line noise
 //       [--answer-timeout SECONDS] [--idle-timeout SECONDS]
 //       [--transfer-timeout SECONDS] [--calls N] [--log FILE]
 //
-// Steps (for --delay, --hold and --drop-at): logon password production submitter
+// Steps (for --delay, --hold, --drop-at, --drop-after and --garble): logon password production submitter
 // menu protocol upload upload-result continue download download-result.
 //
 // A terminal that closes its end of a pty is taken as DTR dropped: the call
@@ -52,6 +56,7 @@
 #include <pty.h>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -79,7 +84,9 @@ struct Options {
     int senderDelayMs = 0;
     std::map<std::string, std::string> holds;
     std::string dropAt;
+    std::string dropAfter;
     std::string dropMode = "nocarrier";
+    std::string garble;
     int answerTimeoutMs = 60000;
     int idleTimeoutMs = 120000;
     int transferTimeoutMs = 120000;
@@ -179,6 +186,8 @@ Options parseOptions(int argc, char** argv)
             if (eq == std::string::npos || eq + 1 == spec.size()) throw std::runtime_error("--hold wants STEP=FILE");
             o.holds[spec.substr(0, eq)] = spec.substr(eq + 1);
         } else if (arg == "--drop-at") o.dropAt = value();
+        else if (arg == "--drop-after") o.dropAfter = value();
+        else if (arg == "--garble") o.garble = value();
         else if (arg == "--drop-mode") o.dropMode = value();
         else if (arg == "--answer-timeout") o.answerTimeoutMs = secondsToMs(value(), arg.c_str());
         else if (arg == "--idle-timeout") o.idleTimeoutMs = secondsToMs(value(), arg.c_str());
@@ -242,6 +251,23 @@ public:
             else return; // the far end is gone; the read side will notice
         }
         logLine("> " + printable(text));
+    }
+
+    // A modem passes on what it already received before it reports the
+    // carrier gone. On a pty, bytes the terminal has not read yet vanish
+    // when the master closes, so wait (briefly) until it has read them.
+    void letTerminalTakeOutput()
+    {
+        tcdrain(fd_);
+#ifdef TIOCGPTPEER
+        const int peer = ioctl(fd_, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (peer < 0) return; // not a pty master
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        int unread = 0;
+        while (ioctl(peer, FIONREAD, &unread) == 0 && unread > 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ::close(peer);
+#endif
     }
 
 private:
@@ -532,7 +558,29 @@ private:
             logLine("DROP at " + step);
             throw dropCarrier();
         }
-        line_.write(text);
+        if (step == options_.garble) {
+            logLine("GARBLED " + step);
+            line_.write(garbled(text));
+        } else {
+            line_.write(text);
+        }
+        if (step == options_.dropAfter) {
+            logLine("DROP after " + step);
+            throw dropCarrier();
+        }
+    }
+
+    // Noise on the line: three letters of the text with a bit flipped.
+    static std::string garbled(std::string text)
+    {
+        int changed = 0;
+        for (size_t i = 0, letters = 0; i < text.size() && changed < 3; ++i) {
+            if (!std::isalpha(static_cast<unsigned char>(text[i]))) continue;
+            if (letters++ % 4 != 1) continue;
+            text[i] = static_cast<char>(text[i] ^ 0x08);
+            ++changed;
+        }
+        return text;
     }
 
     // Waits for the release file; the terminal hanging up ends the call.
@@ -554,7 +602,10 @@ private:
 
     CallEnd dropCarrier()
     {
-        if (options_.dropMode == "close") return CallEnd::Closed;
+        if (options_.dropMode == "close") {
+            line_.letTerminalTakeOutput();
+            return CallEnd::Closed;
+        }
         line_.write("\r\nNO CARRIER\r\n");
         return CallEnd::Dropped;
     }

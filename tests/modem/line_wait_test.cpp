@@ -88,6 +88,45 @@ TEST_F(LineWait, NoCarrierOnALineWithoutACall)
     EXPECT_EQ(ware.GetWaitResult(), kWaitPortClosed);
 }
 
+// The host confirms and hangs up at once; the port is closed (from the
+// carrier-loss event) before the host script gets to wait for the words.
+// They were received, so they are found; a new call starts without them.
+TEST_F(LineWait, TextReceivedBeforeThePortClosedIsStillFound)
+{
+    const QByteArray words = "\r\nUpload Successful\r\nPress ENTER to continue";
+    pty.send(words);
+    // A pty drops what its slave has not read when the master closes; a
+    // modem line delivers it before the carrier goes.
+    for (int i = 0; i < 200 && terminal.inBufferCount() < words.size(); ++i) clock.pump(10);
+    pty.closeMaster();
+    for (int i = 0; i < 200 && !terminal.line().hungUp(); ++i) clock.pump(10);
+    ASSERT_TRUE(terminal.line().hungUp());
+    terminal.setPortOpen(false);
+
+    EXPECT_EQ(ware.WaitForString(port, QStringLiteral("Upload Successful"), 8, true, true), "\r\n");
+    EXPECT_EQ(ware.GetWaitResult(), kWaitFound);
+    EXPECT_EQ(ware.WaitForString(port, QStringLiteral("to continue"), 8, true, true), "\r\nPress ENTER ");
+    EXPECT_EQ(ware.GetWaitResult(), kWaitFound);
+    ware.WaitForString(port, QStringLiteral("Download or Upload"), 8, true, true);
+    EXPECT_EQ(ware.GetWaitResult(), kWaitPortClosed);
+}
+
+TEST_F(LineWait, AClosedPortKeepsItsUnreadTextOnlyUntilItOpensAgain)
+{
+    pty.send("Upload Successful");
+    for (int i = 0; i < 200 && terminal.inBufferCount() < 17; ++i) clock.pump(10);
+    terminal.setPortOpen(false);
+    EXPECT_EQ(terminal.inBufferCount(), 17);
+    terminal.setInputLen(6);
+    EXPECT_EQ(terminal.input(), "Upload");
+    EXPECT_EQ(terminal.inBufferCount(), 11);
+    terminal.setInputLen(0);
+    ASSERT_TRUE(terminal.setPortOpen(true));
+    EXPECT_EQ(terminal.inBufferCount(), 0);
+    ware.WaitForString(port, QStringLiteral("Successful"), 0, false, true);
+    EXPECT_EQ(ware.GetWaitResult(), kWaitTimedOut);
+}
+
 TEST_F(LineWait, TransferThatNeverStartsEndsFailedWithItsEvent)
 {
     std::vector<std::pair<int, int>> events;

@@ -10,6 +10,7 @@
 #include "../startup/startup_fixture.h"
 #include "host_emulator_process.h"
 #include "support/pty_pair.h"
+#include "zeltwin/send/send_procedure.h"
 #include "zeltwin/shell/host_password.h"
 #include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/window/tapi_comm.h"
@@ -113,6 +114,10 @@ struct Outcome {
     std::map<QString, QByteArray> downloadFolder;
     QStringList printed;
     QStringList messages;
+    QString finalStatus;
+    // The send keys came back while the send procedure still ran (a press
+    // then did nothing).
+    bool keysBackWhileSending = false;
 };
 
 class WholeSession : public StartupFixture {
@@ -153,6 +158,7 @@ protected:
         releaseAfter_ = hostSetup.logonPromptAfter;
         connectedAt_.reset();
         statuses_.clear();
+        keysBackWhileSending_ = false;
         EXPECT_TRUE(emulator.start(line, options + hostSetup.options));
         if (program.modemHeldElsewhere) {
             EXPECT_TRUE(line.holdDevice());
@@ -178,6 +184,8 @@ protected:
         watch(clock.now());
 
         out.statuses = statuses_;
+        out.finalStatus = window().panelText(QStringLiteral("Status"));
+        out.keysBackWhileSending = keysBackWhileSending_;
         out.terminal = terminalLines(window().PDQComm1().text());
         // The host may still be reading our last answer.
         if (emulator.log().contains(QStringLiteral("CONNECT"))) emulator.waitForLog(QStringLiteral("CALL END"), 5000);
@@ -195,6 +203,7 @@ private:
     void watch(const QDateTime& now)
     {
         if (!app_) return;
+        if (app().sendProcedure().isRunning() && item("SendClaims")->isEnabled()) keysBackWhileSending_ = true;
         const QString status = window().panelText(QStringLiteral("Status"));
         if (!connectedAt_ && status == kConnected) connectedAt_ = now;
         if (releaseAfter_ && connectedAt_ && connectedAt_->msecsTo(now) >= qint64(*releaseAfter_ * 1000)) {
@@ -204,6 +213,7 @@ private:
     }
 
     QStringList statuses_;
+    bool keysBackWhileSending_ = false;
     QString releaseFile_;
     std::optional<double> releaseAfter_;
     std::optional<QDateTime> connectedAt_;
@@ -329,6 +339,9 @@ TEST_F(WholeSession, HostScenarios)
         QStringList statuses;     // in this order, others may come between
         QStringList neverShown;   // status texts
         QStringList terminal;     // in this order, others may come between
+        QStringList terminalLacks;
+        // The status panel once the send is over; none: not checked.
+        std::optional<QString> finalStatus;
         QStringList hostLogHas;
         QStringList hostLogLacks;
     };
@@ -338,6 +351,16 @@ TEST_F(WholeSession, HostScenarios)
         progress("Transmitting file... ", "** FAILED **"),
         QStringLiteral("   !!!!!!!!!!!!!!!!!!! ERROR: Claims not transmitted. !!!!!!!!!!!!!!!!!!!!!!"),
         indented(25, "===  PLEASE TRY AGAIN.  ===")};
+    const QStringList claimsSent{progress("Transmitting file... ", "[DONE]"),
+                                 indented(20, "======= TRANSMISSION SUCCESSFUL =======")};
+    // The file went through, but the host's word on it never came.
+    const QStringList notConfirmed{
+        progress("Transmitting file... ", "** NOT CONFIRMED **"),
+        QStringLiteral("   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!"),
+        QStringLiteral("   Check the clearinghouse's report or web site before sending it again.")};
+    const QString notConfirmedStatus = QStringLiteral(
+        "File sent to Zelt Dental but not confirmed: check the clearinghouse's report or web site before sending again");
+    const QStringList noClaimsFailed{claimsFailed[0], claimsFailed[1]};
     const Case cases[] = {
         {.name = "busy, then answered on the redial",
          .host = {.options = {"--dial", "busy,connect"}},
@@ -405,6 +428,57 @@ TEST_F(WholeSession, HostScenarios)
          .terminal = {progress("Logging on... ", "[DONE]"), claimsFailed[1], claimsFailed[2]},
          .hostLogHas = {"DROP at production"},
          .hostLogLacks = {"UPLOAD", "DOWNLOAD", "LOGOFF"}},
+        // The host confirms and hangs up at once: its last words arrived
+        // before the line went, and count.
+        {.name = "confirmed, then NO CARRIER at once",
+         .host = {.options = {"--drop-after", "continue"}},
+         .uploaded = true,
+         .filesOnHost = 1,
+         .statuses = {kConnected, "Sent 1 file to Zelt Dental", complete},
+         .terminal = claimsSent,
+         .terminalLacks = noClaimsFailed,
+         .hostLogHas = {"UPLOAD OK", "Upload Successful", "DROP after continue"},
+         .hostLogLacks = {"DOWNLOAD"}},
+        {.name = "confirmed, then NO CARRIER at once (Kermit)",
+         .program = {.protocol = "KERMIT"},
+         .host = {.options = {"--drop-after", "continue"}},
+         .uploaded = true,
+         .filesOnHost = 1,
+         .statuses = {kConnected, "Sent 1 file to Zelt Dental", complete},
+         .terminal = claimsSent,
+         .terminalLacks = noClaimsFailed,
+         .hostLogHas = {"UPLOAD OK", "Upload Successful", "DROP after continue"},
+         .hostLogLacks = {"DOWNLOAD"}},
+        // The transfer ended well but the confirmation never came: the
+        // claims stay (not uploaded), yet nobody is told to send them again.
+        {.name = "carrier lost between the transfer and its confirmation (ZModem)",
+         .host = {.options = {"--drop-at", "upload-result"}},
+         .filesOnHost = 1,
+         .statuses = {kConnected, "Sent 1 file to Zelt Dental"},
+         .terminal = notConfirmed,
+         .terminalLacks = noClaimsFailed,
+         .finalStatus = notConfirmedStatus,
+         .hostLogHas = {"UPLOAD OK", "DROP at upload-result"},
+         .hostLogLacks = {"DOWNLOAD"}},
+        {.name = "line closed between the transfer and its confirmation (Kermit)",
+         .program = {.protocol = "KERMIT"},
+         .host = {.options = {"--drop-at", "upload-result", "--drop-mode", "close"}},
+         .filesOnHost = 1,
+         .statuses = {kConnected, "Sent 1 file to Zelt Dental"},
+         .terminal = notConfirmed,
+         .terminalLacks = noClaimsFailed,
+         .finalStatus = notConfirmedStatus,
+         .hostLogHas = {"UPLOAD OK", "DROP at upload-result"},
+         .hostLogLacks = {"DOWNLOAD"}},
+        {.name = "confirmation garbled by line noise",
+         .host = {.options = {"--garble", "upload-result"}},
+         .filesOnHost = 1,
+         .statuses = {kConnected, "Sent 1 file to Zelt Dental"},
+         .terminal = notConfirmed,
+         .terminalLacks = noClaimsFailed,
+         .finalStatus = notConfirmedStatus,
+         .hostLogHas = {"UPLOAD OK", "GARBLED upload-result"},
+         .hostLogLacks = {"DOWNLOAD", "LOGOFF"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,6 +487,10 @@ TEST_F(WholeSession, HostScenarios)
         EXPECT_EQ(state().UploadSucceeded, c.uploaded) << log;
         EXPECT_EQ(state().DownloadSucceeded, c.downloaded) << log;
         EXPECT_FALSE(state().InSession);
+        // Nothing was cleared of a batch the host did not confirm.
+        if (!c.uploaded) {
+            EXPECT_EQ(folder.read(QStringLiteral("ECSFILE.TXT")), claimFileBytes());
+        }
         if (c.filesOnHost) {
             EXPECT_EQ(out.arrivedOnHost.size(), *c.filesOnHost) << log;
         }
@@ -424,7 +502,21 @@ TEST_F(WholeSession, HostScenarios)
         const std::string shown = out.statuses.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(inOrder(out.statuses, c.statuses)) << shown;
         for (const QString& text : c.neverShown) EXPECT_FALSE(out.statuses.contains(text)) << shown;
-        EXPECT_TRUE(inOrder(out.terminal, c.terminal)) << out.terminal.join(QStringLiteral("\n")).toStdString();
+        const std::string terminal = out.terminal.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(inOrder(out.terminal, c.terminal)) << terminal;
+        for (const QString& text : c.terminalLacks) EXPECT_FALSE(out.terminal.contains(text)) << terminal;
+        // The keys come back once the send is over, with its outcome last;
+        // only where each printout went may follow it.
+        EXPECT_FALSE(out.keysBackWhileSending) << shown;
+        if (!c.terminalLacks.isEmpty()) {
+            QStringList said = out.terminal;
+            while (!said.isEmpty() && said.last().startsWith(QLatin1String("Printout "))) said.removeLast();
+            ASSERT_FALSE(said.isEmpty()) << terminal;
+            EXPECT_EQ(said.last(), c.terminal.last()) << terminal;
+        }
+        if (c.finalStatus) {
+            EXPECT_EQ(out.finalStatus, *c.finalStatus) << shown;
+        }
         for (const QString& text : c.hostLogHas) EXPECT_TRUE(out.hostLog.contains(text)) << text.toStdString() << "\n" << log;
         for (const QString& text : c.hostLogLacks) EXPECT_FALSE(out.hostLog.contains(text)) << text.toStdString() << "\n" << log;
     }

@@ -15,6 +15,8 @@ class ScriptedLine final : public zeltwin::SessionLine {
 public:
     // Result codes per prompt, in order; a prompt without codes arrives.
     std::map<QString, std::deque<int>> codes;
+    // What a failed wait for the prompt received.
+    std::map<QString, QByteArray> missedText;
     int finalTransferStatus = 0;
 
     QStringList sent;
@@ -22,14 +24,14 @@ public:
     QString shown;
     QStringList events;    // status texts, transfers, hang-ups, beeps
 
-    int waitForString(const QString& target, int timeoutSeconds) override
+    zeltwin::WaitOutcome waitForString(const QString& target, int timeoutSeconds) override
     {
         waits << target + "/" + QString::number(timeoutSeconds);
         auto& queue = codes[target];
-        if (queue.empty()) return zeltwin::kWaitFound;
+        if (queue.empty()) return {zeltwin::kWaitFound, {}};
         const int code = queue.front();
         queue.pop_front();
-        return code;
+        return {code, missedText[target]};
     }
     void pause(double) override {}
     void waitTransferDone() override { events << "transfer done"; }
@@ -157,6 +159,56 @@ TEST_F(HostSessionTest, AFailedUploadEndsWithoutDownloadOrLogOffAndDropsTheCall)
         EXPECT_TRUE(line.shown.endsWith(kFailure));
         EXPECT_EQ(line.events.count("beep"), 5);
         EXPECT_EQ(line.events.last(), "hangup");
+    }
+}
+
+// The transfer ended well but the host's confirmation is missing: the line
+// went first, or noise changed it. The upload still does not count, but the
+// user is not told to send the file again. A host that answered something
+// else, or a transfer that failed, is a failure as before.
+TEST_F(HostSessionTest, AnUploadTheHostNeverConfirmedIsNotCalledAFailure)
+{
+    const QString notConfirmed = "Transmitting file... \t\t** NOT CONFIRMED **\r\n\r\n";
+    const QString failed = "Transmitting file... \t\t** FAILED **\r\n\r\n";
+    const QString warning = "\r\n\r\n   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!\r\n\r\n"
+                            "   Check the clearinghouse's report or web site before sending it again.";
+    const std::deque<int> timedOut{zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+    struct Case {
+        const char* name;
+        int status;
+        std::deque<int> confirmation;
+        QByteArray received;
+        bool unconfirmed;
+    } cases[] = {
+        {"carrier lost", 0, {zeltwin::kWaitCarrierLost}, "", true},
+        {"port closed under the wait", 0, {zeltwin::kWaitPortClosed}, "", true},
+        {"three bytes changed", 0, timedOut, "\r\nUxloal Suckessful\r\nPress ENTER to continue", true},
+        {"four bytes changed", 0, timedOut, "\r\nUxloal Suckessfu1\r\nPress ENTER to continue", false},
+        {"the host refused it", 0, timedOut, "\r\nUpload Failed\r\nPress ENTER to continue", false},
+        {"the transfer failed, then the carrier", -1, {zeltwin::kWaitCarrierLost}, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line = ScriptedLine();
+        state = ProgramState();
+        settings.setName("Zelt Dental");
+        line.finalTransferStatus = c.status;
+        line.codes["Upload Successful"] = c.confirmation;
+        line.missedText["Upload Successful"] = c.received;
+        run("SEND");
+        EXPECT_FALSE(state.UploadSucceeded);
+        EXPECT_EQ(state.UploadUnconfirmed, c.unconfirmed);
+        EXPECT_FALSE(line.sent.contains("D\r"));
+        EXPECT_EQ(line.events.count("beep"), 5);
+        if (c.unconfirmed) {
+            EXPECT_TRUE(line.shown.contains(notConfirmed)) << line.shown.toStdString();
+            EXPECT_TRUE(line.shown.endsWith(warning)) << line.shown.toStdString();
+            EXPECT_TRUE(line.events.contains("status File sent to Zelt Dental but not confirmed: check the "
+                                             "clearinghouse's report or web site before sending again"));
+        } else {
+            EXPECT_TRUE(line.shown.contains(failed)) << line.shown.toStdString();
+            EXPECT_TRUE(line.shown.endsWith(kFailure)) << line.shown.toStdString();
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 #include "startup_fixture.h"
 #include "zeltwin/app/start_up_windows.h"
 #include "zeltwin/send/transfer_window.h"
-#include "zeltwin/shell/tapi_comm.h"
+#include "zeltwin/window/tapi_comm.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -26,8 +26,8 @@ void ModemLine::attach()
     window_.setSerialWaits(zeltwin::SerialWaits{
         [waits](zeltwin::SerialTerminal& terminal, const QString& target, int timeoutSeconds) {
             zeltwin::TerminalWaitPort port(terminal);
-            waits->WaitForString(port, target, static_cast<qint16>(timeoutSeconds), true, true);
-            return waits->GetWaitResult();
+            QByteArray text = waits->WaitForString(port, target, static_cast<qint16>(timeoutSeconds), true, true);
+            return zeltwin::WaitOutcome{waits->GetWaitResult(), std::move(text)};
         },
         [waits](zeltwin::SerialTerminal& terminal) {
             zeltwin::TerminalWaitPort port(terminal);

@@ -230,10 +230,10 @@ void CallSession::commEvent()
 
 // ------------------------------------------- the host session's view (SessionLine)
 
-int CallSession::waitForString(const QString& target, int timeoutSeconds)
+WaitOutcome CallSession::waitForString(const QString& target, int timeoutSeconds)
 {
     // Without the wait loop there is no usable port.
-    if (!waits_.waitForString) return -105;
+    if (!waits_.waitForString) return {kWaitNoPort, {}};
     return waits_.waitForString(terminal_, target, timeoutSeconds);
 }
 

@@ -35,7 +35,9 @@ public:
 // terminal control: the wait for a text (answering its result code) and
 // the wait for the end of a transfer.
 struct SerialWaits {
-    std::function<int(zeltwin::SerialTerminal&, const QString& target, int timeoutSeconds)> waitForString;
+    // Answers the wait's result code and what it received (all of it when
+    // the wait failed).
+    std::function<WaitOutcome(zeltwin::SerialTerminal&, const QString& target, int timeoutSeconds)> waitForString;
     std::function<void(zeltwin::SerialTerminal&)> waitTransferDone;
 };
 
@@ -106,7 +108,7 @@ private:
     int transferProtocol() const;
 
     // The host session's view of the line (SessionLine).
-    int waitForString(const QString& target, int timeoutSeconds) override;
+    WaitOutcome waitForString(const QString& target, int timeoutSeconds) override;
     void pause(double seconds) override;
     void waitTransferDone() override;
     int transferStatus() override;

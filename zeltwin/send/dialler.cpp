@@ -71,6 +71,7 @@ StepEnd dialHost(SendRun& run)
     state.LineBusy = false;
     state.InSession = true;
     state.UploadSucceeded = false;
+    state.UploadUnconfirmed = false;
     state.DownloadSucceeded = false;
     if (state.Unattended) return StepEnd::Next;
 

@@ -3,6 +3,7 @@
 #include "platform/ansi_text.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
+#include "zeltwin/shell/shell_texts.h"
 
 #include <exception>
 
@@ -13,6 +14,26 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kDone = QStringLiteral("[DONE]");
 
 QString blanks(int count) { return QString(count, QLatin1Char(' ')); }
+
+// Bytes that line noise may change in a host's answer that still counts as
+// that answer, damaged.
+constexpr int kNoiseBytes = 3;
+// The most text of failed waits kept to look for a damaged answer in.
+constexpr qsizetype kMissedTextLimit = 2 * 16384;
+
+// Whether `text` holds `answer` with at most kNoiseBytes of its bytes
+// changed (and at least one left intact in every case).
+bool holdsDamaged(const QByteArray& text, const QByteArray& answer)
+{
+    if (answer.size() <= kNoiseBytes) return false;
+    for (qsizetype at = 0; at + answer.size() <= text.size(); ++at) {
+        int changed = 0;
+        for (qsizetype i = 0; i < answer.size() && changed <= kNoiseBytes; ++i)
+            if (text[at + i] != answer[i]) ++changed;
+        if (changed <= kNoiseBytes) return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -25,9 +46,13 @@ HostSession::HostSession(SessionLine& line, ProgramState& state, const CService&
 bool HostSession::WaitForPrompt(const QString& prompt, int timeoutSeconds)
 {
     bool retry = true;
+    missedText_.clear();
     for (;;) {
-        const int code = line_.waitForString(prompt, timeoutSeconds);
+        const WaitOutcome outcome = line_.waitForString(prompt, timeoutSeconds);
+        const int code = outcome.code;
+        lastWaitCode_ = code;
         if (code == kWaitFound) return true;
+        if (missedText_.size() < kMissedTextLimit) missedText_ += outcome.text.left(kMissedTextLimit);
         if (code == kWaitTimedOut && retry) {
             // The text of the failed wait is not kept for the retry.
             retry = false;
@@ -103,8 +128,15 @@ HostSession::Next HostSession::upload()
     show(QStringLiteral("\t") + kDone + kCrLf + kCrLf);
     show(QStringLiteral("Transmitting file... "));
     state_.UploadSucceeded = false;
-    if (!transfer(true, QStringLiteral("Upload Successful"))) {
-        show(QStringLiteral("\t\t** FAILED **") + kCrLf + kCrLf);
+    state_.UploadUnconfirmed = false;
+    const TransferEnd end = transfer(true, QStringLiteral("Upload Successful"));
+    if (end != TransferEnd::Confirmed) {
+        // A file that went through without the host's word may be on the
+        // host: it is kept, but nobody is told to send it again.
+        state_.UploadUnconfirmed = end == TransferEnd::Unconfirmed;
+        show(QStringLiteral("\t\t") + (state_.UploadUnconfirmed ? QStringLiteral("** NOT CONFIRMED **")
+                                                                   : QStringLiteral("** FAILED **"))
+             + kCrLf + kCrLf);
         state_.UploadSucceeded = false;
         return Next::Closing;
     }
@@ -115,9 +147,9 @@ HostSession::Next HostSession::upload()
     return Next::Download;
 }
 
-// Runs one transfer: true when its status ended 0 and the host then
-// confirmed it with `successPrompt`.
-bool HostSession::transfer(bool upload, const QString& successPrompt)
+// Runs one transfer; it is confirmed when its status ended 0 and the host
+// then said `successPrompt`.
+HostSession::TransferEnd HostSession::transfer(bool upload, const QString& successPrompt)
 {
     line_.pause(1.0);
     line_.resetTransferCounters();
@@ -127,8 +159,14 @@ bool HostSession::transfer(bool upload, const QString& successPrompt)
         line_.DownloadFile();
     line_.waitTransferDone();
     const int status = line_.transferStatus();
-    const bool confirmed = WaitForPrompt(successPrompt, 8);
-    return status == 0 && confirmed;
+    if (WaitForPrompt(successPrompt, 8)) return status == 0 ? TransferEnd::Confirmed : TransferEnd::Failed;
+    if (status != 0) return TransferEnd::Failed;
+    // The transfer ended well. The host's answer is missing when the line
+    // went before it came, or when it came damaged; a host that answered
+    // something else refused the file.
+    const bool lineGone = lastWaitCode_ == kWaitCarrierLost || lastWaitCode_ == kWaitPortClosed;
+    return lineGone || holdsDamaged(missedText_, platform::toAnsi(successPrompt)) ? TransferEnd::Unconfirmed
+                                                                                : TransferEnd::Failed;
 }
 
 HostSession::Next HostSession::download()
@@ -150,7 +188,7 @@ HostSession::Next HostSession::download()
     if (!WaitForPrompt(QStringLiteral("download now..."), 8)) return Next::Closing;
     show(QStringLiteral("\t") + kDone + kCrLf + kCrLf);
     show(QStringLiteral("Receiving reports... "));
-    if (transfer(false, QStringLiteral("Download Successful"))) {
+    if (transfer(false, QStringLiteral("Download Successful")) == TransferEnd::Confirmed) {
         show(QStringLiteral("\t\t") + kDone + kCrLf + kCrLf);
         state_.DownloadSucceeded = true;
     } else {
@@ -196,9 +234,24 @@ void HostSession::showBanner()
         return;
     }
     for (int i = 0; i < 5; ++i) line_.beep();
+    if (state_.UploadUnconfirmed) {
+        showUnconfirmedUpload();
+        return;
+    }
     show(kCrLf + kCrLf
          + QStringLiteral("   !!!!!!!!!!!!!!!!!!! ERROR: Claims not transmitted. !!!!!!!!!!!!!!!!!!!!!!") + kCrLf + kCrLf
          + blanks(25) + QStringLiteral("===  PLEASE TRY AGAIN.  ==="));
+}
+
+// Shown whatever the debug switch says: the user must not take it for a
+// failure and send the batch twice.
+void HostSession::showUnconfirmedUpload()
+{
+    line_.display(kCrLf + kCrLf
+                  + QStringLiteral("   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!")
+                  + kCrLf + kCrLf
+                  + QStringLiteral("   Check the clearinghouse's report or web site before sending it again."));
+    line_.setStatus(unconfirmedUploadStatus(settings_.Name()));
 }
 
 } // namespace zeltwin

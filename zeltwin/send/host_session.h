@@ -25,8 +25,8 @@ public:
 
     // The serial wait loop: awaits `target` with the carrier checked and
     // answers the wait's result code (900 arrived, -103 carrier lost,
-    // -106 time-out ...).
-    virtual int waitForString(const QString& target, int timeoutSeconds) = 0;
+    // -106 time-out ...) with the text it received.
+    virtual WaitOutcome waitForString(const QString& target, int timeoutSeconds) = 0;
     virtual void pause(double seconds) = 0;
     // Waits for the running transfer to end; the status is read afterwards.
     virtual void waitTransferDone() = 0;
@@ -66,6 +66,9 @@ public:
 
 private:
     enum class Next { Closing, LogOff, Download };
+    // How a transfer ended: confirmed by the host; ended well on the line
+    // without the host's confirmation; failed.
+    enum class TransferEnd { Confirmed, Unconfirmed, Failed };
 
     Next logOn();
     Next upload();
@@ -79,10 +82,15 @@ private:
     void sendLine(const QString& text);     // text + CR LF
     void sendChoice(const QString& letter); // letter + CR
     QString protocolLetter() const;
-    bool transfer(bool upload, const QString& successPrompt);
+    TransferEnd transfer(bool upload, const QString& successPrompt);
+    void showUnconfirmedUpload();
 
     SessionLine& line_;
     ProgramState& state_;
+    // What the failed waits for the last prompt received, and how the last
+    // one ended.
+    QByteArray missedText_;
+    int lastWaitCode_ = 0;
     const CService& settings_;
     PasswordMaker makePassword_;
     bool logoffDone_ = false;

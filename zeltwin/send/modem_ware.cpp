@@ -74,10 +74,7 @@ QByteArray ModemWare::WaitForString(WaitPort& port, const QByteArray& target, qi
         SetWaitResult(kWaitNoPort);
         return {};
     }
-    if (!port.portOpen()) {
-        SetWaitResult(kWaitPortClosed);
-        return {};
-    }
+    if (!port.portOpen()) return searchAfterClose(port, target, cutBeforeMatch);
     Wait wait{.port = port,
               .target = target,
               .checkCarrier = checkCarrier,
@@ -197,6 +194,20 @@ QByteArray ModemWare::endOnCarrierLoss(Wait& wait)
     if (searchTarget(wait)) return found(wait);
     SetWaitResult(kWaitCarrierLost);
     return wait.buffer;
+}
+
+// The port closed (the call ended under us), yet what arrived before it
+// closed may hold the target: the host's confirmation, followed at once by
+// its hang-up, must not be lost because the line went first.
+QByteArray ModemWare::searchAfterClose(WaitPort& port, const QByteArray& target, bool cutBeforeMatch)
+{
+    Wait wait{.port = port, .target = target, .checkCarrier = true, .cutBeforeMatch = cutBeforeMatch, .timeoutMs = 0};
+    wait.buffer = receiveRemainder_;
+    while (port.inBufferCount() != 0)
+        if (!takeChunk(wait)) return {};
+    if (!wait.buffer.isEmpty() && searchTarget(wait)) return found(wait);
+    SetWaitResult(kWaitPortClosed);
+    return {};
 }
 
 void ModemWare::showPending(Wait& wait)

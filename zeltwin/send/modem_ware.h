@@ -74,6 +74,7 @@ private:
     QByteArray found(Wait& wait);
     bool takeChunk(Wait& wait);
     QByteArray endOnCarrierLoss(Wait& wait);
+    QByteArray searchAfterClose(WaitPort& port, const QByteArray& target, bool cutBeforeMatch);
     void showPending(Wait& wait);
     qint64 elapsedSince(qint64 startMs) const;
 

@@ -97,6 +97,9 @@ StepEnd SendProcedure::checkSiteIdAgain(SendRun& run)
 
 void SendProcedure::finish(SendRun&)
 {
+    // The call's own end says "Session Complete" meanwhile; the last word
+    // must be that the batch may be on the host already.
+    if (s_.state.UploadUnconfirmed) s_.window.setStatus(unconfirmedUploadStatus(s_.settings.Name()));
     s_.window.releaseAfterSend(s_.settings.RepFormat());
 }
 

@@ -91,10 +91,12 @@ bool SerialTerminal::setPortOpen(bool open)
     unclaimedReceive_.reset();
     if (!open) {
         stopTransfer();
+        keptInput_ += line_.readAll();
         line_.close();
         return true;
     }
     if (line_.isOpen()) return true;
+    keptInput_.clear(); // a new call: nobody awaits the old one's words
     if (!commPort()) {
         error_ = QStringLiteral("No serial device is set");
         return false;
@@ -111,12 +113,17 @@ bool SerialTerminal::setPortOpen(bool open)
 
 int SerialTerminal::inBufferCount() const
 {
-    return static_cast<int>(std::min<qint64>(line_.bytesAvailable(), INT_MAX));
+    return static_cast<int>(std::min<qint64>(keptInput_.size() + line_.bytesAvailable(), INT_MAX));
 }
 
 QByteArray SerialTerminal::input()
 {
-    return inputLen_ > 0 ? line_.read(inputLen_) : line_.readAll();
+    if (keptInput_.isEmpty()) return inputLen_ > 0 ? line_.read(inputLen_) : line_.readAll();
+    // The port is closed: only what it kept is left.
+    const qsizetype take = inputLen_ > 0 ? std::min<qsizetype>(inputLen_, keptInput_.size()) : keptInput_.size();
+    const QByteArray taken = keptInput_.left(take);
+    keptInput_.remove(0, take);
+    return taken;
 }
 
 void SerialTerminal::onReceived(const QByteArray& bytes)

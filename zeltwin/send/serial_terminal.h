@@ -66,6 +66,9 @@ public:
     void setInputLen(int value) { inputLen_ = value; }
     int emulation() const { return emulation_; }
     void setEmulation(int value) { emulation_ = value; }
+    // Characters received and not yet taken; what came before the port was
+    // closed still counts until it is taken or the port opens again, so the
+    // far side's last words before a hang-up stay readable.
     int inBufferCount() const;
     // Takes the waiting characters (at most inputLen() when that is set).
     QByteArray input();
@@ -164,6 +167,7 @@ private:
     int toTwips(int pixels) const;
 
     SerialLine line_;
+    QByteArray keptInput_; // received before the port closed, not yet taken
     TerminalScreen* screen_ = nullptr;
     TransferWindow* transferWindow_ = nullptr;
     QString device_;

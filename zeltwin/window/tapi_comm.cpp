@@ -260,6 +260,11 @@ QString TapiComm::panelText(const QString& key) const
 void TapiComm::setKeyState(KeyState state)
 {
     const bool idle = state == KeyState::Idle;
+    if (idle && sendRunning_) {
+        turn(item("Hangup"), false);
+        turn(item("mnuTools_6"), false);
+        return;
+    }
     turn(item("SendClaims"), idle);
     turn(item("SendStatements"), idle);
     turn(item("Done"), idle);
@@ -437,9 +442,8 @@ void TapiComm::setBusyKeys()
 
 void TapiComm::setKeysAfterFailedCall()
 {
-    turn(item("SendClaims"), true);
-    turn(item("SendStatements"), true);
-    turn(item("Done"), true);
+    // A send in progress gives its keys back itself when it ends.
+    for (const char* key : {"SendClaims", "SendStatements", "Done"}) turn(item(key), !sendRunning_);
     turn(item("Hangup"), false);
 }
 

@@ -85,6 +85,10 @@ public:
     // Key-and-menu states around a call.
     using KeyState = CallKeys;
     void setKeyState(KeyState state);
+    // While a send runs its keys stay locked: a call that ends (or is hung
+    // up) before the send is over only takes the Hangup key and item away;
+    // the send gives the keys back when it ends.
+    void setSendRunning(bool running) { sendRunning_ = running; }
 
     // Gives a menu item or toolbar button its command. An item without a
     // command stays disabled whatever state the window is in.
@@ -170,6 +174,7 @@ private:
     QString settingsPath_;
     zeltwin::SerialTerminal* terminal_ = nullptr;
     std::unique_ptr<CallSession> call_;
+    bool sendRunning_ = false;
     QTimer* clockTimer_ = nullptr;
     QLabel* clockPanel_ = nullptr;
     int statusPanelFloor_ = 0;   // the widest of the status texts fitStatusPanel knows

@@ -27,6 +27,7 @@ void TapiCommSendWindow::showPreparePicture(bool show, const QString& claimForma
 
 void TapiCommSendWindow::lockForSend()
 {
+    window_.setSendRunning(true);
     for (const char* key : {"SendClaims", "SendStatements", "Done"}) turn(key, false);
     for (const char* item : {"mnuTools_0", "mnuTools_1", "mnuTools_3", "mnuTools_6"}) turn(item, false);
     showPreparePicture(false, QString());
@@ -39,6 +40,7 @@ void TapiCommSendWindow::lockForSend()
 
 void TapiCommSendWindow::releaseAfterSend(const QString& claimFormat)
 {
+    window_.setSendRunning(false);
     if (busyPointer_) {
         QApplication::restoreOverrideCursor();
         busyPointer_ = false;
