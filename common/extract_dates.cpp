@@ -96,11 +96,6 @@ qint64 floorDiv(qint64 a, qint64 b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
-QByteArray twoDigits(int value)
-{
-    return QByteArray::number(value).rightJustified(2, '0');
-}
-
 std::optional<int> numberOf(QByteArrayView digits)
 {
     int value = 0;
@@ -148,8 +143,13 @@ QByteArray dayNumberToDate(qint64 dayNumber)
     if (year > 9999) return {};
     int month = 1;
     while (dayInCycle >= daysInMonth(month, year)) dayInCycle -= daysInMonth(month++, year);
-    return twoDigits(month) + '/' + twoDigits(int(dayInCycle) + 1) + '/'
-           + QByteArray::number(year).rightJustified(4, '0');
+    // Written into place: the extractors format a date for most fields of
+    // every claim.
+    const int day = int(dayInCycle) + 1;
+    const char text[10] = {char('0' + month / 10), char('0' + month % 10), '/', char('0' + day / 10),
+                           char('0' + day % 10), '/', char('0' + year / 1000), char('0' + year / 100 % 10),
+                           char('0' + year / 10 % 10), char('0' + year % 10)};
+    return QByteArray(text, sizeof text);
 }
 
 std::optional<qint64> dateToDayNumber(QByteArrayView date)

@@ -8,7 +8,7 @@
 namespace flat {
 namespace {
 
-bool isListedKeyword(const QByteArray& keyword)
+bool isListedKeyword(QByteArrayView keyword)
 {
     for (const char* known : {"ED2000", "DOWNLOAD", "DX2000"})
         if (equalIgnoringCase(keyword, known)) return true;
@@ -22,40 +22,82 @@ void appendNumber(QByteArray& line, qint32 number)
     line.append(digits, result.ptr - digits);
 }
 
+// The fields of an entry that the list reads; the texts are views into the
+// record or the decoded entry.
+struct ListFields {
+    qint16 live;
+    qint32 id;
+    qint16 number;
+    qint32 date;
+    QByteArrayView keyword;
+    QByteArrayView text;
+};
+
+ListFields fieldsOf(const ReportEntry& e) { return {e.live, e.id, e.number, e.date, e.keyword, e.text}; }
+
+// Read straight from the record: the list decodes no entry it skips and
+// copies no text it writes.
+ListFields fieldsOf(const RecordView& r)
+{
+    return {ReportEntry::liveOf(r),   ReportEntry::idOf(r),      ReportEntry::numberOf(r),
+            ReportEntry::dateOf(r),   ReportEntry::keywordOf(r), ReportEntry::textOf(r)};
+}
+
+bool isListed(const ListFields& f, qint32 previousId, qint32 today)
+{
+    return isListedKeyword(f.keyword) && !startsWithIgnoringCase(f.text, "sec") && f.date >= kFirstListedDay &&
+           f.date <= today && f.live == 0 && f.id != previousId;
+}
+
+void appendLine(QByteArray& out, const ListFields& f)
+{
+    out.append(dateText(f.date)).append('\t');
+    appendWithBlanksForBreaks(out, f.text.first(qMin<qsizetype>(f.text.size(), 81)));
+    out.append('\t');
+    appendNumber(out, f.number);
+    out.append('\t');
+    appendNumber(out, f.id);
+    out.append("\r\n");
+}
+
+// Lines are handed to the device in blocks of about this size.
+constexpr qsizetype kWriteBlockBytes = 64 * 1024;
+
+bool writeAll(QIODevice& out, QByteArray& pending)
+{
+    const bool written = out.write(pending) == pending.size();
+    pending.clear();
+    return written;
+}
+
 } // namespace
 
 bool isListed(const ReportEntry& entry, qint32 previousId, qint32 today)
 {
-    return isListedKeyword(entry.keyword) && !startsWithIgnoringCase(entry.text, "sec") &&
-           entry.date >= kFirstListedDay && entry.date <= today && entry.live == 0 && entry.id != previousId;
+    return isListed(fieldsOf(entry), previousId, today);
 }
 
 QByteArray claimListLine(const ReportEntry& entry)
 {
-    // Built in place: the list has a line for every claim waiting.
-    const QByteArray date = dateText(entry.date);
-    const QByteArray text = withBlanksForBreaks(entry.text.left(81));
     QByteArray line;
-    line.reserve(date.size() + text.size() + 32);
-    line.append(date).append('\t').append(text).append('\t');
-    appendNumber(line, entry.number);
-    line.append('\t');
-    appendNumber(line, entry.id);
-    return line.append("\r\n");
+    appendLine(line, fieldsOf(entry));
+    return line;
 }
 
 bool writeClaimList(FixedRecordFile& reports, QIODevice& out, qint32 today)
 {
     qint32 previousId = 0;
+    QByteArray pending;
+    pending.reserve(kWriteBlockBytes + 256);
     reports.rewind();
     while (auto record = reports.next()) {
-        const ReportEntry entry = ReportEntry::decode(*record);
-        if (!isListed(entry, previousId, today)) continue;
-        previousId = entry.id;
-        const QByteArray line = claimListLine(entry);
-        if (out.write(line) != line.size()) return false;
+        const ListFields fields = fieldsOf(*record);
+        if (!isListed(fields, previousId, today)) continue;
+        previousId = fields.id;
+        appendLine(pending, fields);
+        if (pending.size() >= kWriteBlockBytes && !writeAll(out, pending)) return false;
     }
-    return true;
+    return pending.isEmpty() || writeAll(out, pending);
 }
 
 } // namespace flat
