@@ -8,6 +8,7 @@
 //
 //   dial_wait_benchmark [seconds]      (default 20)
 
+#include "bench_line.h"
 #include "platform/clock.h"
 #include "support/pty_pair.h"
 #include "zeltwin/send/serial_terminal.h"
@@ -61,11 +62,7 @@ int main(int argc, char** argv)
 
     testing_support::PtyPair pty;
     zeltwin::SerialTerminal terminal;
-    terminal.setCommPort(pty.devicePath());
-    if (!pty.ok() || !terminal.setPortOpen(true)) {
-        std::fprintf(stderr, "cannot open a pty pair\n");
-        return 1;
-    }
+    if (!openBenchLine(pty, terminal)) return 1;
     platform::Clock& clock = platform::systemClock();
     const auto never = [] { return false; };
 
