@@ -1,6 +1,6 @@
 #include "claim_list.h"
 
-#include "field_formats.h"
+#include "common/extract_dates.h"
 #include "text_rules.h"
 
 #include <charconv>
@@ -10,16 +10,10 @@ namespace {
 
 bool isListedKeyword(QByteArrayView keyword)
 {
-    for (const char* known : {"ED2000", "DOWNLOAD", "DX2000"})
+    static constexpr QByteArrayView kKnown[] = {"ED2000", "DOWNLOAD", "DX2000"};
+    for (QByteArrayView known : kKnown)
         if (equalIgnoringCase(keyword, known)) return true;
     return false;
-}
-
-void appendNumber(QByteArray& line, qint32 number)
-{
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, number);
-    line.append(digits, result.ptr - digits);
 }
 
 // The fields of an entry that the list reads; the texts are views into the
@@ -49,15 +43,27 @@ bool isListed(const ListFields& f, qint32 previousId, qint32 today)
            f.date <= today && f.live == 0 && f.id != previousId;
 }
 
+constexpr qsizetype kMostTextBytes = 81;
+
+// Written in place at the end of `out`: the list has a line for every
+// claim waiting.
 void appendLine(QByteArray& out, const ListFields& f)
 {
-    out.append(dateText(f.date)).append('\t');
-    appendWithBlanksForBreaks(out, f.text.first(qMin<qsizetype>(f.text.size(), 81)));
-    out.append('\t');
-    appendNumber(out, f.number);
-    out.append('\t');
-    appendNumber(out, f.id);
-    out.append("\r\n");
+    constexpr qsizetype kMostLineBytes = common::kDateTextBytes + kMostTextBytes + 2 * 12 + 5;
+    const qsizetype start = out.size();
+    out.resize(start + kMostLineBytes);
+    char* at = out.data() + start;
+    if (common::writeDayNumberDate(f.date, at)) at += common::kDateTextBytes;
+    *at++ = '\t';
+    for (char c : f.text.first(qMin(f.text.size(), kMostTextBytes)))
+        *at++ = blankForBreak(c);
+    *at++ = '\t';
+    at = std::to_chars(at, at + 12, f.number).ptr;
+    *at++ = '\t';
+    at = std::to_chars(at, at + 12, f.id).ptr;
+    *at++ = '\r';
+    *at++ = '\n';
+    out.truncate(at - out.constData());
 }
 
 // Lines are handed to the device in blocks of about this size.

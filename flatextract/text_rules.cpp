@@ -17,27 +17,10 @@ bool startsWithIgnoringCase(QByteArrayView text, QByteArrayView prefix)
     return true;
 }
 
-namespace {
-
-void blankBreaks(char* c, char* end)
-{
-    for (; c != end; ++c)
-        if (*c == '\t' || *c == '\r' || *c == '\n') *c = ' ';
-}
-
-} // namespace
-
 QByteArray withBlanksForBreaks(QByteArray text)
 {
-    blankBreaks(text.begin(), text.end());
+    for (char& c : text) c = blankForBreak(c);
     return text;
-}
-
-void appendWithBlanksForBreaks(QByteArray& out, QByteArrayView text)
-{
-    const qsizetype start = out.size();
-    out.append(text);
-    blankBreaks(out.begin() + start, out.end());
 }
 
 } // namespace flat

@@ -16,7 +16,7 @@ bool startsWithIgnoringCase(QByteArrayView text, QByteArrayView prefix);
 // The text with every TAB, CR and LF turned into a blank, so that a value
 // can never split a line or a field of the files we write.
 QByteArray withBlanksForBreaks(QByteArray text);
-// The same, appended to `out`.
-void appendWithBlanksForBreaks(QByteArray& out, QByteArrayView text);
+// The same for one byte.
+inline char blankForBreak(char c) { return (c == '\t' || c == '\r' || c == '\n') ? ' ' : c; }
 
 } // namespace flat
