@@ -96,11 +96,6 @@ qint64 floorDiv(qint64 a, qint64 b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
-QByteArray twoDigits(int value)
-{
-    return QByteArray::number(value).rightJustified(2, '0');
-}
-
 std::optional<int> numberOf(QByteArrayView digits)
 {
     int value = 0;
@@ -135,7 +130,13 @@ int trimmedLineLength(QByteArrayView row)
 
 QByteArray dayNumberToDate(qint64 dayNumber)
 {
-    if (dayNumber < kFirstDatedDay) return {};
+    char text[kDateTextBytes];
+    return writeDayNumberDate(dayNumber, text) ? QByteArray(text, sizeof text) : QByteArray();
+}
+
+bool writeDayNumberDate(qint64 dayNumber, char* text)
+{
+    if (dayNumber < kFirstDatedDay) return false;
     const qint64 offset = dayNumber - kDayOf2000;
     const qint64 cycles = floorDiv(offset, kDaysPerCycle);
     qint64 dayInCycle = offset - cycles * kDaysPerCycle;
@@ -145,11 +146,17 @@ QByteArray dayNumberToDate(qint64 dayNumber)
         year += 1 + dayInCycle / 365;
         dayInCycle %= 365;
     }
-    if (year > 9999) return {};
+    if (year > 9999) return false;
     int month = 1;
     while (dayInCycle >= daysInMonth(month, year)) dayInCycle -= daysInMonth(month++, year);
-    return twoDigits(month) + '/' + twoDigits(int(dayInCycle) + 1) + '/'
-           + QByteArray::number(year).rightJustified(4, '0');
+    // Written into place: the extractors format a date for most fields of
+    // every claim.
+    const int day = int(dayInCycle) + 1;
+    const char digits[kDateTextBytes] = {char('0' + month / 10), char('0' + month % 10), '/', char('0' + day / 10),
+                                         char('0' + day % 10), '/', char('0' + year / 1000),
+                                         char('0' + year / 100 % 10), char('0' + year / 10 % 10), char('0' + year % 10)};
+    std::memcpy(text, digits, sizeof digits);
+    return true;
 }
 
 std::optional<qint64> dateToDayNumber(QByteArrayView date)

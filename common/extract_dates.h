@@ -33,6 +33,11 @@ int trimmedLineLength(QByteArrayView row);
 // 12/31/9999.
 QByteArray dayNumberToDate(qint64 dayNumber);
 
+// The same written into `text`, for a caller that builds its line in place;
+// false (nothing written) where dayNumberToDate gives the empty text.
+inline constexpr qsizetype kDateTextBytes = 10;
+bool writeDayNumberDate(qint64 dayNumber, char* text);
+
 // The day number of an MM/DD/YYYY text; nullopt for a text that is not a
 // date of this calendar from 07/26/1802 on.
 std::optional<qint64> dateToDayNumber(QByteArrayView date);

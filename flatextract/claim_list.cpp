@@ -1,6 +1,6 @@
 #include "claim_list.h"
 
-#include "field_formats.h"
+#include "common/extract_dates.h"
 #include "text_rules.h"
 
 #include <charconv>
@@ -8,54 +8,102 @@
 namespace flat {
 namespace {
 
-bool isListedKeyword(const QByteArray& keyword)
+bool isListedKeyword(QByteArrayView keyword)
 {
-    for (const char* known : {"ED2000", "DOWNLOAD", "DX2000"})
+    static constexpr QByteArrayView kKnown[] = {"ED2000", "DOWNLOAD", "DX2000"};
+    for (QByteArrayView known : kKnown)
         if (equalIgnoringCase(keyword, known)) return true;
     return false;
 }
 
-void appendNumber(QByteArray& line, qint32 number)
+// The fields of an entry that the list reads; the texts are views into the
+// record or the decoded entry.
+struct ListFields {
+    qint16 live;
+    qint32 id;
+    qint16 number;
+    qint32 date;
+    QByteArrayView keyword;
+    QByteArrayView text;
+};
+
+ListFields fieldsOf(const ReportEntry& e) { return {e.live, e.id, e.number, e.date, e.keyword, e.text}; }
+
+// Read straight from the record: the list decodes no entry it skips and
+// copies no text it writes.
+ListFields fieldsOf(const RecordView& r)
 {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, number);
-    line.append(digits, result.ptr - digits);
+    return {ReportEntry::liveOf(r),   ReportEntry::idOf(r),      ReportEntry::numberOf(r),
+            ReportEntry::dateOf(r),   ReportEntry::keywordOf(r), ReportEntry::textOf(r)};
+}
+
+bool isListed(const ListFields& f, qint32 previousId, qint32 today)
+{
+    return isListedKeyword(f.keyword) && !startsWithIgnoringCase(f.text, "sec") && f.date >= kFirstListedDay &&
+           f.date <= today && f.live == 0 && f.id != previousId;
+}
+
+constexpr qsizetype kMostTextBytes = 81;
+
+// Written in place at the end of `out`: the list has a line for every
+// claim waiting.
+void appendLine(QByteArray& out, const ListFields& f)
+{
+    constexpr qsizetype kMostLineBytes = common::kDateTextBytes + kMostTextBytes + 2 * 12 + 5;
+    const qsizetype start = out.size();
+    out.resize(start + kMostLineBytes);
+    char* at = out.data() + start;
+    if (common::writeDayNumberDate(f.date, at)) at += common::kDateTextBytes;
+    *at++ = '\t';
+    for (char c : f.text.first(qMin(f.text.size(), kMostTextBytes)))
+        *at++ = blankForBreak(c);
+    *at++ = '\t';
+    at = std::to_chars(at, at + 12, f.number).ptr;
+    *at++ = '\t';
+    at = std::to_chars(at, at + 12, f.id).ptr;
+    *at++ = '\r';
+    *at++ = '\n';
+    out.truncate(at - out.constData());
+}
+
+// Lines are handed to the device in blocks of about this size.
+constexpr qsizetype kWriteBlockBytes = 64 * 1024;
+
+bool writeAll(QIODevice& out, QByteArray& pending)
+{
+    const bool written = out.write(pending) == pending.size();
+    pending.clear();
+    return written;
 }
 
 } // namespace
 
 bool isListed(const ReportEntry& entry, qint32 previousId, qint32 today)
 {
-    return isListedKeyword(entry.keyword) && !startsWithIgnoringCase(entry.text, "sec") &&
-           entry.date >= kFirstListedDay && entry.date <= today && entry.live == 0 && entry.id != previousId;
+    return isListed(fieldsOf(entry), previousId, today);
 }
 
 QByteArray claimListLine(const ReportEntry& entry)
 {
-    // Built in place: the list has a line for every claim waiting.
-    const QByteArray date = dateText(entry.date);
-    const QByteArray text = withBlanksForBreaks(entry.text.left(81));
     QByteArray line;
-    line.reserve(date.size() + text.size() + 32);
-    line.append(date).append('\t').append(text).append('\t');
-    appendNumber(line, entry.number);
-    line.append('\t');
-    appendNumber(line, entry.id);
-    return line.append("\r\n");
+    appendLine(line, fieldsOf(entry));
+    return line;
 }
 
 bool writeClaimList(FixedRecordFile& reports, QIODevice& out, qint32 today)
 {
     qint32 previousId = 0;
+    QByteArray pending;
+    pending.reserve(kWriteBlockBytes + 256);
     reports.rewind();
     while (auto record = reports.next()) {
-        const ReportEntry entry = ReportEntry::decode(*record);
-        if (!isListed(entry, previousId, today)) continue;
-        previousId = entry.id;
-        const QByteArray line = claimListLine(entry);
-        if (out.write(line) != line.size()) return false;
+        const ListFields fields = fieldsOf(*record);
+        if (!isListed(fields, previousId, today)) continue;
+        previousId = fields.id;
+        appendLine(pending, fields);
+        if (pending.size() >= kWriteBlockBytes && !writeAll(out, pending)) return false;
     }
-    return true;
+    return pending.isEmpty() || writeAll(out, pending);
 }
 
 } // namespace flat

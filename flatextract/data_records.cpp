@@ -7,10 +7,10 @@ ReportEntry ReportEntry::decode(const RecordView& r)
     ReportEntry e;
     e.live = liveOf(r);
     e.id = idOf(r);
-    e.number = r.i16(6);
-    e.date = r.i32(10);
-    e.keyword = r.text(14, 80);
-    e.text = r.text(94, 81);
+    e.number = numberOf(r);
+    e.date = dateOf(r);
+    e.keyword = keywordOf(r).toByteArray();
+    e.text = textOf(r).toByteArray();
     return e;
 }
 

@@ -39,6 +39,10 @@ struct ReportEntry {
 
     static qint16 liveOf(const RecordView& r) { return r.i16(0); }
     static qint32 idOf(const RecordView& r) { return r.i32(2); }
+    static qint16 numberOf(const RecordView& r) { return r.i16(6); }
+    static qint32 dateOf(const RecordView& r) { return r.i32(10); }
+    static QByteArrayView keywordOf(const RecordView& r) { return r.textView(14, 80); }
+    static QByteArrayView textOf(const RecordView& r) { return r.textView(94, 81); }
     static ReportEntry decode(const RecordView& r);
 };
 

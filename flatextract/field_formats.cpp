@@ -1,7 +1,5 @@
 #include "field_formats.h"
 
-#include "lookup_memo.h"
-
 #include "common/extract_dates.h"
 
 namespace flat {
@@ -43,10 +41,6 @@ QByteArray toothText(int code)
     return {};
 }
 
-QByteArray dateText(qint32 dayNumber)
-{
-    static LookupMemo<qint32, QByteArray> known;
-    return known.get(dayNumber, [dayNumber] { return common::dayNumberToDate(dayNumber); });
-}
+QByteArray dateText(qint32 dayNumber) { return common::dayNumberToDate(dayNumber); }
 
 } // namespace flat

@@ -1,15 +1,20 @@
 // flatextract: answers one command of the claim picker per start, from the
 // practice's fixed-record data files, in the current folder.
+//
+// It runs no event loop and needs no application object: setting one up
+// (event dispatcher, plugins, arguments) cost a fair share of a short run
+// such as the claim list. The user's locale is taken up as such an object
+// would, so that system error texts read as before.
 
 #include "flat_extractor.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <clocale>
 #include <cstdio>
 
-int main(int argc, char** argv)
+int main()
 {
-    QCoreApplication app(argc, argv);
+    std::setlocale(LC_ALL, "");
     const platform::RegistryStore registry = platform::RegistryStore::forCurrentUser();
     flat::ExtractorRun run;
     run.workFolder = QDir::currentPath();

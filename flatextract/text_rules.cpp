@@ -4,12 +4,12 @@ namespace flat {
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool equalIgnoringCase(const QByteArray& a, const QByteArray& b)
+bool equalIgnoringCase(QByteArrayView a, QByteArrayView b)
 {
     return a.size() == b.size() && startsWithIgnoringCase(a, b);
 }
 
-bool startsWithIgnoringCase(const QByteArray& text, const QByteArray& prefix)
+bool startsWithIgnoringCase(QByteArrayView text, QByteArrayView prefix)
 {
     if (text.size() < prefix.size()) return false;
     for (qsizetype i = 0; i < prefix.size(); ++i)
@@ -19,8 +19,7 @@ bool startsWithIgnoringCase(const QByteArray& text, const QByteArray& prefix)
 
 QByteArray withBlanksForBreaks(QByteArray text)
 {
-    for (char& c : text)
-        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    for (char& c : text) c = blankForBreak(c);
     return text;
 }
 

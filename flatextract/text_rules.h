@@ -3,17 +3,20 @@
 // ignored for the letters A to Z only, as the practice software does.
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 namespace flat {
 
 // A letter A to Z in lower case; every other byte as it is.
 char lowerAscii(char c);
 
-bool equalIgnoringCase(const QByteArray& a, const QByteArray& b);
-bool startsWithIgnoringCase(const QByteArray& text, const QByteArray& prefix);
+bool equalIgnoringCase(QByteArrayView a, QByteArrayView b);
+bool startsWithIgnoringCase(QByteArrayView text, QByteArrayView prefix);
 
 // The text with every TAB, CR and LF turned into a blank, so that a value
 // can never split a line or a field of the files we write.
 QByteArray withBlanksForBreaks(QByteArray text);
+// The same for one byte.
+inline char blankForBreak(char c) { return (c == '\t' || c == '\r' || c == '\n') ? ' ' : c; }
 
 } // namespace flat

@@ -1,5 +1,7 @@
 #include "basic_runtime.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -238,8 +240,17 @@ QString FormatDate(const QDateTime& when, const QString& mask)
 // Character by character, so a text keeps its length ('ß' stays 'ß').
 QString UCase(const QString& text)
 {
+    // Called on every line of a spool file: ASCII, nearly always, is done
+    // here, and a text with nothing to change is returned without a copy.
+    const auto upper = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) return u >= 'a' && u <= 'z' ? QChar(char16_t(u - 'a' + 'A')) : c;
+        return c.toUpper();
+    };
+    const auto first = std::find_if(text.cbegin(), text.cend(), [&](QChar c) { return upper(c) != c; });
+    if (first == text.cend()) return text;
     QString out = text;
-    for (QChar& c : out) c = c.toUpper();
+    for (auto c = out.begin() + (first - text.cbegin()); c != out.end(); ++c) *c = upper(*c);
     return out;
 }
 

@@ -61,6 +61,43 @@ bool waitUntil(Clock& clock, double seconds, const std::function<bool()>& done, 
     }
 }
 
+namespace {
+
+// Wakes the clock's sleepers at each event handled no deeper than `level`
+// nested event loops: the level of the wait's own sleep.
+class WakeOnEvents final : public QObject {
+public:
+    WakeOnEvents(Clock& clock, int level) : clock_(clock), level_(level)
+    {
+        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~WakeOnEvents() override
+    {
+        if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        // Events of other threads' objects do not concern the wait.
+        if (QThread::currentThread() == thread() && QThread::currentThread()->loopLevel() <= level_) clock_.wake();
+        return false;
+    }
+
+private:
+    Clock& clock_;
+    int level_;
+};
+
+} // namespace
+
+bool waitForChange(Clock& clock, double seconds, const std::function<bool()>& done, int fallbackMilliseconds)
+{
+    // The pump sleeps in an event loop of its own, one level down.
+    WakeOnEvents waker(clock, QThread::currentThread()->loopLevel() + 1);
+    return waitUntil(clock, seconds, done, fallbackMilliseconds);
+}
+
 void pauseFor(Clock& clock, double seconds, int pollMilliseconds)
 {
     waitUntil(clock, seconds, [] { return false; }, pollMilliseconds);

@@ -62,6 +62,15 @@ private:
 bool waitUntil(Clock& clock, double seconds, const std::function<bool()>& done,
                int pollMilliseconds = 20);
 
+// The same for a condition that only events change (a call's state, the
+// window closing): `done` is asked again after every event handled at this
+// wait's own level, so the wait ends as soon as it holds, and otherwise
+// only every `fallbackMilliseconds`. An idle wait then wakes about once a
+// second instead of at every poll. Events handled inside a nested wait
+// (a session run from one of these events) leave that wait's sleep alone.
+bool waitForChange(Clock& clock, double seconds, const std::function<bool()>& done,
+                   int fallbackMilliseconds = 1000);
+
 // Lets events run for `seconds` on the clock.
 void pauseFor(Clock& clock, double seconds, int pollMilliseconds = 20);
 

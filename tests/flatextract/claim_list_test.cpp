@@ -76,3 +76,35 @@ TEST(ClaimListRules, PreviousIdIsTheLastListedOne)
         if (!line.isEmpty()) ids << line.split('\t').value(3).trimmed();
     EXPECT_EQ(ids, (QList<QByteArray>{"7", "9", "7", "9"}));
 }
+
+// A practice's queue gives a list far longer than one block of writes:
+// every line comes out, in order, and a device that takes no more fails it.
+TEST(ClaimListRules, LongListComesOutWholeOrFails)
+{
+    testing_support::TempFolder folder;
+    QList<QByteArray> records;
+    for (int id = 1; id <= 3000; ++id) records << reportRecord({.id = id, .number = 1, .date = 110500, .text = "Prim"});
+    folder.write("report.dat", dataFile(kReportDat, records));
+    FixedRecordFile reports(files::kReport);
+    ASSERT_TRUE(reports.open(folder.path()));
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(writeClaimList(reports, out, kToday));
+    const QList<QByteArray> lines = out.data().split('\n');
+    ASSERT_EQ(lines.size(), 3001);
+    EXPECT_EQ(lines[0], "09/13/2002\tPrim\t1\t1\r");
+    EXPECT_EQ(lines[1500], "09/13/2002\tPrim\t1\t1501\r");
+    EXPECT_EQ(lines[2999], "09/13/2002\tPrim\t1\t3000\r");
+
+    // A device that refuses its second block.
+    class FillsUp : public QBuffer {
+    protected:
+        qint64 writeData(const char* data, qint64 len) override
+        {
+            return size() > 0 ? -1 : QBuffer::writeData(data, len);
+        }
+    } full;
+    full.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(writeClaimList(reports, full, kToday));
+}

@@ -6,6 +6,7 @@
 //
 //   wait_benchmark [seconds] [prompts]      (defaults 30 and 20)
 
+#include "bench_line.h"
 #include "platform/clock.h"
 #include "support/fake_prompter.h"
 #include "support/pty_pair.h"
@@ -100,11 +101,7 @@ int main(int argc, char** argv)
 
     testing_support::PtyPair pty;
     zeltwin::SerialTerminal terminal;
-    terminal.setCommPort(pty.devicePath());
-    if (!pty.ok() || !terminal.setPortOpen(true)) {
-        std::fprintf(stderr, "cannot open a pty pair\n");
-        return 1;
-    }
+    if (!openBenchLine(pty, terminal)) return 1;
     zeltwin::TerminalWaitPort port(terminal);
     ProgramState state;
     testing_support::FakePrompter prompter;

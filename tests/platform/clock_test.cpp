@@ -64,3 +64,58 @@ TEST(Waits, WakeEndsTheSleepsOfThePumps)
     clock.pump(60000);
     EXPECT_LT(real.elapsed(), 30000);
 }
+
+// A clock that counts the pumps of a real one.
+class CountingClock final : public platform::Clock {
+public:
+    double secondsSinceMidnight() const override { return real.secondsSinceMidnight(); }
+    QDateTime now() const override { return real.now(); }
+    qint64 monotonicMilliseconds() const override { return real.monotonicMilliseconds(); }
+    void pump(int milliseconds) override
+    {
+        ++pumps;
+        real.pump(milliseconds);
+    }
+    void wake() override { real.wake(); }
+
+    platform::SystemClock real;
+    int pumps = 0;
+};
+
+// A wait for a state that an event changes sleeps until that event, not
+// poll by poll, and sees the change at once; a nested wait run from an
+// event sleeps on undisturbed by the events it handles.
+TEST(Waits, WaitForChangeSleepsUntilAnEvent)
+{
+    CountingClock clock;
+    bool changed = false;
+    QTimer::singleShot(700, [&] { changed = true; });
+    QElapsedTimer real;
+    real.start();
+    EXPECT_TRUE(platform::waitForChange(clock, 10, [&] { return changed; }));
+    EXPECT_GE(real.elapsed(), 690);
+    EXPECT_LT(real.elapsed(), 900);
+    EXPECT_LE(clock.pumps, 4);
+
+    // Nothing happens: about one wake a second.
+    clock.pumps = 0;
+    EXPECT_FALSE(platform::waitForChange(clock, 2, [] { return false; }));
+    EXPECT_LE(clock.pumps, 4);
+
+    // Run from an event, an inner wait of its own: the ticks of a busy
+    // timer at the inner level do not end its sleeps.
+    clock.pumps = 0;
+    QTimer busy;
+    int ticks = 0;
+    QObject::connect(&busy, &QTimer::timeout, [&] { ++ticks; });
+    bool innerDone = false;
+    QTimer::singleShot(50, [&] {
+        busy.start(10);
+        platform::pauseFor(clock, 0.5, 400);
+        busy.stop();
+        innerDone = true;
+    });
+    EXPECT_TRUE(platform::waitForChange(clock, 10, [&] { return innerDone; }));
+    EXPECT_GT(ticks, 20);
+    EXPECT_LE(clock.pumps, 8);
+}

@@ -250,10 +250,11 @@ TEST(SpoolCapture, FullDiskNeverLeavesATornClaim)
 }
 
 // The line-level rules, on one spool file in memory.
-zeltwin::SpoolFileOutput capture(const QByteArray& spool, const QString& endOfLine = "\r\n")
+zeltwin::SpoolFileOutput capture(const QByteArray& spool, const QString& endOfLine = "\r\n", int dataOffset = 0)
 {
     zeltwin::SpoolCaptureConfig config;
     config.endOfLine = endOfLine;
+    config.dataOffset = dataOffset;
     config.patient = {200, 50, 150};
     config.payer = config.date = config.total = {-1, -1, -1};
     QByteArray bytes = spool;
@@ -291,6 +292,26 @@ TEST(SpoolCapture, TextItems)
     }
     const auto lf = capture("100 200 M (SMITH) show\nend\n", QStringLiteral("\n"));
     EXPECT_EQ(lf.claimLines, crlf({"~~NEW CLAIM~~", "100 200", "(SMITH)"}));
+}
+
+// The spool file is read in blocks of 64 KB: a line end split between two
+// blocks is still one line end. The item's text is on the line after its
+// position (data offset 1) and is the file's last line: an empty line made
+// up between them leaves it uncollected.
+TEST(SpoolCapture, LineEndsInAndAcrossBlocks)
+{
+    // Ends the position line's CR at the last byte of the first block.
+    const QByteArray filler = QByteArray(65536 - 2 - 11 - 1, 'x') + "\r\n";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"CR LF", "100 200 M x\r\n(SMITH)\r\n"},
+        {"CR", "100 200 M x\r(SMITH)\r"},
+        {"LF", "100 200 M x\n(SMITH)\n"},
+        {"CR LF across the blocks", filler + "100 200 M x\r\n(SMITH)\r\n"},
+        {"CR at the end of a block", filler + "100 200 M x\r(SMITH)"},
+        {"no line end at the end of the file", "100 200 M x\r\n(SMITH)"},
+    };
+    for (const auto& [name, spool] : cases)
+        EXPECT_EQ(capture(spool, "\r\n", 1).claimLines, crlf({"~~NEW CLAIM~~", "100 200", "(SMITH)"})) << name;
 }
 
 TEST(SpoolCapture, EndOfLineSetting)

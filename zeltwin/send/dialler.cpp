@@ -27,8 +27,9 @@ enum class WaitEnd { SessionOver, TimedOut, Closing };
 WaitEnd waitForSession(SendRun& run)
 {
     const auto& state = run.s.state;
-    const bool over = platform::waitUntil(run.s.clock, kCallWaitSeconds,
-                                          [&] { return !state.InSession || state.Unloading; }, 50);
+    // The call's state and the window's closing change only in events.
+    const bool over = platform::waitForChange(run.s.clock, kCallWaitSeconds,
+                                              [&] { return !state.InSession || state.Unloading; });
     if (state.Unloading) return WaitEnd::Closing;
     return over ? WaitEnd::SessionOver : WaitEnd::TimedOut;
 }
@@ -90,7 +91,7 @@ StepEnd dialHost(SendRun& run)
         state.InSession = true;
         run.status(QStringLiteral("Busy. Re-dial pending..."));
         bool closing = false;
-        platform::waitUntil(run.s.clock, kRedialPauseSeconds, [&] { return closing = state.Unloading; }, 50);
+        platform::waitForChange(run.s.clock, kRedialPauseSeconds, [&] { return closing = state.Unloading; });
         if (closing) return StepEnd::Leave;
         if (run.s.calls.holdsCall()) {
             run.status(QStringLiteral("Unable to re-dial. Modem not ready."));

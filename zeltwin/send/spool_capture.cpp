@@ -14,6 +14,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zeltwin {
@@ -41,16 +43,93 @@ int offsetOf(const QString& text)
 const QString kWorkingSuffix = QStringLiteral(".capturing");
 
 // The claim file and the report file, open for appending for the whole
-// capture; each spool file's lines are added to both or to neither. The
-// files are written without a buffer of ours, so a write that fails leaves
-// nothing pending that a later close could add behind the cut.
+// capture. The lines of the spool files taken are gathered and written to
+// both files a block at a time. Each spool file's lines reach both files
+// or neither: when a block does not fit, it is cut back out and its spool
+// files are appended one by one, so that as many whole claims as fit are
+// kept. The files are written without a buffer of ours, so a write that
+// fails leaves nothing pending that a later close could add behind the cut.
 class CaptureOutputs {
 public:
     QFile claims;
     QFile report;
 
-    // Appends one spool file's lines; on failure both files are cut back to
-    // where they were. The error when the lines could not be added.
+    // Adds one spool file's lines, taken from `spool` (now named
+    // `working`); they are written with the next flush().
+    void add(SpoolFileOutput out, const QString& working, const QString& spool)
+    {
+        pendingBytes_ += out.claimLines.size() + out.reportLines.size();
+        pending_.push_back({working, spool, std::move(out)});
+    }
+
+    bool wantsFlush() const { return pendingBytes_ >= kBlockBytes; }
+
+    // Writes the lines gathered. The error when some could not be written;
+    // the spool files of those are put back.
+    std::optional<RuntimeError> flush()
+    {
+        if (pending_.empty()) return std::nullopt;
+        SpoolFileOutput block;
+        for (const Pending& p : pending_) {
+            block.claimLines += p.lines.claimLines;
+            block.reportLines += p.lines.reportLines;
+        }
+        auto failed = append(block);
+        if (failed) {
+            auto p = pending_.begin();
+            while (p != pending_.end() && !(failed = append(p->lines))) ++p;
+            for (auto back = p; back != pending_.end(); ++back) QFile::rename(back->working, back->spool);
+            pending_.erase(p, pending_.end());
+        }
+        for (const Pending& p : pending_) taken_.emplace_back(p.working, p.spool);
+        pending_.clear();
+        pendingBytes_ = 0;
+        return failed;
+    }
+
+    // Writes what is gathered and syncs both files once for the batch; the
+    // spool files taken are then deleted. When a write or the sync fails the
+    // batch is cut back out and every spool file taken is put back for the
+    // next send.
+    std::optional<RuntimeError> finishBatch(SendRun& run, const QString& killContext)
+    {
+        const auto flushFailed = flush();
+        if (taken_.empty()) return flushFailed;
+        const auto syncFailed = syncBoth();
+        if (syncFailed) {
+            if (!cutBack(claims, claimStart_) || !cutBack(report, reportStart_))
+                throw SendFault{makeError(runtime_errors::kDeviceIo), cutBackContext(claims.fileName())};
+            for (const auto& [working, spool] : taken_) QFile::rename(working, spool);
+        } else {
+            run.errorContext = killContext;
+            for (const auto& entry : taken_) {
+                // The careful removal, which tells why, only when the plain one failed.
+                if (::unlink(QFile::encodeName(entry.first).constData()) == 0) continue;
+                if (const auto error = removeFile(entry.first)) run.passOverOrRaise(*error);
+            }
+        }
+        taken_.clear();
+        return flushFailed ? flushFailed : syncFailed;
+    }
+
+    void markStart()
+    {
+        claimStart_ = claims.size();
+        reportStart_ = report.size();
+    }
+
+private:
+    struct Pending {
+        QString working, spool; // the working name, the name to put back
+        SpoolFileOutput lines;
+    };
+
+    static constexpr qsizetype kBlockBytes = 256 * 1024;
+
+    static bool cutBack(QFile& file, qint64 size) { return ::ftruncate(file.handle(), off_t(size)) == 0; }
+
+    // Appends to both files, or on failure cuts both back to where they
+    // were. The error when the lines could not be added.
     std::optional<RuntimeError> append(const SpoolFileOutput& out)
     {
         const qint64 claimSize = claims.size();
@@ -62,38 +141,6 @@ public:
             throw SendFault{makeError(runtime_errors::kDeviceIo), cutBackContext(claims.fileName())};
         return writeError(platform::FileError{*failed, claims.fileName(), {}});
     }
-
-    // Syncs both files once for the batch; the spool files taken are then
-    // deleted. When the sync fails the batch is cut back out and every spool
-    // file taken is put back for the next send.
-    std::optional<RuntimeError> finishBatch(SendRun& run, const QString& killContext)
-    {
-        if (taken.empty()) return std::nullopt;
-        const auto syncFailed = syncBoth();
-        if (syncFailed) {
-            if (!cutBack(claims, claimStart) || !cutBack(report, reportStart))
-                throw SendFault{makeError(runtime_errors::kDeviceIo), cutBackContext(claims.fileName())};
-            for (const auto& [working, spool] : taken) QFile::rename(working, spool);
-        } else {
-            run.errorContext = killContext;
-            for (const auto& entry : taken)
-                if (const auto error = removeFile(entry.first)) run.passOverOrRaise(*error);
-        }
-        taken.clear();
-        return syncFailed;
-    }
-
-    void markStart()
-    {
-        claimStart = claims.size();
-        reportStart = report.size();
-    }
-
-    // Spool files appended, by working name and name to put back.
-    std::vector<std::pair<QString, QString>> taken;
-
-private:
-    static bool cutBack(QFile& file, qint64 size) { return ::ftruncate(file.handle(), off_t(size)) == 0; }
 
     std::optional<RuntimeError> syncBoth() const
     {
@@ -107,14 +154,12 @@ private:
         return path + QStringLiteral(" may end in a partly written claim: it could not be cut back");
     }
 
-    qint64 claimStart = 0;
-    qint64 reportStart = 0;
+    std::vector<Pending> pending_;
+    qsizetype pendingBytes_ = 0;
+    std::vector<std::pair<QString, QString>> taken_; // working name, name to put back
+    qint64 claimStart_ = 0;
+    qint64 reportStart_ = 0;
 };
-
-bool stillBeingWritten(const QFileInfo& spool)
-{
-    return spool.lastModified().secsTo(QDateTime::currentDateTime()) < kSpoolSettleSeconds;
-}
 
 // Opens `file` at `path` for appending, or empties it first.
 void openOutput(SendRun& run, QFile& file, const QString& path, bool empty, const QString& context)
@@ -126,36 +171,101 @@ void openOutput(SendRun& run, QFile& file, const QString& path, bool empty, cons
     if (!file.open(mode)) run.passOverOrRaise(openError(path, true));
 }
 
+// A regular file that has been left alone for kSpoolSettleSeconds: one
+// that was modified within them may still be being written.
+bool readyToTake(const QByteArray& path)
+{
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return (QDateTime::currentMSecsSinceEpoch() - modifiedMs) / 1000 >= kSpoolSettleSeconds;
+}
+
+// Renames the spool file to its working name unless a file of that name
+// is there already (left by an earlier send).
+bool renameToWorking(const QByteArray& spool, const QByteArray& working)
+{
+    if (::renameat2(AT_FDCWD, spool.constData(), AT_FDCWD, working.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system that cannot refuse to replace: look first.
+    struct stat info {};
+    return ::lstat(working.constData(), &info) != 0 && errno == ENOENT && ::rename(spool.constData(), working.constData()) == 0;
+}
+
+// A spool file open for reading, read straight from its descriptor: the
+// capture asks nothing else of it.
+class SpoolFileDevice final : public QIODevice {
+public:
+    explicit SpoolFileDevice(int fd) : fd_(fd) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    ~SpoolFileDevice() override { ::close(fd_); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        for (;;) {
+            const ssize_t got = ::read(fd_, data, size_t(maxSize));
+            if (got < 0 && errno == EINTR) continue;
+            return got < 0 ? -1 : qint64(got);
+        }
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    int fd_;
+};
+
+struct OpenedSpool {
+    int fd = -1;
+    int error = 0; // EINVAL: not a regular file
+};
+
+// Opens the working file: only a regular file is read (a pipe or device
+// put there would hold the send for ever).
+OpenedSpool openSpool(const QByteArray& working)
+{
+    const int fd = ::open(working.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {.error = errno};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {.error = EINVAL};
+    }
+    // O_NONBLOCK has no effect on a regular file: reads wait for the disk.
+    return {.fd = fd};
+}
+
 enum class Taken { Done, Skipped };
 
-// One spool file: renamed to its working name, read, appended; it is
-// deleted with the batch once the batch is on the disk. Only regular files
-// are taken: a pipe or device under a spool file's name would hold the
-// send for ever.
+// One spool file: renamed to its working name, read, its lines gathered;
+// it is deleted with the batch once the batch is on the disk.
 Taken captureOne(SendRun& run, const BatchSettings& batch, const SpoolCaptureConfig& config,
                  CaptureOutputs& outputs, const QString& spoolPath)
 {
-    const QFileInfo info(spoolPath);
-    if (!info.isFile() || stillBeingWritten(info)) return Taken::Skipped;
+    const QByteArray spoolName = QFile::encodeName(spoolPath);
+    if (!readyToTake(spoolName)) return Taken::Skipped;
     const QString working = spoolPath + kWorkingSuffix;
-    if (QFileInfo::exists(working) || !QFile::rename(spoolPath, working)) return Taken::Skipped;
+    const QByteArray workingName = QFile::encodeName(working);
+    if (!renameToWorking(spoolName, workingName)) return Taken::Skipped;
 
     run.errorContext = QStringLiteral("Line 288: Open cSpoolFile");
-    QFile spool;
-    if (const auto refused = platform::openRegularFile(spool, working)) {
-        QFile::rename(working, spoolPath);
-        if (*refused != EINVAL) run.passOverOrRaise(openError(working, false));
+    const OpenedSpool opened = openSpool(workingName);
+    if (opened.fd < 0) {
+        ::rename(workingName.constData(), spoolName.constData());
+        if (opened.error != EINVAL) run.passOverOrRaise(openError(working, false));
         return Taken::Skipped;
     }
-    const SpoolFileOutput out = captureSpoolFile(spool, config);
-    spool.close();
-    if (const auto failed = outputs.append(out)) {
-        QFile::rename(working, spoolPath);
+    SpoolFileOutput out;
+    {
+        SpoolFileDevice spool(opened.fd);
+        out = captureSpoolFile(spool, config);
+    }
+    outputs.add(std::move(out), working, spoolPath);
+    if (!outputs.wantsFlush()) return Taken::Done;
+    if (const auto failed = outputs.flush()) {
         outputs.finishBatch(run, batch.killContext);
         throw SendFault{*failed, QStringLiteral("Line 265: Open cClaimFile")};
     }
-    outputs.taken.emplace_back(working, spoolPath);
-    run.letEventsRun();
     return Taken::Done;
 }
 
@@ -228,11 +338,11 @@ StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch)
         outputs.markStart();
         for (const QString& spool : platform::findMatching(*spoolFolder, QStringLiteral("*.SPL"))) {
             run.errorContext.clear();
+            run.letEventsRun();
             if (run.s.state.Unloading) {
                 outputs.finishBatch(run, batch.killContext);
                 return StepEnd::Leave;
             }
-            run.letEventsRun();
             captureOne(run, batch, config, outputs, spool);
         }
         if (const auto failed = outputs.finishBatch(run, batch.killContext))

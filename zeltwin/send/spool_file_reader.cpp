@@ -4,9 +4,9 @@
 #include "spool_capture.h"
 
 #include "common/report_line.h"
-#include "line_reader.h"
 #include "platform/ansi_text.h"
 #include "platform/basic_runtime.h"
+#include "platform/text_lines.h"
 #include "zeltwin/shell/string_functions.h"
 
 namespace zeltwin {
@@ -20,10 +20,77 @@ namespace {
 const QString kSeparator = QStringLiteral("~~NEW CLAIM~~");
 const QString kDigits = QStringLiteral("0123456789");
 
+// The spool file read a block at a time; lines are cut out of the block in
+// memory rather than taken from the device byte by byte. Lines follow the
+// rules of the old text files: they end with CR LF, CR or LF, and one that
+// runs past kMaxTextLineBytes is cut there.
+class BlockReader {
+public:
+    explicit BlockReader(QIODevice& device) : device_(device) {}
+
+    bool atEnd() { return !available(); }
+
+    bool getChar(char& c)
+    {
+        if (!available()) return false;
+        c = block_[at_++];
+        return true;
+    }
+
+    // The next line without its line end; empty at the end of the file.
+    QString readLine()
+    {
+        if (!available()) return {};
+        QByteArray line;
+        while (available()) {
+            const char* start = block_.constData() + at_;
+            const qsizetype room = qMin(block_.size() - at_, platform::kMaxTextLineBytes - line.size());
+            qsizetype length = 0;
+            while (length < room && start[length] != '\r' && start[length] != '\n') ++length;
+            line.append(start, length);
+            at_ += length;
+            if (length < room) {
+                takeLineEnd();
+                return platform::fromAnsi(line);
+            }
+            if (line.size() == platform::kMaxTextLineBytes) {
+                // A piece cut at the limit owns the line end behind it.
+                if (available() && (block_[at_] == '\r' || block_[at_] == '\n')) takeLineEnd();
+                return platform::fromAnsi(line);
+            }
+        }
+        return platform::fromAnsi(line);
+    }
+
+private:
+    static constexpr qsizetype kBlockBytes = 64 * 1024;
+
+    bool available()
+    {
+        if (at_ < block_.size()) return true;
+        block_.resize(kBlockBytes);
+        const qint64 got = device_.read(block_.data(), kBlockBytes);
+        block_.resize(got > 0 ? got : 0);
+        at_ = 0;
+        return got > 0;
+    }
+
+    // At a CR or LF: takes it, and a LF right behind a CR.
+    void takeLineEnd()
+    {
+        const char end = block_[at_++];
+        if (end == '\r' && available() && block_[at_] == '\n') ++at_;
+    }
+
+    QIODevice& device_;
+    QByteArray block_;
+    qsizetype at_ = 0;
+};
+
 class SpoolFileReader {
 public:
     SpoolFileReader(QIODevice& device, const SpoolCaptureConfig& config)
-        : device_(device), lines_(device), c_(config)
+        : lines_(device), c_(config)
     {
     }
 
@@ -36,12 +103,12 @@ public:
     }
 
 private:
-    bool atEnd() const { return device_.atEnd(); }
+    bool atEnd() { return lines_.atEnd(); }
 
     QString readLine()
     {
         if (c_.endOfLine == QLatin1String("\r\n")) return lines_.readLine();
-        return sf::ReadUntilDelimiter(device_, c_.endOfLine);
+        return sf::ReadUntilDelimiterFrom([this](char& byte) { return lines_.getChar(byte); }, c_.endOfLine);
     }
 
     void writeClaimLine(const QString& text) { out_.claimLines += platform::toAnsi(text) + "\r\n"; }
@@ -228,8 +295,7 @@ private:
         }
     }
 
-    QIODevice& device_;
-    LineReader lines_;
+    BlockReader lines_;
     const SpoolCaptureConfig& c_;
     SpoolFileOutput out_;
 

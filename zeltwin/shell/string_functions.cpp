@@ -158,9 +158,14 @@ QString CollapseSpaces(const QString& text)
 
 QString ReadUntilDelimiter(QIODevice& file, const QString& delimiter)
 {
+    return ReadUntilDelimiterFrom([&file](char& byte) { return file.getChar(&byte); }, delimiter);
+}
+
+QString ReadUntilDelimiterFrom(const std::function<bool(char&)>& nextByte, const QString& delimiter)
+{
     QString out;
     char byte = 0;
-    while (file.getChar(&byte)) {
+    while (nextByte(byte)) {
         out += platform::fromAnsi(QByteArrayView(&byte, 1));
         if (!delimiter.isEmpty() && out.endsWith(delimiter)) {
             out.chop(delimiter.size());

@@ -4,6 +4,7 @@
 // every comparison of characters is exact.
 
 #include <QString>
+#include <functional>
 
 class QIODevice;
 namespace platform { class Prompter; }
@@ -54,5 +55,9 @@ QString CollapseSpaces(const QString& text);
 // but not returned), or to its end; carriage returns and line feeds are
 // removed from the result. The device stays open after what was read.
 QString ReadUntilDelimiter(QIODevice& file, const QString& delimiter);
+
+// The same from any byte source: `nextByte(char&)` gives the next byte, or
+// false at the end.
+QString ReadUntilDelimiterFrom(const std::function<bool(char&)>& nextByte, const QString& delimiter);
 
 } // namespace StringFunctions

@@ -1,16 +1,15 @@
 // Benchmark of the flat-file extractor (a program, not a test): generates
-// a practice whose proc_log.dat holds 100,000 procedure records, then
-// times the claim-list command and the claims command over a selection of
-// claims against the anchor, one sequential read of every data file, and
-// prints each time, the anchor's and their ratio. Every figure is the
-// median of a few passes with the files in the page cache.
+// a practice of the given number of claims, then starts the built
+// flatextract for the claim list and for a claims request over a selection
+// of claims, as the picker does, and each time, in turn, the anchor: a
+// stock program started the same way that reads once the data files that
+// command needs (report.dat for the list, every data file for a request).
+// Prints each median time, the anchor's and their ratio, with the files in
+// the page cache.
 //
 //   flatextract_bench [claims=5000] [lines-per-claim=20] [claims-to-extract=500]
 
 #include "flatextract/data_folder.h"
-#include "flatextract/data_records.h"
-#include "flatextract/flat_extractor.h"
-#include "flatextract/record_file.h"
 #include "flatextract/record_builder.h"
 
 #include "platform/registry_store.h"
@@ -23,6 +22,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace flat_testing;
 
@@ -70,58 +75,76 @@ PracticeFiles generate(const Sizes& s)
     return f;
 }
 
-// Every record of every data file once, as the lookups read them.
-qint64 readOnceThrough(const QString& folder)
+// A process started in `folder` with `args`, its output thrown away, timed
+// from its start to its end in milliseconds; -1 when it could not start or
+// failed.
+double timeProcessMs(const QString& folder, const QStringList& args)
 {
-    qint64 bytes = 0;
-    using namespace flat::files;
-    for (const flat::RecordLayout& layout : {kReport, kClaim, kProcedure, kProcedureCode, kPerson, kCarrierPlan,
-                                             kInsured, kEmployer, kProvider, kAddress, kClaimInfo}) {
-        flat::FixedRecordFile file(layout);
-        if (!file.open(folder)) continue;
-        while (auto record = file.next()) bytes += record->size();
-    }
-    QFile notes(folder + "/notes.dat");
-    if (notes.open(QIODevice::ReadOnly))
-        while (!notes.atEnd()) bytes += notes.read(256 * 1024).size();
-    return bytes;
+    std::vector<QByteArray> bytes;
+    for (const QString& a : args) bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(folder);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
-void runOnce(const QString& work, const platform::RegistryStore& registry)
+double median(std::vector<double> times)
 {
-    flat::ExtractorRun run;
-    run.workFolder = work;
-    run.registry = &registry;
-    run.now = QDateTime(QDate(2009, 3, 7), QTime(14, 5, 9));
-    flat::runFlatExtract(run);
-}
-
-// The median time of `passes` runs of `step`, in milliseconds; `prepare`
-// runs untimed before each.
-template <class Prepare, class Step>
-double medianMs(int passes, Prepare prepare, Step step)
-{
-    std::vector<double> times;
-    for (int i = 0; i < passes; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
-void report(const char* measure, double ourMs, double anchorMs)
+// Our command and the anchor, run in turn `passes` times so that both see
+// the same state of the machine; `prepare` runs untimed before each of ours.
+struct Pair {
+    double ourMs, anchorMs;
+};
+template <class Prepare>
+Pair interleaved(int passes, Prepare prepare, const QString& work, const QStringList& anchor)
 {
-    std::printf("%s: ours %.2f ms, anchor %.2f ms, ratio %.1f\n", measure, ourMs, anchorMs, ourMs / anchorMs);
+    std::vector<double> ours, anchors;
+    for (int i = 0; i < passes; ++i) {
+        anchors.push_back(timeProcessMs(work, anchor));
+        prepare();
+        ours.push_back(timeProcessMs(work, {QStringLiteral(FLATEXTRACT_PROGRAM)}));
+    }
+    return {median(ours), median(anchors)};
+}
+
+void report(const char* measure, const Pair& p)
+{
+    std::printf("%s: ours %.2f ms, anchor %.2f ms, ratio %.2f\n", measure, p.ourMs, p.anchorMs, p.ourMs / p.anchorMs);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+// The anchor: a program of the same stack as ours (it loads the same
+// libraries) that reads the named data files once, from start to end in
+// large blocks, started as ours is. `program` may be a stock one instead.
+QStringList readingOf(const QString& data, const QStringList& names,
+                      const QString& program = QStringLiteral(READ_FILES_PROGRAM))
+{
+    QStringList args{program};
+    for (const QString& n : names) args << data + QLatin1Char('/') + n;
+    return args;
 }
 
 } // namespace
@@ -133,22 +156,26 @@ int main(int argc, char** argv)
     if (argc > 1) s.claims = atoi(argv[1]);
     if (argc > 2) s.linesPerClaim = atoi(argv[2]);
     if (argc > 3) s.toExtract = atoi(argv[3]);
+    s.claims = qMax(1, s.claims);
     s.toExtract = qBound(0, s.toExtract, s.claims);
 
     QTemporaryDir temp;
     const QString data = temp.filePath("data"), work = temp.filePath("work");
     QDir().mkpath(work);
     generate(s).writeTo(data);
-    platform::RegistryStore registry(temp.filePath("registry.ini"));
+    // The program reads the data folder from the user's registry, as it does at a practice.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath("config")));
+    QDir().mkpath(temp.filePath("config/ZeltWin"));
+    platform::RegistryStore registry(platform::RegistryStore::defaultFilePath());
     registry.writeValue(flat::kDentrixKey, "PATH", data);
     std::printf("practice: %d claims, %d procedure records\n", s.claims, s.claims * s.linesPerClaim);
 
-    const double readMs = medianMs(7, [] {}, [&] { readOnceThrough(data); });
-    std::printf("anchor, one read of every data file: %.2f ms (%.1f MB)\n", readMs, readOnceThrough(data) / 1e6);
-
-    const double listMs = medianMs(
-        7, [&] { writeFile(work + "/actfile.txt", "r"); }, [&] { runOnce(work, registry); });
-    report("claim list", listMs, readMs);
+    // The list reads report.dat alone.
+    const Pair list = interleaved(
+        15, [&] { writeFile(work + "/actfile.txt", "r"); }, work, readingOf(data, {"report.dat"}));
+    report("claim list (anchor: reading report.dat)", list);
+    std::printf("  the stock cat reads report.dat in %.2f ms\n",
+                interleaved(15, [] {}, work, readingOf(data, {"report.dat"}, "/bin/cat")).anchorMs);
     QFile batch(work + "/batch.txt");
     batch.open(QIODevice::ReadOnly);
     std::printf("  %lld lines listed\n", static_cast<long long>(batch.readAll().count('\n')));
@@ -164,8 +191,12 @@ int main(int argc, char** argv)
         writeFile(work + "/select.txt", select);
         writeFile(work + "/actfile.txt", "c");
     };
-    const double claimsMs = medianMs(5, nextRequest, [&] { runOnce(work, registry); });
-    report("claims", claimsMs, readMs);
+    // A request reads every data file.
+    const QStringList everyFile = QDir(data).entryList(QDir::Files, QDir::Name);
+    const Pair claims = interleaved(9, nextRequest, work, readingOf(data, everyFile));
+    report("claims request (anchor: reading every data file)", claims);
+    std::printf("  the stock cat reads them in %.2f ms\n",
+                interleaved(9, nextRequest, work, readingOf(data, everyFile, "/bin/cat")).anchorMs);
     std::printf("  %d claims spread over the file, claim file %lld bytes\n", s.toExtract,
                 static_cast<long long>(QFile(work + "/ecsfile.txt").size()));
     return 0;

@@ -1,0 +1,126 @@
+// Benchmark of the print-spool capture (a program, not a test): fills a
+// spool folder with the given number of spool files of 60 lines, each one
+// claim, and times the capture step of a send beside the anchor, a plain
+// program's way to do the same work: read every spool file, write what was
+// read to the claim file at once, sync it once and delete the spool files.
+// The two run in turn on fresh folders; prints the median times and their
+// ratio.
+//
+//   spool_benchmark [spool-files=5000]
+
+#include "send_fakes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace send_test;
+
+namespace {
+
+// One claim as the practice software prints it: four items among the
+// drawing of the form.
+QByteArray spoolFile(int n)
+{
+    QByteArray out = "%!PS-Adobe-3.0\r\n";
+    const QByteArray number = QByteArray::number(n);
+    const QByteArray items[] = {"100 200 M (PATIENT " + number + ", ANN) show", "300 200 M (ACME DENTAL PLAN) show",
+                                "100 400 M (08/13/2026) show", "500 400 M <" + number + ".00> show"};
+    for (int line = 1; line < 59; ++line) {
+        if (line % 14 == 3) out += items[(line / 14) % 4] + "\r\n";
+        else out += QByteArray::number(line * 12) + " 36 moveto 576 0 rlineto stroke\r\n";
+    }
+    return out + "showpage\r\n";
+}
+
+void fillSpoolFolder(const SendHarness& h, int files)
+{
+    QDir().mkpath(h.folder.file("Spool"));
+    for (int i = 0; i < files; ++i) h.writeOld(QStringLiteral("Spool/%1.SPL").arg(i, 6, 10, QLatin1Char('0')), spoolFile(i));
+}
+
+struct CaptureHarness : SendHarness {
+    CaptureHarness()
+    {
+        settings.setRepFormat("KWZELT");
+        settings.setSpoolFolder(folder.file("Spool") + "/| M |0| M |0|||");
+        settings.setSpoolClaimQty("1");
+        settings.setPatientName("200,50,150");
+        settings.setPayerName("200,250,350");
+        settings.setDateOfService("400,50,150");
+        settings.setClaimTotal("400,450,550");
+    }
+};
+
+// Our capture: the time from the capture's first status to the next one,
+// inside a whole send.
+double oursMs(int files)
+{
+    CaptureHarness h;
+    fillSpoolFolder(h, files);
+    QElapsedTimer timer;
+    double ms = -1;
+    h.window.onStatus = [&](const QString& status) {
+        if (status == QLatin1String("Preparing claim file...")) timer.start();
+        else if (timer.isValid() && ms < 0) ms = timer.nsecsElapsed() / 1e6;
+    };
+    h.send();
+    if (ms < 0 && timer.isValid()) ms = timer.nsecsElapsed() / 1e6;
+    if (!h.files("Spool").isEmpty()) std::fprintf(stderr, "spool files were left behind\n");
+    return ms;
+}
+
+// The anchor: every spool file read whole, the lot written once, synced
+// once, the spool files deleted.
+double anchorMs(int files)
+{
+    SendHarness h;
+    fillSpoolFolder(h, files);
+    QElapsedTimer timer;
+    timer.start();
+    const QString folder = h.folder.file("Spool");
+    const QStringList names = QDir(folder).entryList({"*.SPL"}, QDir::Files, QDir::Name);
+    QByteArray all;
+    std::vector<QByteArray> paths;
+    for (const QString& name : names) {
+        paths.push_back(QFile::encodeName(folder + '/' + name));
+        QFile spool(QString::fromUtf8(paths.back()));
+        if (spool.open(QIODevice::ReadOnly)) all += spool.readAll();
+    }
+    const int fd = ::open(QFile::encodeName(h.folder.file("ECSFILE.TXT")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (::write(fd, all.constData(), size_t(all.size())) != all.size()) std::fprintf(stderr, "anchor write failed\n");
+    ::fsync(fd);
+    ::close(fd);
+    for (const QByteArray& path : paths) ::unlink(path.constData());
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int files = argc > 1 ? qMax(1, atoi(argv[1])) : 5000;
+    const int passes = 3;
+    std::vector<double> ours, anchors;
+    for (int i = 0; i < passes; ++i) {
+        anchors.push_back(anchorMs(files));
+        ours.push_back(oursMs(files));
+    }
+    const double o = median(ours), a = median(anchors);
+    std::printf("spool capture, %d files of 60 lines: ours %.1f ms, anchor %.1f ms, ratio %.2f\n", files, o, a, o / a);
+    return 0;
+}
