@@ -46,14 +46,6 @@ QString selectFrom(const QString& table, const QStringList& columns, const QStri
     return QStringLiteral("select %1 from %2 %3").arg(columnList(table, columns), quoted(table), rest);
 }
 
-// `(?, ?, ...)` for `count` keys.
-QString keyList(qsizetype count)
-{
-    QString marks = QStringLiteral("(?");
-    for (qsizetype i = 1; i < count; ++i) marks += QStringLiteral(", ?");
-    return marks + QLatin1Char(')');
-}
-
 // The rows of `table` whose `keyColumn` is one of `count` keys: the key,
 // then `columns`. Rows come in the table's entry order, so that where one
 // key has several rows the last one stands, as it does for a statement
@@ -62,7 +54,7 @@ QString byKeySql(const QString& table, const QString& keyColumn, const QStringLi
 {
     return selectFrom(table, QStringList{keyColumn} + columns,
                       QStringLiteral(R"(Where %1 in %2 order by %3.rowid)")
-                          .arg(quoted(keyColumn), keyList(count), quoted(table)));
+                          .arg(quoted(keyColumn), keyMarks(count), quoted(table)));
 }
 
 const QString kPracticeSql =
@@ -97,7 +89,7 @@ QString lineBranchSql(bool fromPlan, const QString& condition)
 // claim gives.
 QString linesSql(bool fromPlan, qsizetype count)
 {
-    const QString keys = keyList(count);
+    const QString keys = keyMarks(count);
     return lineBranchSql(fromPlan, QStringLiteral(R"("Prim Submit ID" in %1)").arg(keys))
            + QStringLiteral(" union all ")
            + lineBranchSql(fromPlan, QStringLiteral(R"("Secd Submit ID" in %1 and ("Prim Submit ID" is null or "Prim Submit ID" not in %1))")
@@ -179,7 +171,7 @@ void ClaimReader::readClaimRows(const QList<qint64>& submitIds)
 {
     const QString sql = selectFrom(QStringLiteral("Ins Claim Info"), columns::insClaimInfo(),
                                    QStringLiteral(R"(Where "submit ID" in %1 order by "Ins Claim Info".rowid)")
-                                       .arg(keyList(submitIds.size())));
+                                       .arg(keyMarks(submitIds.size())));
     QSqlQuery& query = db_.run(sql, bound(submitIds));
     TextRecord row(columns::insClaimInfo());
     // Several rows of one claim: the last one stands.

@@ -16,6 +16,13 @@ QString newConnectionName()
 
 } // namespace
 
+QString keyMarks(qsizetype count)
+{
+    QString marks = QStringLiteral("(?");
+    for (qsizetype i = 1; i < count; ++i) marks += QStringLiteral(", ?");
+    return marks + QLatin1Char(')');
+}
+
 PracticeDatabase::PracticeDatabase() : connectionName_(newConnectionName()) {}
 
 PracticeDatabase::~PracticeDatabase()

@@ -16,6 +16,9 @@ namespace qddata {
 
 inline constexpr auto kConnectionString = "DSN=MyData;SERVER=(local);";
 
+// `(?, ?, ...)`: the marks of `count` keys of an `in` list.
+QString keyMarks(qsizetype count);
+
 class PracticeDatabase {
 public:
     PracticeDatabase();
