@@ -54,8 +54,8 @@ std::map<qint64, QString> carrierNames(PracticeDatabase& db, const std::vector<T
     QVariantList bound;
     for (qint64 key : keys) bound << key;
     QSqlQuery& query = db.run(QStringLiteral(R"(select "Insurance Co ID", "Company Name" from "Ins Co Info" )"
-                                             R"(Where "Insurance Co ID" in %1 order by "Ins Co Info".rowid)")
-                                  .arg(keyMarks(qsizetype(keys.size()))),
+                                             R"(Where %1 order by "Ins Co Info".rowid)")
+                                  .arg(keyIn(QStringLiteral(R"("Insurance Co ID")"), qsizetype(keys.size()))),
                               bound);
     while (query.next())
         if (const auto key = wholeNumber(readTextColumn(query.value(0))))

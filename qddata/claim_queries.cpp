@@ -53,8 +53,7 @@ QString selectFrom(const QString& table, const QStringList& columns, const QStri
 QString byKeySql(const QString& table, const QString& keyColumn, const QStringList& columns, qsizetype count)
 {
     return selectFrom(table, QStringList{keyColumn} + columns,
-                      QStringLiteral(R"(Where %1 in %2 order by %3.rowid)")
-                          .arg(quoted(keyColumn), keyMarks(count), quoted(table)));
+                      QStringLiteral(R"(Where %1 order by %2.rowid)").arg(keyIn(quoted(keyColumn), count), quoted(table)));
 }
 
 const QString kPracticeSql =
@@ -89,11 +88,10 @@ QString lineBranchSql(bool fromPlan, const QString& condition)
 // claim gives.
 QString linesSql(bool fromPlan, qsizetype count)
 {
-    const QString keys = keyMarks(count);
-    return lineBranchSql(fromPlan, QStringLiteral(R"("Prim Submit ID" in %1)").arg(keys))
-           + QStringLiteral(" union all ")
-           + lineBranchSql(fromPlan, QStringLiteral(R"("Secd Submit ID" in %1 and ("Prim Submit ID" is null or "Prim Submit ID" not in %1))")
-                                         .arg(keys))
+    const QString primary = keyIn(QStringLiteral(R"("Prim Submit ID")"), count);
+    return lineBranchSql(fromPlan, primary) + QStringLiteral(" union all ")
+           + lineBranchSql(fromPlan, QStringLiteral(R"(%1 and ("Prim Submit ID" is null or not %2))")
+                                         .arg(keyIn(QStringLiteral(R"("Secd Submit ID")"), count), primary))
            + QStringLiteral(" order by 1, 2");
 }
 
@@ -170,8 +168,8 @@ bool readsBackWhole(qint64 key)
 void ClaimReader::readClaimRows(const QList<qint64>& submitIds)
 {
     const QString sql = selectFrom(QStringLiteral("Ins Claim Info"), columns::insClaimInfo(),
-                                   QStringLiteral(R"(Where "submit ID" in %1 order by "Ins Claim Info".rowid)")
-                                       .arg(keyMarks(submitIds.size())));
+                                   QStringLiteral(R"(Where %1 order by "Ins Claim Info".rowid)")
+                                       .arg(keyIn(QStringLiteral(R"("submit ID")"), submitIds.size())));
     QSqlQuery& query = db_.run(sql, bound(submitIds));
     TextRecord row(columns::insClaimInfo());
     // Several rows of one claim: the last one stands.
