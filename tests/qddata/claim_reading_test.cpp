@@ -13,7 +13,7 @@ class ClaimReading : public ExtractorTest {
 protected:
     ~ClaimReading() override
     {
-        for (const char* index : {"ledger_code", "ledger_prim", "ledger_secd", "person_id"})
+        for (const char* index : {"ledger_code", "ledger_prim", "ledger_secd", "code_id", "person_id"})
             db().exec(QStringLiteral("drop index if exists %1").arg(QLatin1String(index)));
         db().exec("drop table if exists sqlite_stat1");
     }
@@ -25,18 +25,19 @@ protected:
         return decoded.pages;
     }
 
-    // Indexes on the ledger's keys and its codes, with the statistics of a
+    // Indexes on the ledger's keys and the codes, with the statistics of a
     // large ledger whose second claim key is 0 in most rows.
     void indexAndAnalyseTheLedger()
     {
         db().exec(R"(create index ledger_code on "Ledger History" ("Tx Code ID"))");
         db().exec(R"(create index ledger_prim on "Ledger History" ("Prim Submit ID"))");
         db().exec(R"(create index ledger_secd on "Ledger History" ("Secd Submit ID"))");
+        db().exec(R"(create index code_id on "Tx Code Defs" ("Tx Code ID"))");
         db().exec("ANALYZE");
         db().exec("delete from sqlite_stat1");
         db().exec(R"(insert into sqlite_stat1 values ('Ledger History', 'ledger_code', '1000000 2000'),
                      ('Ledger History', 'ledger_prim', '1000000 25'),
-                     ('Ledger History', 'ledger_secd', '1000000 10000'))");
+                     ('Ledger History', 'ledger_secd', '1000000 10000'), ('Tx Code Defs', 'code_id', '600 1'))");
     }
 };
 
