@@ -2,6 +2,9 @@
 //
 //   qddata_bench [CLAIMS] [HISTORY_ROWS]     (defaults 2000 and 400000)
 //
+// The environment variable QDDATA names another qddata program to time (an
+// earlier build, say).
+//
 // Generates an analysed practice database in SQLite shaped like a practice's:
 // CLAIMS waiting claims (a tenth of them pre-treatment estimates, a tenth
 // secondary claims, with their own patients, carriers, plans and dentists)
@@ -254,6 +257,11 @@ struct Timed {
     QByteArray output;
 };
 
+QString qddataProgram()
+{
+    return qEnvironmentVariable("QDDATA", QStringLiteral(ZELT_PROGRAM_DIR "/qddata"));
+}
+
 Timed timedProcess(const QString& program, const QStringList& arguments, const QString& folder)
 {
     QProcess process;
@@ -284,7 +292,7 @@ void compare(const char* what, const QString& folder, const QByteArray& action, 
 {
     const Timed theirs = timedProcess(QCoreApplication::applicationFilePath(), {QStringLiteral("--anchor"), anchor}, folder);
     writeFile(folder + QStringLiteral("/actfile.txt"), action);
-    const Timed ours = timedProcess(QStringLiteral(ZELT_PROGRAM_DIR "/qddata"), {}, folder);
+    const Timed ours = timedProcess(qddataProgram(), {}, folder);
     std::cout << what << ": ours " << ours.seconds << " s, anchor (" << theirs.output.trimmed().constData()
               << " rows, set-based) " << theirs.seconds << " s, ratio " << ours.seconds / theirs.seconds << "\n";
 }
@@ -340,7 +348,7 @@ int main(int argc, char** argv)
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     writeFile(folder + QStringLiteral("/select.txt"), "1\r\n2\r\n3\r\n");
     writeFile(folder + QStringLiteral("/actfile.txt"), "c");
-    const Timed longValues = timedProcess(QStringLiteral(ZELT_PROGRAM_DIR "/qddata"), {}, folder);
+    const Timed longValues = timedProcess(qddataProgram(), {}, folder);
     std::cout << "three claims with a 100 KB value in a one-character column: " << longValues.seconds << " s\n";
     return 0;
 }
