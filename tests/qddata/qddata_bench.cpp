@@ -16,6 +16,7 @@
 // based, the rows the request needs, the treatment lines with the statement's
 // shape (either key column). Prints our time, the anchor's and the ratio.
 
+#include "practice_indexes.h"
 #include "qddata/practice_database.h"
 
 #include <QCoreApplication>
@@ -71,24 +72,6 @@ const char* const kSchema[] = {
     R"(create table "Tx Plan Details" ("Prim Submit ID" INTEGER, "Tx Code ID" INTEGER, "Tooth number" VARCHAR(4),
         "Tooth surfaces" VARCHAR(8), "Quadrant" VARCHAR(4), "Amount" CURRENCY, "Secd Submit ID" INTEGER))",
     R"(create table "Tx Code Defs" ("Tx Code ID" INTEGER, "Medical Code" VARCHAR(20), "Description" VARCHAR(80)))",
-};
-
-// The indexes a practice database has on the keys its programs look up.
-const char* const kIndexes[] = {
-    R"(create index claim_submit on "Ins Claim Info" ("Submit ID"))",
-    R"(create index claim_status on "Ins Claim Info" ("Claim status"))",
-    R"(create index carrier_id on "Ins Co Info" ("Insurance Co ID"))",
-    R"(create index plan_id on "Ins Plan Info" ("Ins Plan ID"))",
-    R"(create index employee_id on "Employee List" ("Employee ID"))",
-    R"(create index patient_id on "Patient File" ("Person ID"))",
-    R"(create index person_id on "Person File" ("Person ID"))",
-    R"(create index ledger_prim on "Ledger History" ("Prim Submit ID"))",
-    R"(create index ledger_secd on "Ledger History" ("Secd Submit ID"))",
-    R"(create index ledger_patient on "Ledger History" ("Patient Persion ID"))",
-    R"(create index ledger_code on "Ledger History" ("Tx Code ID"))",
-    R"(create index plan_prim on "Tx Plan Details" ("Prim Submit ID"))",
-    R"(create index plan_secd on "Tx Plan Details" ("Secd Submit ID"))",
-    R"(create index code_id on "Tx Code Defs" ("Tx Code ID"))",
 };
 
 // Rows made by SQL from a counter 1..%1 named i. Claims 1..CLAIMS wait; of
@@ -225,7 +208,7 @@ void generate(qint64 claims, qint64 history)
     check(query.exec("BEGIN"), query, "BEGIN");
     for (const QString& sql : generation(claims, history)) check(query.exec(sql), query, sql);
     check(query.exec("COMMIT"), query, "COMMIT");
-    for (const char* index : kIndexes) check(query.exec(QString::fromLatin1(index)), query, index);
+    for (const char* index : testing_support::kPracticeIndexes) check(query.exec(QString::fromLatin1(index)), query, index);
     check(query.exec("ANALYZE"), query, "ANALYZE");
 }
 

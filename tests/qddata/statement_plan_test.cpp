@@ -4,6 +4,7 @@
 // driver's trace of a real list request and a real claims request.
 
 #include "extractor_harness.h"
+#include "practice_indexes.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -14,25 +15,6 @@
 using testing_support::ExtractorTest;
 
 namespace {
-
-// Indexes a practice database has on the keys its programs look up.
-const char* const kIndexes[] = {
-    R"(create index claim_submit on "Ins Claim Info" ("Submit ID"))",
-    R"(create index claim_status on "Ins Claim Info" ("Claim status"))",
-    R"(create index carrier_id on "Ins Co Info" ("Insurance Co ID"))",
-    R"(create index plan_id on "Ins Plan Info" ("Ins Plan ID"))",
-    R"(create index employee_id on "Employee List" ("Employee ID"))",
-    R"(create index patient_id on "Patient File" ("Person ID"))",
-    R"(create index person_id on "Person File" ("Person ID"))",
-    R"(create index ledger_prim on "Ledger History" ("Prim Submit ID"))",
-    R"(create index ledger_secd on "Ledger History" ("Secd Submit ID"))",
-    R"(create index ledger_patient on "Ledger History" ("Patient Persion ID"))",
-    R"(create index ledger_code on "Ledger History" ("Tx Code ID"))",
-    R"(create index plan_prim on "Tx Plan Details" ("Prim Submit ID"))",
-    R"(create index plan_secd on "Tx Plan Details" ("Secd Submit ID"))",
-    R"(create index plan_code on "Tx Plan Details" ("Tx Code ID"))",
-    R"(create index code_id on "Tx Code Defs" ("Tx Code ID"))",
-};
 
 // What ANALYZE finds in a practice of 20 years: a million ledger entries,
 // a few dozen per claim; the second claim key holds 0 in most of them, so
@@ -145,7 +127,7 @@ protected:
         QSqlQuery query(analysed);
         for (const QString& table : db().column(R"(select sql from sqlite_master where type = 'table')"))
             EXPECT_TRUE(query.exec(table)) << query.lastError().text().toStdString();
-        for (const char* index : kIndexes) EXPECT_TRUE(query.exec(QString::fromLatin1(index))) << index;
+        for (const char* index : testing_support::kPracticeIndexes) EXPECT_TRUE(query.exec(QString::fromLatin1(index))) << index;
         EXPECT_TRUE(query.exec("ANALYZE"));
         EXPECT_TRUE(query.exec("delete from sqlite_stat1"));
         for (const auto& row : kStatistics) {
