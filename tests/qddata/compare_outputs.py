@@ -236,7 +236,8 @@ def main():
             differ = [name for name in old_files if old_files[name] != new_files[name]]
             if old_rows != new_rows:
                 differ.append("database rows")
-            if differ and lines_follow_codes(practice):
+            line_order_only = set(differ) <= {"ecsfile.txt", "report.zlt"}
+            if differ and line_order_only and lines_follow_codes(practice):
                 by_codes += 1
                 print("practice %d (statistics %s): %s differ; a claim's lines read alone follow the code table"
                       % (number, statistics, ", ".join(differ)))
