@@ -3,6 +3,10 @@
 #include "qddata/text_record.h"
 #include "platform/ansi_text.h"
 
+#include <map>
+#include <set>
+#include <vector>
+
 namespace qddata {
 
 namespace {
@@ -18,7 +22,9 @@ const QString kWithEstimates = kListSelect + QStringLiteral(
     R"(Where ("submitted Date" > '2004-01-01')  and ("Claim status" = 1 or "Claim status" = 2) )"
     R"( and ("Submission type" = 1 or "Submission type" = 2) )"
     R"( order by "submitted Date", "PatientLname", "PatientFname" )");
-const QString kCarrierNameSql = QStringLiteral(R"(select "Company Name" from "Ins Co Info" Where "Insurance Co ID" = ?)");
+
+// Claims listed together, whose carrier names are read with one statement.
+constexpr qsizetype kClaimsPerNameRead = 500;
 
 // In the order of kListSelect.
 const QStringList kListColumns{"Submit ID",    "Submitted Date", "Submission type", "Patient person ID",
@@ -33,16 +39,29 @@ QString fieldText(QString value)
     return value;
 }
 
-// A claim whose carrier key is empty or not a number has no carrier to
-// look up: it is listed with an empty carrier name, like a carrier without
-// a row, rather than ending the whole list.
-QString carrierName(PracticeDatabase& db, const QString& carrierId)
+// The carrier names of these claims, by carrier key, in one statement. A
+// claim whose carrier key is empty or not a number has no carrier to look
+// up: it is listed with an empty carrier name, like a carrier without a
+// row, rather than ending the whole list. Of several rows of one carrier
+// the last one stands, as for a lookup of that carrier alone.
+std::map<qint64, QString> carrierNames(PracticeDatabase& db, const std::vector<TextRecord>& claims)
 {
-    const auto key = wholeNumber(carrierId);
-    if (!key) return {};
-    TextRecord carrier(QStringList{QStringLiteral("Company Name")});
-    carrier.fillFromLastRow(db.run(kCarrierNameSql, {*key}));
-    return carrier[QStringLiteral("Company Name")];
+    std::set<qint64> keys;
+    for (const TextRecord& claim : claims)
+        if (const auto key = wholeNumber(claim[QStringLiteral("Main Ins Co ID")])) keys.insert(*key);
+    std::map<qint64, QString> names;
+    if (keys.empty()) return names;
+    QVariantList bound;
+    for (qint64 key : keys) bound << key;
+    QSqlQuery& query = db.run(QStringLiteral(R"(select "Insurance Co ID", "Company Name" from "Ins Co Info" )"
+                                             R"(Where %1 order by "Ins Co Info".rowid)")
+                                  .arg(keyIn(QStringLiteral(R"("Insurance Co ID")"), qsizetype(keys.size()))),
+                              bound);
+    while (query.next())
+        if (const auto key = wholeNumber(readTextColumn(query.value(0))))
+            names.insert_or_assign(*key, readTextColumn(query.value(1)));
+    query.finish();
+    return names;
 }
 
 QString claimText(const TextRecord& row, const QString& carrier)
@@ -66,20 +85,36 @@ bool listsPreEstimates(char action)
     return action == 'p' || action == 'P';
 }
 
+// Writes the lines of these claims.
+void writeLines(PracticeDatabase& db, QIODevice& out, const std::vector<TextRecord>& claims)
+{
+    const std::map<qint64, QString> names = carrierNames(db, claims);
+    for (const TextRecord& claim : claims) {
+        const auto key = wholeNumber(claim[QStringLiteral("Main Ins Co ID")]);
+        const auto name = key ? names.find(*key) : names.end();
+        const QString carrier = name == names.end() ? QString() : name->second;
+        write(out, fieldText(claim[QStringLiteral("Submitted Date")]) + QLatin1Char('\t')
+                       + fieldText(claimText(claim, carrier)) + QLatin1Char('\t')
+                       + fieldText(claim[QStringLiteral("Claim status")]) + QLatin1Char('\t')
+                       + fieldText(claim[QStringLiteral("Submit ID")]) + QStringLiteral("\r\n"));
+    }
+}
+
 void writeClaimList(PracticeDatabase& db, QIODevice& out, char action)
 {
     TextRecord claim(kListColumns);
+    std::vector<TextRecord> claims;
     QSqlQuery& query = db.run(listsPreEstimates(action) ? kWithEstimates : kClaimsOnly);
     while (query.next()) {
         claim.fillFrom(query);
         if (claim[QStringLiteral("Claim status")] != QStringLiteral("1")) continue;
-        write(out, fieldText(claim[QStringLiteral("Submitted Date")]) + QLatin1Char('\t'));
-        const QString carrier = carrierName(db, claim[QStringLiteral("Main Ins Co ID")]);
-        write(out, fieldText(claimText(claim, carrier)) + QLatin1Char('\t')
-                       + fieldText(claim[QStringLiteral("Claim status")]) + QLatin1Char('\t')
-                       + fieldText(claim[QStringLiteral("Submit ID")]) + QStringLiteral("\r\n"));
+        claims.push_back(claim);
+        if (claims.size() < std::size_t(kClaimsPerNameRead)) continue;
+        writeLines(db, out, claims);
+        claims.clear();
     }
     query.finish();
+    writeLines(db, out, claims);
 }
 
 } // namespace qddata

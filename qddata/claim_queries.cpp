@@ -1,6 +1,7 @@
 #include "claim_queries.h"
 
 #include <QSet>
+#include <limits>
 
 namespace qddata {
 
@@ -45,59 +46,53 @@ QString selectFrom(const QString& table, const QStringList& columns, const QStri
     return QStringLiteral("select %1 from %2 %3").arg(columnList(table, columns), quoted(table), rest);
 }
 
-// `(?, ?, ...)` for `count` keys.
-QString keyList(qsizetype count)
+// The rows of `table` whose `keyColumn` is one of `count` keys: the key,
+// then `columns`. Rows come in the table's entry order, so that where one
+// key has several rows the last one stands, as it does for a statement
+// that looks up that key alone.
+QString byKeySql(const QString& table, const QString& keyColumn, const QStringList& columns, qsizetype count)
 {
-    QString marks = QStringLiteral("(?");
-    for (qsizetype i = 1; i < count; ++i) marks += QStringLiteral(", ?");
-    return marks + QLatin1Char(')');
+    return selectFrom(table, QStringList{keyColumn} + columns,
+                      QStringLiteral(R"(Where %1 order by %2.rowid)").arg(keyIn(quoted(keyColumn), count), quoted(table)));
 }
 
-const QString kCarrierWhere = QStringLiteral(R"(Where "Insurance Co ID" = ?)");
-const QString kCarrierSql = selectFrom(QStringLiteral("Ins Co Info"), columns::insCoInfo(), kCarrierWhere);
-const QString kSecondCarrierSql = selectFrom(QStringLiteral("Ins Co Info"), columns::secondInsCoInfo(), kCarrierWhere);
-const QString kPlanWhere = QStringLiteral(R"(Where "Ins Plan ID" = ? and "Ins Co ID" = ?)");
-const QString kPlanSql = selectFrom(QStringLiteral("Ins Plan Info"), columns::insPlanInfo(), kPlanWhere);
-const QString kSecondPlanSql = selectFrom(QStringLiteral("Ins Plan Info"), columns::secondInsPlanInfo(), kPlanWhere);
-const QString kDentistSql =
-    selectFrom(QStringLiteral("Employee List"), columns::employeeInfo(), QStringLiteral(R"(Where "Employee ID" = ?)"));
 const QString kPracticeSql =
     selectFrom(QStringLiteral("Practice Info"), columns::practiceInfo(), QStringLiteral("Where Name is not null"));
 
-QString claimsSql(qsizetype count)
+// The plan's company key, then its columns.
+QStringList planColumns()
 {
-    return selectFrom(QStringLiteral("Ins Claim Info"), columns::insClaimInfo(),
-                      QStringLiteral(R"(Where "submit ID" in %1)").arg(keyList(count)));
+    return QStringList{QStringLiteral("Ins Co ID")} + columns::insPlanInfo();
 }
 
-// The person key, then the record's columns. The patient's person columns
-// come from the persons read for the insured (a patient is most often the
-// insured too): the two together are the join of "Patient File" and
-// "Person file".
-QString patientsSql(qsizetype count)
-{
-    return selectFrom(QStringLiteral("Patient File"), QStringList{QStringLiteral("Person ID")} + columns::patientFile(),
-                      QStringLiteral(R"(Where "Person ID" in %1)").arg(keyList(count)));
-}
-
-QString personsSql(qsizetype count)
-{
-    return selectFrom(QStringLiteral("Person File"), QStringList{QStringLiteral("Person ID")} + columns::mainInsured(),
-                      QStringLiteral(R"(Where "Person ID" in %1)").arg(keyList(count)));
-}
-
-// The line's claim keys and patient, the code and description, then the
-// line's own columns.
-QString linesSql(bool fromPlan, qsizetype count)
+// One branch of the line statement: the entry and code row numbers, the
+// line's claim keys and patient, the code and description, then the line's
+// own columns; `condition` picks the rows.
+QString lineBranchSql(bool fromPlan, const QString& condition)
 {
     const QString table = fromPlan ? QStringLiteral("Tx Plan Details") : QStringLiteral("Ledger History");
+    const QString codes = QStringLiteral("Tx Code Defs");
     const QString patient = fromPlan ? QStringLiteral("NULL") : columnList(table, {QStringLiteral("Patient Persion ID")});
-    return QStringLiteral(R"(select %1, %2, %3, %4 from %5 inner join "Tx Code Defs" on %5."Tx Code ID" = "Tx Code Defs"."Tx Code ID" )"
-                          R"(Where ("Prim Submit ID" in %6 OR "Secd Submit ID" in %6))")
-        .arg(columnList(table, {QStringLiteral("Prim Submit ID"), QStringLiteral("Secd Submit ID")}), patient,
-             columnList(QStringLiteral("Tx Code Defs"), columns::codeDefinition()),
-             columnList(table, fromPlan ? columns::treatmentPlanLine() : columns::ledgerLine()), quoted(table),
-             keyList(count));
+    return QStringLiteral(R"(select %1.rowid, %2.rowid, %3, %4, %5, %6 from %1 inner join %2 on %1."Tx Code ID" = %2."Tx Code ID" Where %7)")
+        .arg(quoted(table), quoted(codes),
+             columnList(table, {QStringLiteral("Prim Submit ID"), QStringLiteral("Secd Submit ID")}), patient,
+             columnList(codes, columns::codeDefinition()),
+             columnList(table, fromPlan ? columns::treatmentPlanLine() : columns::ledgerLine()), condition);
+}
+
+// The lines of `count` claims. One branch per key column, so that each can
+// be found through that column's index (a statement that tests both columns
+// at once is planned as a pass over the whole table once the database has
+// statistics); the second branch leaves out the rows the first one gave.
+// The lines come in the order of their entries, the order a read of one
+// claim gives.
+QString linesSql(bool fromPlan, qsizetype count)
+{
+    const QString primary = keyIn(QStringLiteral(R"("Prim Submit ID")"), count);
+    return lineBranchSql(fromPlan, primary) + QStringLiteral(" union all ")
+           + lineBranchSql(fromPlan, QStringLiteral(R"(%1 and ("Prim Submit ID" is null or not %2))")
+                                         .arg(keyIn(QStringLiteral(R"("Secd Submit ID")"), count), primary))
+           + QStringLiteral(" order by 1, 2");
 }
 
 qint64 keyOf(const TextRecord& record, const QString& column)
@@ -138,18 +133,20 @@ QVariantList bound(const QList<qint64>& keys, int times = 1)
     return values;
 }
 
-// The keys of `column` of those `records` where it is a whole number.
-QList<qint64> keysOf(const std::map<qint64, TextRecord>& records, const QString& column,
+// The keys in `columns` of those `records` where they are whole numbers.
+QList<qint64> keysOf(const std::map<qint64, TextRecord>& records, const QStringList& columns,
                      bool (*wanted)(const TextRecord&) = nullptr)
 {
     std::set<qint64> keys;
     for (const auto& [id, record] : records)
-        if (const auto key = wholeNumber(record[column]); key && (!wanted || wanted(record))) keys.insert(*key);
+        for (const QString& column : columns)
+            if (const auto key = wholeNumber(record[column]); key && (!wanted || wanted(record))) keys.insert(*key);
     return QList<qint64>(keys.begin(), keys.end());
 }
 
 // The record stored under `key`, or every value empty when no row came.
-void take(const std::map<qint64, TextRecord>& from, qint64 key, TextRecord& record)
+template <class Key>
+void take(const std::map<Key, TextRecord>& from, const Key& key, TextRecord& record)
 {
     const auto found = from.find(key);
     if (found == from.end()) {
@@ -159,30 +156,21 @@ void take(const std::map<qint64, TextRecord>& from, qint64 key, TextRecord& reco
     for (const QString& column : record.columns()) record.set(column, found->second[column]);
 }
 
+// Keys the data source reads back as they are: it describes whole-number
+// columns as 32 bits wide, so a larger key would come back as another.
+bool readsBackWhole(qint64 key)
+{
+    return key >= std::numeric_limits<qint32>::min() && key <= std::numeric_limits<qint32>::max();
+}
+
 } // namespace
-
-void ClaimReader::lookUp(const QString& sql, const QVariantList& keys, TextRecord& record)
-{
-    record.fillFromLastRow(db_.run(sql, keys));
-}
-
-void ClaimReader::lookUpShared(const QString& sql, const QVariantList& keys, TextRecord& record)
-{
-    // The statements are constants: their address names them.
-    QString key = QString::number(quintptr(&sql), 16);
-    for (const QVariant& value : keys) key += QLatin1Char(' ') + value.toString();
-    const auto found = shared_.find(key);
-    if (found != shared_.end()) {
-        record = found->second;
-        return;
-    }
-    lookUp(sql, keys, record);
-    shared_.emplace(key, record);
-}
 
 void ClaimReader::readClaimRows(const QList<qint64>& submitIds)
 {
-    QSqlQuery& query = db_.run(claimsSql(submitIds.size()), bound(submitIds));
+    const QString sql = selectFrom(QStringLiteral("Ins Claim Info"), columns::insClaimInfo(),
+                                   QStringLiteral(R"(Where %1 order by "Ins Claim Info".rowid)")
+                                       .arg(keyIn(QStringLiteral(R"("submit ID")"), submitIds.size())));
+    QSqlQuery& query = db_.run(sql, bound(submitIds));
     TextRecord row(columns::insClaimInfo());
     // Several rows of one claim: the last one stands.
     while (query.next()) {
@@ -192,11 +180,11 @@ void ClaimReader::readClaimRows(const QList<qint64>& submitIds)
     query.finish();
 }
 
-void ClaimReader::readPersons(const QString& sql, const QList<qint64>& keys, const QStringList& columns,
-                              std::map<qint64, TextRecord>& into)
+void ClaimReader::readByKey(const QString& table, const QString& keyColumn, const QStringList& columns,
+                            const QList<qint64>& keys, std::map<qint64, TextRecord>& into)
 {
     if (keys.isEmpty()) return;
-    QSqlQuery& query = db_.run(sql, bound(keys));
+    QSqlQuery& query = db_.run(byKeySql(table, keyColumn, columns, keys.size()), bound(keys));
     TextRecord row(columns);
     while (query.next()) {
         row.fillFrom(query, 1);
@@ -205,12 +193,28 @@ void ClaimReader::readPersons(const QString& sql, const QList<qint64>& keys, con
     query.finish();
 }
 
+void ClaimReader::readPlans(const QList<qint64>& planIds)
+{
+    if (planIds.isEmpty()) return;
+    QSqlQuery& query = db_.run(byKeySql(QStringLiteral("Ins Plan Info"), QStringLiteral("Ins Plan ID"), planColumns(),
+                                        planIds.size()),
+                               bound(planIds));
+    TextRecord row(columns::insPlanInfo());
+    while (query.next()) {
+        row.fillFrom(query, 2);
+        const auto plan = numberAt(query, 0);
+        const auto company = numberAt(query, 1);
+        if (plan && company) plans_.insert_or_assign({*plan, *company}, row);
+    }
+    query.finish();
+}
+
 void ClaimReader::readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into)
 {
     if (submitIds.isEmpty()) return;
-    QSqlQuery& query = db_.run(linesSql(fromPlan, submitIds.size()), bound(submitIds, 2));
+    QSqlQuery& query = db_.run(linesSql(fromPlan, submitIds.size()), bound(submitIds, 3));
     while (query.next()) {
-        const LineRow row{numberAt(query, 0), numberAt(query, 1), numberAt(query, 2), lineFrom(query, fromPlan, 3)};
+        const LineRow row{numberAt(query, 2), numberAt(query, 3), numberAt(query, 4), lineFrom(query, fromPlan, 5)};
         const std::size_t index = into.rows.size();
         into.rows.push_back(row);
         if (row.primSubmitId) into.bySubmitId[*row.primSubmitId].push_back(index);
@@ -222,34 +226,45 @@ void ClaimReader::readLines(bool fromPlan, const QList<qint64>& submitIds, LineR
 
 void ClaimReader::readAhead(const QList<qint64>& submitIds)
 {
-    readAheadIds_ = std::set<qint64>(submitIds.begin(), submitIds.end());
+    readAheadIds_.clear();
     claims_.clear();
     patients_.clear();
     persons_.clear();
+    carriers_.clear();
+    plans_.clear();
+    dentists_.clear();
     ledgerLines_ = {};
     planLines_ = {};
-    if (submitIds.isEmpty()) return;
+    QList<qint64> ids;
+    for (qint64 id : submitIds)
+        if (readsBackWhole(id) && readAheadIds_.insert(id).second) ids << id;
+    if (ids.isEmpty()) return;
 
-    readClaimRows(submitIds);
-    const QList<qint64> patientKeys = keysOf(claims_, QStringLiteral("Patient person ID"));
-    readPersons(patientsSql(patientKeys.size()), patientKeys, columns::patientFile(), patients_);
-    std::set<qint64> persons(patientKeys.begin(), patientKeys.end());
-    for (const QString& column : {QStringLiteral("Main ins person ID"), QStringLiteral("Second Ins person ID")})
-        for (qint64 key : keysOf(claims_, column)) persons.insert(key);
-    const QList<qint64> personKeys(persons.begin(), persons.end());
-    readPersons(personsSql(personKeys.size()), personKeys, columns::mainInsured(), persons_);
+    readClaimRows(ids);
+    const QList<qint64> patientKeys = keysOf(claims_, {QStringLiteral("Patient person ID")});
+    readByKey(QStringLiteral("Patient File"), QStringLiteral("Person ID"), columns::patientFile(), patientKeys,
+              patients_);
+    readByKey(QStringLiteral("Person File"), QStringLiteral("Person ID"), columns::mainInsured(),
+              keysOf(claims_, {QStringLiteral("Patient person ID"), QStringLiteral("Main ins person ID"),
+                               QStringLiteral("Second Ins person ID")}),
+              persons_);
+    readByKey(QStringLiteral("Ins Co Info"), QStringLiteral("Insurance Co ID"), columns::insCoInfo(),
+              keysOf(claims_, {QStringLiteral("Main Ins Co ID"), QStringLiteral("Second Ins co ID")}), carriers_);
+    readPlans(keysOf(claims_, {QStringLiteral("Main Ins Plan ID"), QStringLiteral("Second Ins Plan ID")}));
+    readByKey(QStringLiteral("Employee List"), QStringLiteral("Employee ID"), columns::employeeInfo(),
+              keysOf(claims_, {QStringLiteral("Billing Dr Emp ID")}), dentists_);
     const auto isPlan = [](const TextRecord& claim) {
         return claim[QStringLiteral("Submission type")] == QStringLiteral("2");
     };
     const auto isLedger = [](const TextRecord& claim) {
         return claim[QStringLiteral("Submission type")] != QStringLiteral("2");
     };
-    readLines(false, keysOf(claims_, QStringLiteral("Submit ID"), isLedger), ledgerLines_);
-    readLines(true, keysOf(claims_, QStringLiteral("Submit ID"), isPlan), planLines_);
+    readLines(false, keysOf(claims_, {QStringLiteral("Submit ID")}, isLedger), ledgerLines_);
+    readLines(true, keysOf(claims_, {QStringLiteral("Submit ID")}, isPlan), planLines_);
 }
 
-// The claim's lines in the order the data source gave them, the first 25
-// (ledger lines only of the claim's patient).
+// The claim's lines in the order of their entries, the first 25 (ledger
+// lines only of the claim's patient).
 void ClaimReader::takeLines(const LineRows& from, qint64 submitId, std::optional<qint64> patient, ClaimData& data) const
 {
     data.lines.fill(TreatmentLine{});
@@ -278,16 +293,24 @@ void ClaimReader::takePatient(qint64 person, TextRecord& patient) const
 
 ClaimData ClaimReader::load(qint64 submitId)
 {
+    if (!readsBackWhole(submitId))
+        throw DatabaseError(-1, QStringLiteral("Key out of range"),
+                            QStringLiteral("Submit ID %1 is out of range: the data source reads whole numbers "
+                                           "from %2 to %3 only")
+                                .arg(submitId)
+                                .arg(std::numeric_limits<qint32>::min())
+                                .arg(std::numeric_limits<qint32>::max()),
+                            QStringLiteral("qddata"));
     if (!readAheadIds_.count(submitId)) readAhead({submitId});
     ClaimData data;
     take(claims_, submitId, data.claim);
     const qint64 carrier = keyOf(data.claim, QStringLiteral("Main Ins Co ID"));
-    lookUpShared(kCarrierSql, {carrier}, data.carrier);
-    lookUpShared(kPlanSql, {keyOf(data.claim, QStringLiteral("Main Ins Plan ID")), carrier}, data.plan);
-    lookUpShared(kDentistSql, {keyOf(data.claim, QStringLiteral("Billing Dr Emp ID"))}, data.dentist);
+    take(carriers_, carrier, data.carrier);
+    take(plans_, std::pair{keyOf(data.claim, QStringLiteral("Main Ins Plan ID")), carrier}, data.plan);
+    take(dentists_, keyOf(data.claim, QStringLiteral("Billing Dr Emp ID")), data.dentist);
     if (!practice_) {
         practice_.emplace(columns::practiceInfo());
-        lookUp(kPracticeSql, {}, *practice_);
+        practice_->fillFromLastRow(db_.run(kPracticeSql));
     }
     data.practice = *practice_;
 
@@ -304,9 +327,9 @@ ClaimData ClaimReader::load(qint64 submitId)
 
     if (data.hasSecondInsured()) {
         const qint64 secondCarrier = keyOf(data.claim, QStringLiteral("Second Ins co ID"));
-        lookUpShared(kSecondCarrierSql, {secondCarrier}, data.secondCarrier);
-        lookUpShared(kSecondPlanSql, {keyOf(data.claim, QStringLiteral("Second Ins Plan ID")), secondCarrier},
-                     data.secondPlan);
+        take(carriers_, secondCarrier, data.secondCarrier);
+        take(plans_, std::pair{keyOf(data.claim, QStringLiteral("Second Ins Plan ID")), secondCarrier},
+             data.secondPlan);
     }
     return data;
 }

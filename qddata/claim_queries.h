@@ -4,8 +4,9 @@
 // the patient, the insured persons, the treatment lines and the second
 // carrier and plan. A lookup that finds no row leaves its record empty; the
 // last row stands when several come back. Each statement selects only the
-// columns its record holds, reads the rows of many claims at once and is
-// prepared once for the whole request.
+// columns its record holds, reads the rows of many claims at once, finds
+// them through an index of its key columns and is prepared once for the
+// whole request. What is read is kept for the claims read ahead only.
 
 #include "qddata/claim_data.h"
 #include "qddata/practice_database.h"
@@ -22,13 +23,14 @@ public:
     explicit ClaimReader(PracticeDatabase& db) : db_(db) {}
 
     // Reads the rows of these claims (claim rows, patients, insured persons,
-    // treatment lines) with a few set-based statements; load() then takes
-    // them from memory. Throws DatabaseError.
+    // carriers, plans, dentists, treatment lines) with a few set-based
+    // statements; load() then takes them from memory. Throws DatabaseError.
     void readAhead(const QList<qint64>& submitIds);
 
     // One claim, read ahead or, when it was not, read now. Throws
-    // DatabaseError for a failing statement or a key that is not a whole
-    // number (an empty key included).
+    // DatabaseError for a failing statement, a key that is not a whole
+    // number (an empty key included) or a Submit ID the data source cannot
+    // read back (beyond 32 bits).
     ClaimData load(qint64 submitId);
 
 private:
@@ -45,19 +47,15 @@ private:
     };
 
     void readClaimRows(const QList<qint64>& submitIds);
-    void readPersons(const QString& sql, const QList<qint64>& keys, const QStringList& columns,
-                     std::map<qint64, TextRecord>& into);
+    // The rows of `table` whose `keyColumn` is one of `keys`, by key.
+    void readByKey(const QString& table, const QString& keyColumn, const QStringList& columns,
+                   const QList<qint64>& keys, std::map<qint64, TextRecord>& into);
+    void readPlans(const QList<qint64>& planIds);
     void readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into);
     void takePatient(qint64 person, TextRecord& patient) const;
     void takeLines(const LineRows& from, qint64 submitId, std::optional<qint64> patient, ClaimData& data) const;
 
-    void lookUp(const QString& sql, const QVariantList& keys, TextRecord& record);
-    // A lookup whose rows many claims share (carrier, plan, dentist) runs
-    // once per key and request.
-    void lookUpShared(const QString& sql, const QVariantList& keys, TextRecord& record);
-
     PracticeDatabase& db_;
-    std::map<QString, TextRecord> shared_; // by statement and keys
     // The practice row has no key: the same for every claim of a request.
     std::optional<TextRecord> practice_;
 
@@ -66,6 +64,9 @@ private:
     std::map<qint64, TextRecord> claims_;
     std::map<qint64, TextRecord> patients_; // of "Patient File"
     std::map<qint64, TextRecord> persons_;
+    std::map<qint64, TextRecord> carriers_;
+    std::map<std::pair<qint64, qint64>, TextRecord> plans_; // by plan and company
+    std::map<qint64, TextRecord> dentists_;
     LineRows ledgerLines_;
     LineRows planLines_;
 };

@@ -14,7 +14,19 @@ QString newConnectionName()
     return QStringLiteral("qddata-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+QString keyMarks(qsizetype count)
+{
+    QString marks = QStringLiteral("(?");
+    for (qsizetype i = 1; i < count; ++i) marks += QStringLiteral(", ?");
+    return marks + QLatin1Char(')');
+}
+
 } // namespace
+
+QString keyIn(const QString& column, qsizetype count)
+{
+    return QStringLiteral("likelihood(%1 in %2, 0.001)").arg(column, keyMarks(count));
+}
 
 PracticeDatabase::PracticeDatabase() : connectionName_(newConnectionName()) {}
 

@@ -16,6 +16,14 @@ namespace qddata {
 
 inline constexpr auto kConnectionString = "DSN=MyData;SERVER=(local);";
 
+// `column in (?, ?, ...)` for `count` keys, told to the planner as true
+// for few rows: a key list picks a few rows of a large table. Planner
+// statistics describe how many rows share a key value on average, and a
+// column that holds 0 in most rows (a second claim's key) looks as if any
+// key picked a good part of the table; a list of 100 keys would then be
+// read as one pass over it.
+QString keyIn(const QString& column, qsizetype count);
+
 class PracticeDatabase {
 public:
     PracticeDatabase();

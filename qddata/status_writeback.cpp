@@ -35,9 +35,9 @@ QString ledgerStatusSql(qsizetype count)
 QString sentTodaySql(qsizetype count)
 {
     return QStringLiteral(R"(select "Prim Submit ID", "Patient Persion ID" from "Ledger History" )"
-                          R"(Where ("Prim Submit ID" in (%1)) AND ("Tx Code ID" = 61 OR "Tx Code ID" = 63) )"
+                          R"(Where (%1) AND ("Tx Code ID" = 61 OR "Tx Code ID" = 63) )"
                           R"(AND ("Entry date" = ?))")
-        .arg(repeated(QStringLiteral("?"), count, QStringLiteral(", ")));
+        .arg(keyIn(QStringLiteral(R"("Prim Submit ID")"), count));
 }
 
 const QString kSentEntrySql = QStringLiteral(

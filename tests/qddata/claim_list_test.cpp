@@ -91,3 +91,25 @@ TEST_F(ClaimList, UnreachableDataSourceShowsTheErrorBoxAndNeverReportsSuccess)
     EXPECT_TRUE(errorLines().last().startsWith("Unable to get the list of claims: "));
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\nUnable to get the list of claims: "));
 }
+
+// Names read for many claims at once: each line keeps its own carrier's,
+// across every stretch of claims read together, and of two rows of one
+// carrier the later stands.
+TEST_F(ClaimList, EveryClaimOfALongListNamesItsOwnCarrier)
+{
+    constexpr int kClaims = 1203;
+    for (int carrier = 1; carrier <= 7; ++carrier) addCarrier(carrier, QStringLiteral("Carrier %1").arg(carrier));
+    addCarrier(7, "Carrier 7 renamed");
+    db().exec("BEGIN");
+    for (int id = 1; id <= kClaims; ++id)
+        addClaim(id, "2009-03-01", 1, 1, QStringLiteral("N%1").arg(id, 5, 10, QLatin1Char('0')), "F", 1 + id % 8);
+    db().exec("COMMIT");
+    run("r");
+    const QList<QByteArray> lines = folder.read("batch.txt").split('\n');
+    ASSERT_EQ(lines.size(), kClaims + 1);
+    for (int id = 1; id <= kClaims; ++id) {
+        const int carrier = 1 + id % 8;
+        const QByteArray name = carrier == 8 ? "" : carrier == 7 ? "Carrier 7 renamed" : "Carrier " + QByteArray::number(carrier);
+        EXPECT_TRUE(lines[id - 1].contains("( " + name + " )\t1\t" + QByteArray::number(id) + "\r")) << lines[id - 1].data();
+    }
+}

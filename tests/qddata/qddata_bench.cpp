@@ -1,111 +1,131 @@
-// Benchmark (run by hand, not a test): generates a practice database of
-// 10,000 claims in SQLite, lists them and extracts them all through the
-// ODBC data source, and compares with the same rows read by plain queries.
-#include "common/claim_file_decoder.h"
-#include "practice_db_fixture.h"
-#include "qddata/extractor.h"
-#include "support/fake_prompter.h"
-#include "support/temp_folder.h"
+// Benchmark (run by hand, not a test):
+//
+//   qddata_bench [CLAIMS] [HISTORY_ROWS]     (defaults 2000 and 400000)
+//
+// The environment variable QDDATA names another qddata program to time (an
+// earlier build, say).
+//
+// Generates an analysed practice database in SQLite shaped like a practice's:
+// CLAIMS waiting claims (a tenth of them pre-treatment estimates, a tenth
+// secondary claims, with their own patients, carriers, plans and dentists)
+// and a ledger that also holds HISTORY_ROWS entries of earlier years. Then
+// starts the built qddata program as the front end does, in a working folder
+// with its marker files, for the claim list and for a claims request of
+// every claim, and times each whole process. Each anchor is a process too:
+// this program started again, opening the same data source and reading, set
+// based, the rows the request needs, the treatment lines with the statement's
+// shape (either key column). Prints our time, the anchor's and the ratio.
 
-#include "platform/clock.h"
+#include "practice_indexes.h"
+#include "qddata/practice_database.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <ctime>
+#include <QTemporaryDir>
 #include <iostream>
-#include <sstream>
 
 namespace {
 
-constexpr int kClaims = 10000;
+// What the ODBC data source serves; the schema is the test database's.
+const char* const kSchema[] = {
+    R"(create table "Ins Claim Info" ("Submit ID" INTEGER, "Claim status" INTEGER, "Submission type" INTEGER,
+        "Total submitted" CURRENCY, "Submitted date" DATE, "Patient person ID" INTEGER, "RespPersonID" INTEGER,
+        "Main ins person ID" INTEGER, "Main Ins Co ID" INTEGER, "Main Ins Plan ID" INTEGER, "Billing Dr Emp ID" INTEGER,
+        "Second Ins person ID" INTEGER, "Main Ins Pat ID" VARCHAR(20), "Second Ins co ID" INTEGER,
+        "Second Ins Plan ID" INTEGER, "First visit date" DATE, "Place of service" INTEGER,
+        "Num of X-rays submit" INTEGER, "Work related injury" BIT, "Descript of work inj" VARCHAR(60),
+        "Date of work injury" DATE, "Automobile injury" BIT, "Descript of auto inj" VARCHAR(60),
+        "Date of auto injury" DATE, "Other accident" BIT, "Initial proth plcmnt" BIT,
+        "Reason for proth rpl" VARCHAR(60), "Date of prior placmn" DATE, "Ortho treatment" BIT,
+        "Date ortho placed" DATE, "Ortho months remain" INTEGER, "Narrative" VARCHAR(255),
+        "Pre Authorization no" VARCHAR(20), "PatientLName" VARCHAR(40), "PatientFName" VARCHAR(40)))",
+    R"(create table "Ins Co Info" ("Insurance Co ID" INTEGER, "Company Name" VARCHAR(60),
+        "Company Address 1" VARCHAR(60), "Company Address 2" VARCHAR(60), "Company City" VARCHAR(40),
+        "Company State" VARCHAR(2), "Company ZIP" VARCHAR(10), "PrecedeADACode" BIT))",
+    R"(create table "Ins Plan Info" ("Ins Plan ID" INTEGER, "Employer Name" VARCHAR(60), "Employer City" VARCHAR(40),
+        "Employer State" VARCHAR(2), "Employer ZIP" VARCHAR(10), "Ins Co ID" INTEGER, "Group Name" VARCHAR(40),
+        "Accept assignment" BIT, "Print sig on file" BIT))",
+    R"(create table "Employee List" ("Employee ID" INTEGER, "SSN" VARCHAR(11), "Ins form name" VARCHAR(60),
+        "Fed Tax ID#" VARCHAR(15), "License #" VARCHAR(15), "NatlProvID" VARCHAR(14)))",
+    R"(create table "Practice Info" ("Name" VARCHAR(60), "Address 1" VARCHAR(60), "Address 2" VARCHAR(60),
+        "City" VARCHAR(40), "State" VARCHAR(2), "ZIP" VARCHAR(10), "Phone" VARCHAR(13)))",
+    R"(create table "Patient File" ("Person ID" INTEGER, "Full time Student" BIT, "School name" VARCHAR(40),
+        "School City/State" VARCHAR(60), "Prim relship to ins" INTEGER))",
+    R"(create table "Person File" ("Person ID" INTEGER, "Last name" VARCHAR(40), "First name" VARCHAR(40),
+        "Mid init" VARCHAR(1), "LegalName" VARCHAR(40), "Address" VARCHAR(60), "Address 2" VARCHAR(60),
+        "City" VARCHAR(40), "State" VARCHAR(2), "ZIP" VARCHAR(10), "Birthdate" DATE, "SSN" VARCHAR(11),
+        "Sex" INTEGER, "Home phone" VARCHAR(13), "Work phone 1" VARCHAR(13), "Work phone 2" VARCHAR(13),
+        "Daytime phone" VARCHAR(13)))",
+    R"(create table "Ledger History" ("Ledger ID" INTEGER PRIMARY KEY, "Prim Submit ID" INTEGER,
+        "Patient Persion ID" INTEGER, "Tx Code ID" INTEGER, "Service date" DATE, "Tooth number" VARCHAR(4),
+        "Tooth surfaces" VARCHAR(8), "Quadrant" VARCHAR(4), "Total amount" CURRENCY, "Respons Person ID" INTEGER,
+        "Secd Submit ID" INTEGER, "Insurance status" INTEGER, "Entry date" DATE, "Producer Employee ID" INTEGER,
+        "Provider Employee ID" INTEGER, "AR Owner Employee ID" INTEGER, "Trans type" INTEGER))",
+    R"(create table "Tx Plan Details" ("Prim Submit ID" INTEGER, "Tx Code ID" INTEGER, "Tooth number" VARCHAR(4),
+        "Tooth surfaces" VARCHAR(8), "Quadrant" VARCHAR(4), "Amount" CURRENCY, "Secd Submit ID" INTEGER))",
+    R"(create table "Tx Code Defs" ("Tx Code ID" INTEGER, "Medical Code" VARCHAR(20), "Description" VARCHAR(80)))",
+};
 
-using testing_support::PracticeDb;
-
-void generate(PracticeDb& db)
+// Rows made by SQL from a counter 1..%1 named i. Claims 1..CLAIMS wait; of
+// every ten the 10th is an estimate and the 9th the secondary claim of the
+// 8th. Earlier claims are numbered from 1,000,000 on; most earlier ledger
+// entries carry no claim at all (0), as payments and uninsured work do.
+QStringList generation(qint64 claims, qint64 history)
 {
-    db.addStandardClaim();
-    db.exec(R"(delete from "Ins Claim Info")");
-    db.exec(R"(delete from "Ledger History")");
-    db.exec("BEGIN");
-    for (int i = 1; i <= kClaims; ++i) {
-        const int person = 100000 + i;
-        db.insert("Ins Claim Info", {{"Submit ID", i}, {"Claim status", 1}, {"Submission type", i % 10 == 0 ? 2 : 1},
-                                     {"Total submitted", "145.5"}, {"Submitted date", "2009-03-01"},
-                                     {"Patient person ID", person}, {"RespPersonID", person},
-                                     {"Main ins person ID", person}, {"Main Ins Co ID", 10}, {"Main Ins Plan ID", 20},
-                                     {"Billing Dr Emp ID", 12}, {"Second Ins person ID", 0},
-                                     {"Narrative", "Generated claim"}, {"PatientLName", QString("Last%1").arg(i)},
-                                     {"PatientFName", "First"}});
-        db.insert("Patient File", {{"Person ID", person}, {"Full time Student", 0}, {"Prim relship to ins", 1}});
-        db.insert("Person File", {{"Person ID", person}, {"Last name", QString("Last%1").arg(i)},
-                                  {"First name", "First"}, {"Birthdate", "1970-05-04"}, {"Sex", i % 2}});
-        for (int line = 0; line < 2; ++line)
-            db.insert("Ledger History", {{"Prim Submit ID", i}, {"Patient Persion ID", person},
-                                         {"Tx Code ID", line == 0 ? 140 : 150}, {"Service date", "2009-02-20"},
-                                         {"Total amount", "72.75"}, {"Insurance status", 1}});
-        if (i % 10 == 0)
-            db.insert("Tx Plan Details", {{"Prim Submit ID", i}, {"Tx Code ID", 140}, {"Amount", "120"}});
-    }
-    db.exec("COMMIT");
-    for (const char* index : {R"(create index if not exists claim_id on "Ins Claim Info" ("Submit ID"))",
-                              R"(create index if not exists person_id on "Person File" ("Person ID"))",
-                              R"(create index if not exists patient_id on "Patient File" ("Person ID"))",
-                              R"(create index if not exists ledger_claim on "Ledger History" ("Prim Submit ID"))",
-                              R"(create index if not exists ledger_second on "Ledger History" ("Secd Submit ID"))",
-                              R"(create index if not exists plan_claim on "Tx Plan Details" ("Prim Submit ID"))"})
-        db.exec(index);
+    const QString counter = QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) ");
+    const QString carriers = QString::number(std::max<qint64>(claims / 40, 5));
+    const QString patients = QString::number(claims);
+    return {
+        counter.arg(600) + R"(insert into "Tx Code Defs" select i, printf('D%04d', i * 7), printf('Procedure %d', i) from n)",
+        counter.arg(carriers) + R"(insert into "Ins Co Info" select i, printf('Carrier %d', i), printf('PO Box %d', i),
+            '', 'Springfield', 'IL', '62701', i % 2 from n)",
+        counter.arg(carriers) + R"(insert into "Ins Plan Info" select i * 10 + j.v, printf('Employer %d', i), 'Peoria',
+            'IL', '61602', i, printf('GRP-%d', i), 1, 1 from n, (select 1 as v union all select 2) j)",
+        counter.arg(40) + R"(insert into "Employee List" select i, '111-22-3333', printf('Dr. %d DDS', i), '12-3456789',
+            printf('LIC-%d', i), '1234567890' from n)",
+        R"(insert into "Practice Info" values ('Smile Dental', '1 Main St', 'Floor 2', 'Springfield', 'IL', '62702',
+            '217-555-0100'))",
+        counter.arg(patients) + R"(insert into "Patient File" select 100000 + i, 0, '', '', 1 from n)",
+        counter.arg(patients) + R"(insert into "Person File" select 100000 + i, printf('Last%d', i), 'First', 'Q', '',
+            printf('%d Elm St', i), '', 'Springfield', 'IL', '62703', '1970-05-04', '999-88-7777', i % 2,
+            '217-555-0199', '', '', '' from n)",
+        counter.arg(history) + QStringLiteral(R"(insert into "Ledger History" ("Prim Submit ID", "Patient Persion ID",
+            "Tx Code ID", "Service date", "Total amount", "Secd Submit ID", "Insurance status", "Entry date")
+            select case when i % 3 = 0 then 1000000 + i / 3 else 0 end, 100001 + i % %1, 1 + i % 600, '2005-01-01',
+            40, 0, 2, '2005-01-01' from n)").arg(patients),
+        // A secondary claim is the patient's of the claim before it.
+        counter.arg(claims) + QStringLiteral(R"(insert into "Ins Claim Info" select i, 1,
+            case when i % 10 = 0 then 2 else 1 end, 145.5, '2009-03-01', 100000 + i - (i % 10 = 9),
+            100000 + i - (i % 10 = 9), 100000 + i - (i % 10 = 9), 1 + i % %1, (1 + i % %1) * 10 + 1, 1 + i % 40,
+            case when i % 10 = 8 then 100000 + i + 1 else 0 end, printf('XJ-%d', i),
+            case when i % 10 = 8 then 1 + (i + 1) % %1 else 0 end, case when i % 10 = 8 then (1 + (i + 1) % %1) * 10 + 2 else 0 end,
+            '2009-02-20', 0, 2, 0, '', NULL, 0, '', NULL, 0, 1, '', NULL, 0, NULL, 0, 'Generated claim', 'PA77',
+            printf('Last%d', i), 'First' from n)").arg(carriers),
+        // Three lines per claim; those of the 8th of ten also belong to the 9th.
+        counter.arg(claims * 3) + R"(insert into "Ledger History" ("Prim Submit ID", "Patient Persion ID",
+            "Tx Code ID", "Service date", "Tooth number", "Tooth surfaces", "Total amount", "Secd Submit ID",
+            "Insurance status", "Entry date")
+            select (i + 2) / 3, 100000 + (i + 2) / 3, 1 + i % 600, '2009-02-20', '3', 'MO', 72.75,
+            case when ((i + 2) / 3) % 10 = 8 then (i + 2) / 3 + 1 else 0 end, 1, '2009-02-20' from n
+            where ((i + 2) / 3) % 10 not in (0, 9))",
+        counter.arg(claims) + R"(insert into "Tx Plan Details" select i, 1 + i % 600, '14', 'DO', '', 120, NULL from n
+            where i % 10 = 0)",
+    };
 }
 
-double runExtractor(testing_support::TempFolder& folder, const QByteArray& action)
-{
-    testing_support::FakePrompter prompter;
-    std::ostringstream console;
-    folder.write("actfile.txt", action);
-    QElapsedTimer timer;
-    timer.start();
-    const std::clock_t cpuStart = std::clock();
-    qddata::Extractor({qddata::MarkerFolder(folder.path()), platform::systemClock(), prompter, console}).run();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    std::cout << "  (" << action.constData() << ": " << seconds << " s, of which processor "
-              << double(std::clock() - cpuStart) / CLOCKS_PER_SEC << " s)\n";
-    if (!prompter.messages.empty()) std::cerr << "error box: " << prompter.messages[0].text.toStdString() << "\n";
-    return seconds;
-}
-
-// Reads every column of every row of each statement as text: the anchor.
-double plainRead(const QStringList& statements, qint64& rows)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "plain");
-    db.setDatabaseName(QString::fromLatin1(qddata::kConnectionString));
-    db.open();
-    QElapsedTimer timer;
-    timer.start();
-    rows = 0;
-    for (const QString& sql : statements) {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(sql)) std::cerr << "anchor statement failed: " << sql.toStdString() << "\n";
-        const int columns = query.record().count();
-        while (query.next()) {
-            for (int c = 0; c < columns; ++c) query.value(c).toString();
-            ++rows;
-        }
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase("plain");
-    return seconds;
-}
-
-// One set-based read of every row the claim pages need, the same columns
-// the extractor reads: claims with their carrier, plan, dentist, patient
-// and insured; the treatment lines of the ledger and of the treatment plan
-// with their codes; the practice.
-const QStringList kAnchorStatements = {
+// Every row the claim pages need, read set-based with one statement per
+// kind of row: the claims with their carrier, plan, dentist, patient and
+// insured persons, and the treatment lines of the ledger and of the plan,
+// each found by either of its claim keys as the request's statement does.
+const char* const kClaimsAnchor[] = {
     R"(select c."Submit ID", c."Submission type", c."Total submitted", c."Patient person ID", c."RespPersonID",
               c."Main ins person ID", c."Main Ins Co ID", c."Main Ins Plan ID", c."Billing Dr Emp ID",
               c."Second Ins person ID", c."Main Ins Pat ID", c."Second Ins co ID", c."Second Ins Plan ID",
@@ -125,37 +145,139 @@ const QStringList kAnchorStatements = {
               pf."Prim relship to ins",
               i."Last name", i."First name", i."Mid init", i."LegalName", i."Birthdate", i."SSN", i."Sex",
               i."Address", i."Address 2", i."City", i."State", i."ZIP", i."Home phone", i."Work phone 1",
-              i."Work phone 2", i."Daytime phone"
+              i."Work phone 2", i."Daytime phone",
+              s."Last name", s."First name", s."Mid init", s."LegalName", s."Birthdate", s."SSN", s."Sex",
+              sco."Company Name", spl."Employer Name", spl."Employer City", spl."Employer State",
+              spl."Employer ZIP", spl."Group Name"
        from "Ins Claim Info" c
        left join "Ins Co Info" co on co."Insurance Co ID" = c."Main Ins Co ID"
        left join "Ins Plan Info" pl on pl."Ins Plan ID" = c."Main Ins Plan ID" and pl."Ins Co ID" = c."Main Ins Co ID"
        left join "Employee List" e on e."Employee ID" = c."Billing Dr Emp ID"
        left join "Patient File" pf on pf."Person ID" = c."Patient person ID"
        left join "Person File" p on p."Person ID" = c."Patient person ID"
-       left join "Person File" i on i."Person ID" = c."Main ins person ID")",
+       left join "Person File" i on i."Person ID" = c."Main ins person ID"
+       left join "Person File" s on s."Person ID" = c."Second Ins person ID"
+       left join "Ins Co Info" sco on sco."Insurance Co ID" = c."Second Ins co ID"
+       left join "Ins Plan Info" spl on spl."Ins Plan ID" = c."Second Ins Plan ID" and spl."Ins Co ID" = c."Second Ins co ID"
+       where c."Claim status" = 1)",
     R"(select t."Medical Code", t."Description", l."Service date", l."Tooth number", l."Tooth surfaces",
-              l."Quadrant", l."Total amount"
-       from "Ins Claim Info" c
-       inner join "Ledger History" l on l."Prim Submit ID" = c."Submit ID" and l."Patient Persion ID" = c."Patient person ID"
-       inner join "Tx Code Defs" t on t."Tx Code ID" = l."Tx Code ID"
-       where c."Submission type" <> 2)",
+              l."Quadrant", l."Total amount", l."Patient Persion ID"
+       from "Ledger History" l inner join "Tx Code Defs" t on t."Tx Code ID" = l."Tx Code ID"
+       where l."Prim Submit ID" in (select "Submit ID" from "Ins Claim Info" where "Claim status" = 1 and "Submission type" <> 2)
+          or l."Secd Submit ID" in (select "Submit ID" from "Ins Claim Info" where "Claim status" = 1 and "Submission type" <> 2))",
     R"(select t."Medical Code", t."Description", d."Tooth number", d."Tooth surfaces", d."Quadrant", d."Amount"
-       from "Ins Claim Info" c
-       inner join "Tx Plan Details" d on d."Prim Submit ID" = c."Submit ID"
-       inner join "Tx Code Defs" t on t."Tx Code ID" = d."Tx Code ID"
-       where c."Submission type" = 2)",
+       from "Tx Plan Details" d inner join "Tx Code Defs" t on t."Tx Code ID" = d."Tx Code ID"
+       where d."Prim Submit ID" in (select "Submit ID" from "Ins Claim Info" where "Claim status" = 1 and "Submission type" = 2)
+          or d."Secd Submit ID" in (select "Submit ID" from "Ins Claim Info" where "Claim status" = 1 and "Submission type" = 2))",
     R"(select "Address 1", "Address 2", "City", "State", "ZIP", "Phone" from "Practice Info" where Name is not null)",
 };
 
-// Three claims whose middle initial (a one-character column) holds 100 KB:
-// the extractor must not pay for what the page cannot show.
-double runLongValues(PracticeDb& db, testing_support::TempFolder& folder)
+// The claim list's rows with their carrier names, read set-based.
+const char* const kListAnchor[] = {
+    R"(select c."Submit ID", c."Submitted Date", c."Submission type", c."Patient person ID", c."Claim status",
+              c."PatientLname", c."PatientFname", co."Company Name"
+       from "Ins Claim Info" c left join "Ins Co Info" co on co."Insurance Co ID" = c."Main Ins Co ID"
+       where (c."submitted Date" > '2004-01-01') and (c."Claim status" = 1 or c."Claim status" = 2)
+         and (c."Submission type" = 1 or c."Submission type" = 2)
+       order by c."submitted Date", c."PatientLname", c."PatientFname")",
+};
+
+void check(bool ok, const QSqlQuery& query, const QString& what)
 {
-    db.reset();
-    db.addStandardClaim();
-    db.exec(R"(update "Person File" set "Mid init" = ')" + QString(100 * 1024, 'Q') + "'");
-    folder.write("select.txt", "123\r\n123\r\n123\r\n");
-    return runExtractor(folder, "c");
+    if (ok) return;
+    std::cerr << what.toStdString() << ": " << query.lastError().text().toStdString() << "\n";
+    std::exit(2);
+}
+
+QSqlDatabase openDataSource()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"));
+    db.setDatabaseName(QString::fromLatin1(qddata::kConnectionString));
+    if (!db.open()) {
+        std::cerr << "cannot open the data source: " << db.lastError().text().toStdString() << "\n";
+        std::exit(2);
+    }
+    return db;
+}
+
+void generate(qint64 claims, qint64 history)
+{
+    QSqlDatabase db = openDataSource();
+    QSqlQuery query(db);
+    for (const char* table : kSchema) check(query.exec(QString::fromLatin1(table)), query, table);
+    check(query.exec("BEGIN"), query, "BEGIN");
+    for (const QString& sql : generation(claims, history)) check(query.exec(sql), query, sql);
+    check(query.exec("COMMIT"), query, "COMMIT");
+    for (const char* index : testing_support::kPracticeIndexes) check(query.exec(QString::fromLatin1(index)), query, index);
+    check(query.exec("ANALYZE"), query, "ANALYZE");
+}
+
+// The anchor's own process: reads every column of every row as text.
+int readAnchor(const QString& which)
+{
+    QSqlDatabase db = openDataSource();
+    qint64 rows = 0;
+    const auto run = [&](const char* sql) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        check(query.exec(QString::fromLatin1(sql)), query, sql);
+        const int columns = query.record().count();
+        while (query.next()) {
+            for (int c = 0; c < columns; ++c) query.value(c).toString();
+            ++rows;
+        }
+    };
+    if (which == QStringLiteral("claims"))
+        for (const char* sql : kClaimsAnchor) run(sql);
+    else
+        for (const char* sql : kListAnchor) run(sql);
+    std::cout << rows << "\n";
+    return 0;
+}
+
+struct Timed {
+    double seconds = 0;
+    QByteArray output;
+};
+
+QString qddataProgram()
+{
+    return qEnvironmentVariable("QDDATA", QStringLiteral(ZELT_PROGRAM_DIR "/qddata"));
+}
+
+Timed timedProcess(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::cerr << program.toStdString() << " failed\n";
+        std::exit(2);
+    }
+    return {timer.nsecsElapsed() / 1e9, process.readAllStandardOutput()};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::cerr << "cannot write " << path.toStdString() << "\n";
+        std::exit(2);
+    }
+}
+
+// Starts the anchor, then qddata for `action` in the working folder (the
+// claims request marks what it sent, the anchor reads the claims waiting).
+void compare(const char* what, const QString& folder, const QByteArray& action, const QString& anchor)
+{
+    const Timed theirs = timedProcess(QCoreApplication::applicationFilePath(), {QStringLiteral("--anchor"), anchor}, folder);
+    writeFile(folder + QStringLiteral("/actfile.txt"), action);
+    const Timed ours = timedProcess(qddataProgram(), {}, folder);
+    std::cout << what << ": ours " << ours.seconds << " s, anchor (" << theirs.output.trimmed().constData()
+              << " rows, set-based) " << theirs.seconds << " s, ratio " << ours.seconds / theirs.seconds << "\n";
 }
 
 } // namespace
@@ -163,32 +285,53 @@ double runLongValues(PracticeDb& db, testing_support::TempFolder& folder)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    PracticeDb& db = PracticeDb::instance();
-    db.reset();
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--anchor")) return readAnchor(args[2]);
+    const qint64 claims = args.size() > 1 ? args[1].toLongLong() : 2000;
+    const qint64 history = args.size() > 2 ? args[2].toLongLong() : 400000;
+    if (claims < 10 || history < 0) {
+        std::cerr << "usage: qddata_bench [CLAIMS (10 or more)] [HISTORY_ROWS]\n";
+        return 2;
+    }
+
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    writeFile(folder + QStringLiteral("/odbc.ini"),
+              "[MyData]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(folder) + "/practice.db\nTimeout=5000\n");
+    qputenv("ODBCINI", QFile::encodeName(folder + QStringLiteral("/odbc.ini")));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QElapsedTimer timer;
     timer.start();
-    generate(db);
-    std::cout << "generated " << kClaims << " claims in " << timer.elapsed() / 1000.0 << " s\n";
+    generate(claims, history);
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    std::cout << "generated " << claims << " claims and " << history << " earlier ledger entries, analysed, in "
+              << timer.elapsed() / 1000.0 << " s\n";
 
-    testing_support::TempFolder folder;
-    const double listSeconds = runExtractor(folder, "p");
-    std::cout << "list request (p): " << listSeconds << " s, " << folder.read("batch.txt").count('\n') << " lines\n";
-
-    qint64 anchorRows = 0;
-    const double anchorSeconds = plainRead(kAnchorStatements, anchorRows);
-
+    compare("claim list (p)", folder, "p", QStringLiteral("list"));
     QByteArray selection;
-    for (int i = 1; i <= kClaims; ++i) selection += QByteArray::number(i) + "\r\n";
-    folder.write("select.txt", selection);
-    const double extractSeconds = runExtractor(folder, "c");
-    const auto decoded = testing_support::decodeClaimFile(folder.read("ecsfile.txt"), common::HeaderStyle::Masked);
-    std::cout << "claims request (c): " << decoded.pages.size() << " pages decoded, "
-              << db.count(R"(select 1 from "Ins Claim Info" where "Claim status" = 2)") << " marked sent, "
-              << folder.read("ecsfile.txt").size() << " bytes\n";
-    std::cout << "claims request of " << kClaims << " claims: ours " << extractSeconds << " s, anchor (one set-based read, "
-              << anchorRows << " rows) " << anchorSeconds << " s, ratio " << extractSeconds / anchorSeconds << "\n";
+    for (qint64 i = 1; i <= claims; ++i) selection += QByteArray::number(i) + "\r\n";
+    writeFile(folder + QStringLiteral("/select.txt"), selection);
+    compare("claims request (c)", folder, "c", QStringLiteral("claims"));
+    const QByteArray report = [&] {
+        QFile file(folder + QStringLiteral("/report.zlt"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    std::cout << "  " << report.count('\n') << " claims reported, " << QFileInfo(folder + "/ecsfile.txt").size()
+              << " bytes of claim file\n";
 
-    const double longValueSeconds = runLongValues(db, folder);
-    std::cout << "three claims with a 100 KB value in a one-character column: " << longValueSeconds << " s\n";
+    // Three claims whose patients' middle initial (a one-character column)
+    // holds 100 KB: the extractor must not pay for what the page cannot show.
+    {
+        QSqlDatabase db = openDataSource();
+        QSqlQuery query(db);
+        check(query.exec(QStringLiteral(R"(update "Person File" set "Mid init" = '%1' where "Person ID" <= 100003)")
+                             .arg(QString(100 * 1024, QLatin1Char('Q')))),
+              query, "long values");
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    writeFile(folder + QStringLiteral("/select.txt"), "1\r\n2\r\n3\r\n");
+    writeFile(folder + QStringLiteral("/actfile.txt"), "c");
+    const Timed longValues = timedProcess(qddataProgram(), {}, folder);
+    std::cout << "three claims with a 100 KB value in a one-character column: " << longValues.seconds << " s\n";
     return 0;
 }
