@@ -10,13 +10,13 @@
 #include "platform/whole_file.h"
 #include "qddata/claim_journal.h"
 #include "qddata/claim_page_fill.h"
+#include "qddata/claim_queue.h"
 #include "qddata/claim_queries.h"
 #include "qddata/status_writeback.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <deque>
 #include <optional>
 #include <set>
 
@@ -26,127 +26,10 @@ using namespace markers;
 
 namespace {
 
-// Longest Submit ID taken from select.txt; longer runs of digits are no key.
-constexpr int kMaxKeyDigits = 18;
-
-// How many claims of select.txt are read from the database at once.
-constexpr std::size_t kReadAheadClaims = 100;
-
 // A batch of claims is made durable with one sync and marked sent in one
 // transaction. Its bounds (this age, and a count the context gives) keep the
 // practice database's write lock short.
 constexpr qint64 kBatchMilliseconds = 1000;
-
-// Reads select.txt one line at a time: the digits of the line, in order,
-// everything else skipped. A line of too many digits gives an invalid key.
-class SelectionReader {
-public:
-    explicit SelectionReader(QFile& file) : file_(file) {}
-
-    // nullopt at the end of the file; an empty text for a line without digits.
-    std::optional<QString> nextId()
-    {
-        char c = 0;
-        if (!file_.getChar(&c)) return std::nullopt;
-        QString digits;
-        bool tooLong = false;
-        do {
-            if (c == '\n') break;
-            if (c >= '0' && c <= '9') {
-                if (digits.size() < kMaxKeyDigits) digits.append(QLatin1Char(c));
-                else tooLong = true;
-            }
-        } while (file_.getChar(&c));
-        return tooLong ? QStringLiteral("too long: ") + digits : digits;
-    }
-
-private:
-    QFile& file_;
-};
-
-// The Submit IDs of select.txt, a stretch at a time, each stretch read
-// ahead from the database. An empty line ends the selection. A claim is
-// taken once per request, and never when it is marked sent already (a
-// second window of the front end may still list it): such claims are
-// passed over and collected for the request to say.
-class ClaimQueue {
-public:
-    ClaimQueue(QFile& selection, ClaimReader& reader, PracticeDatabase& db, const ExtractorContext& context,
-               const std::set<qint64>& carriedOver)
-        : selection_(selection), reader_(reader), db_(db), context_(context), carriedOver_(carriedOver)
-    {
-    }
-
-    std::optional<QString> next()
-    {
-        if (ahead_.empty()) readAhead();
-        if (ahead_.empty()) return std::nullopt;
-        QString id = ahead_.front();
-        ahead_.pop_front();
-        return id;
-    }
-
-    const QStringList& alreadySent() const { return alreadySent_; }
-    const QStringList& namedTwice() const { return namedTwice_; }
-
-private:
-    // The next ids of select.txt, each with its key when it has one.
-    std::vector<std::pair<QString, std::optional<qint64>>> readIds()
-    {
-        std::vector<std::pair<QString, std::optional<qint64>>> ids;
-        while (!ended_ && ids.size() < kReadAheadClaims) {
-            const auto id = selection_.nextId();
-            if (!id || id->isEmpty()) {
-                ended_ = true;
-                break;
-            }
-            ids.emplace_back(*id, wholeNumber(*id));
-        }
-        return ids;
-    }
-
-    void readAhead()
-    {
-        const auto ids = readIds();
-        if (ids.empty()) return;
-        QList<qint64> keys;
-        for (const auto& [id, key] : ids)
-            if (key) keys << *key;
-        try {
-            const std::set<qint64> sent = claimsMarkedSent(db_, keys);
-            keys.clear();
-            for (const auto& [id, key] : ids) {
-                if (key && !taken_.insert(*key).second) {
-                    namedTwice_ << id;
-                    continue;
-                }
-                if (key && carriedOver_.contains(*key)) continue;
-                if (key && sent.contains(*key)) {
-                    alreadySent_ << id;
-                    continue;
-                }
-                ahead_.push_back(id);
-                if (key) keys << *key;
-            }
-            reader_.readAhead(keys);
-        } catch (const DatabaseError& error) {
-            context_.fail(QStringLiteral("Claims from %1 on were not sent: %2").arg(ids.front().first, error.description()));
-            throw;
-        }
-    }
-
-    SelectionReader selection_;
-    ClaimReader& reader_;
-    PracticeDatabase& db_;
-    const ExtractorContext& context_;
-    const std::set<qint64>& carriedOver_;
-    std::deque<QString> ahead_;
-    std::set<qint64> taken_;
-    QStringList alreadySent_;
-    QStringList namedTwice_;
-    bool ended_ = false;
-};
-
 
 // The claims written since the last sync, waiting to be marked sent.
 struct Batch {
