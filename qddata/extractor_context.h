@@ -49,13 +49,15 @@ struct ExtractorContext {
     std::shared_ptr<QStringList> notes = std::make_shared<QStringList>();
 
     // How the claims request makes its files durable (fdatasync when
-    // empty) and how many claims it makes durable and marks sent at once;
-    // tests change both.
+    // empty) and closes them (close when empty); a failing call is said and
+    // takes back what it did not make durable.
     std::function<int(int fd)> syncCall = nullptr;
-    std::size_t claimsPerBatch = 1000;
-    // How the claims request closes its files (close when empty), and
-    // what it calls at each step; tests change both.
     std::function<int(int fd)> closeCall = nullptr;
+    // How many claims one sync makes durable and one short transaction
+    // marks sent: the bound on the practice database's write lock.
+    std::size_t claimsPerBatch = 1000;
+    // Called as the request reaches each step of its end, so that what a
+    // stop between two steps leaves behind can be looked at step by step.
     std::function<void(RequestStep)> reached = nullptr;
 
     // One of the program's fixed lines, on standard output.
