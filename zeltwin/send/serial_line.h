@@ -73,6 +73,10 @@ public:
 
     // True once the far side has gone away (a pty whose other end closed).
     bool hungUp() const { return hungUp_; }
+    // Looks at the line itself while a program owns it and our reader stands
+    // aside: a hang-up of the device, or the DCD status line dropping after
+    // `carrierWasUp`, ends the call (hangUp() is emitted). True when so.
+    bool checkCallLost(bool carrierWasUp);
 
     // The open descriptor, for handing the line to a child process.
     int descriptor() const { return fd_; }
@@ -93,8 +97,11 @@ signals:
     // New bytes arrived (`bytes` is just this chunk, already in the buffer).
     void received(const QByteArray& bytes);
     void readyRead();
-    // The device reported a hang-up (the far end closed).
+    // The device reported a hang-up (the far end closed), or the carrier
+    // went while a program owned the line.
     void hangUp();
+    // `bytes` of our output went to the device.
+    void written(qint64 bytes);
 
 private:
     void onReadable();

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -21,6 +24,21 @@ constexpr int kProgressMilliseconds = 100;
 // A program whose batch is complete ends at once; one that does not is
 // ended after this long.
 constexpr int kClosingMilliseconds = 1000;
+// What a program says waits in a pipe no larger than a serial port's own
+// output buffer.
+constexpr int kOutputPipeBytes = 4096;
+constexpr int kOutputChunk = 4096;
+
+// The environment of a transfer program: its messages in the C locale,
+// whatever the user's language, as they are read here.
+QProcessEnvironment untranslatedEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    return env;
+}
 
 // The value after `key` in a progress line ("Bytes Sent:  1024/ 300000").
 std::optional<qint64> numberAfter(const QByteArray& line, const QByteArray& key)
@@ -60,17 +78,19 @@ TransferJob::~TransferJob()
         process_.kill();
         process_.waitForFinished(kKillWaitMilliseconds);
     }
+    closeOutputPipe();
 }
 
 void TransferJob::startSend(Protocol protocol, int lineFd, int baud, const QStringList& files)
 {
     sending_ = true;
+    lineBytesPerSecond_ = std::max(1, baud / 10);
     protocol_ = protocol;
     for (const QString& f : files) sendFiles_.append(QFileInfo(f).absoluteFilePath());
     if (protocol == Protocol::ZModem) {
         piped_ = true;
-        start(programs_.zmodemSend, QStringList{QStringLiteral("-b"), QStringLiteral("-vv")} + sendFiles_, lineFd,
-              LineAccess::OutputOnly);
+        start(programs_.zmodemSend, QStringList{QStringLiteral("-b"), QStringLiteral("-vv")} + sendFiles_, -1,
+              LineAccess::ThroughUs);
     } else {
         const QStringList args{QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(lineFd),
                                QStringLiteral("-b"), QString::number(baud), QStringLiteral("-i"),
@@ -83,12 +103,12 @@ void TransferJob::startSend(Protocol protocol, int lineFd, int baud, const QStri
 void TransferJob::startReceive(Protocol protocol, int lineFd, int baud, const QString& stagingFolder)
 {
     sending_ = false;
+    lineBytesPerSecond_ = std::max(1, baud / 10);
     protocol_ = protocol;
     staging_ = stagingFolder;
     process_.setWorkingDirectory(stagingFolder);
     if (protocol == Protocol::ZModem) {
         piped_ = true;
-        connect(&process_, &QProcess::readyReadStandardOutput, this, &TransferJob::onOutput);
         start(programs_.zmodemReceive, {QStringLiteral("-b"), QStringLiteral("-u"), QStringLiteral("-vv")}, -1,
               LineAccess::ThroughUs);
     } else {
@@ -103,25 +123,72 @@ void TransferJob::start(const QString& program, const QStringList& arguments, in
 {
     process_.setProgram(program);
     process_.setArguments(arguments);
+    process_.setProcessEnvironment(untranslatedEnvironment());
     // Standard input stays a pipe from us where the job is fed.
     if (!piped_) process_.setStandardInputFile(QProcess::nullDevice());
-    if (access != LineAccess::ThroughUs) process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    if (access == LineAccess::ThroughUs && !openOutputPipe()) {
+        QTimer::singleShot(0, this, [this] { end(false); });
+        return;
+    }
     const int fd = access == LineAccess::ThroughUs ? -1 : lineFd;
-    const bool lineOnStdout = access == LineAccess::OutputOnly;
+    const int output = outputWrite_;
     // Runs in the child between fork and exec: only async-signal-safe calls.
     const pid_t parent = ::getpid();
-    process_.setChildProcessModifier([fd, lineOnStdout, parent] {
+    process_.setChildProcessModifier([fd, output, parent] {
         // The program dies with us, whatever ends us: left running it would
         // hold the line and the modem's lock.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
-        if (fd < 0) return; // the line stays with us
-        if (lineOnStdout) ::dup2(fd, STDOUT_FILENO);
-        else ::fcntl(fd, F_SETFD, 0); // the program opens the line by its number
+        if (output >= 0) ::dup2(output, STDOUT_FILENO);
+        if (fd >= 0) ::fcntl(fd, F_SETFD, 0); // the program opens the line by its number
     });
-    sinceActivity_.start();
+    sinceStart_.start();
+    lastActivityMs_ = 0;
     ticker_.start();
     process_.start();
+    // The program holds its own copy of the pipe's writing end.
+    if (outputWrite_ >= 0) ::close(outputWrite_);
+    outputWrite_ = -1;
+}
+
+bool TransferJob::openOutputPipe()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    outputRead_ = ends[0];
+    outputWrite_ = ends[1];
+    // Small, so that a sender gets no further ahead of the line than a
+    // port's buffer would let it; a system that refuses keeps its default.
+    ::fcntl(outputWrite_, F_SETPIPE_SZ, kOutputPipeBytes);
+    ::fcntl(outputRead_, F_SETFL, ::fcntl(outputRead_, F_GETFL) | O_NONBLOCK);
+    outputNotifier_ = new QSocketNotifier(outputRead_, QSocketNotifier::Read, this);
+    outputNotifier_->setEnabled(!outputHeld_);
+    connect(outputNotifier_, &QSocketNotifier::activated, this, [this] { readOutput(false); });
+    return true;
+}
+
+void TransferJob::closeOutputPipe()
+{
+    delete outputNotifier_;
+    outputNotifier_ = nullptr;
+    if (outputRead_ >= 0) ::close(outputRead_);
+    if (outputWrite_ >= 0) ::close(outputWrite_);
+    outputRead_ = outputWrite_ = -1;
+}
+
+void TransferJob::setOutputHeld(bool held)
+{
+    outputHeld_ = held;
+    if (outputNotifier_) outputNotifier_->setEnabled(!held);
+}
+
+void TransferJob::noteLineActivity(qint64 bytes)
+{
+    if (!sinceStart_.isValid()) return;
+    const qint64 now = sinceStart_.elapsed();
+    lastActivityMs_ = now;
+    if (bytes > 0) lineBusyUntilMs_ = std::max(lineBusyUntilMs_, now) + bytes * 1000 / lineBytesPerSecond_;
 }
 
 qsizetype TransferJob::feed(const QByteArray& fromLine)
@@ -135,12 +202,24 @@ qsizetype TransferJob::feed(const QByteArray& fromLine)
     return taken;
 }
 
-void TransferJob::onOutput()
+// What the program said: one chunk while the line takes it, or everything
+// that is left once the program has ended.
+void TransferJob::readOutput(bool all)
 {
-    const QByteArray bytes = process_.readAllStandardOutput();
-    if (bytes.isEmpty()) return;
-    emit output(bytes);
-    if (!batchComplete_ && batchEnd_.oursAnswered(bytes)) sayOverAndOut();
+    if (outputRead_ < 0) return;
+    char chunk[kOutputChunk];
+    for (;;) {
+        const ssize_t n = ::read(outputRead_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) closeOutputPipe(); // the program has closed its end
+            return;
+        }
+        const QByteArray bytes(chunk, static_cast<int>(n));
+        emit output(bytes);
+        if (!batchComplete_ && batchEnd_.oursAnswered(bytes)) sayOverAndOut();
+        if (!all) return;
+    }
 }
 
 // The sender's own "over and out" may never come: every file is complete,
@@ -264,6 +343,9 @@ qint64 TransferJob::ioCounter() const
     return numberAfter(text, "rchar:").value_or(-1);
 }
 
+// Stalled: nothing moved on the line, and the program read nothing, for
+// the whole limit. What went out keeps the line busy while it is carried,
+// so a sender the line holds back is not taken for a stuck one.
 void TransferJob::onTick()
 {
     if (!isRunning()) return;
@@ -271,17 +353,19 @@ void TransferJob::onTick()
     // Without /proc the reported progress has to do.
     const qint64 readSoFar = ioCounter();
     const qint64 io = readSoFar >= 0 ? readSoFar : currentBytes_;
+    const qint64 now = sinceStart_.elapsed();
     if (io != lastIo_) {
         lastIo_ = io;
-        sinceActivity_.restart();
+        lastActivityMs_ = now;
     }
-    if (sinceActivity_.elapsed() >= qint64(stallSeconds_) * 1000) abort();
+    const qint64 quietSince = std::max(lastActivityMs_, lineBusyUntilMs_);
+    if (now - quietSince >= qint64(stallSeconds_) * 1000) abort();
 }
 
 void TransferJob::onExited(int exitCode, QProcess::ExitStatus status)
 {
     onStderr();
-    if (piped_) onOutput(); // its last answers still go out
+    if (piped_) readOutput(true); // its last answers still go out
     const bool ok = (status == QProcess::NormalExit && exitCode == 0) || batchComplete_;
     if (ok) {
         scanStaging();

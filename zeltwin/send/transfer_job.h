@@ -5,11 +5,15 @@
 // complete. A program that is missing, fails, is killed or stalls ends the
 // job as failed, and the job never leaves a program running.
 //
-// A ZModem program does not read the line itself: the caller feeds it the
-// line's bytes (and, for a receive, writes what it answers), so that the job
+// A ZModem program does not touch the line itself: the caller feeds it the
+// line's bytes and writes what it says (see output()), so that the job
 // stops taking input once the batch is over, ends the program at once rather
 // than leave it on the line waiting for the far side's last bytes, and no
-// program of ours takes or flushes the host's next text.
+// program of ours takes or flushes the host's next text. What the program
+// says waits in a small pipe while the caller holds its output back: a
+// sender is then held back by the line as it would be on the port itself.
+//
+// Every program runs with the C locale for its messages: they are read here.
 
 #include "zmodem_batch_end.h"
 
@@ -19,6 +23,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+
+class QSocketNotifier;
 
 namespace zeltwin {
 
@@ -40,8 +46,14 @@ public:
     void startSend(Protocol protocol, int lineFd, int baud, const QStringList& files);
     void startReceive(Protocol protocol, int lineFd, int baud, const QString& stagingFolder);
 
-    // A job with no sign of life for this long is killed.
+    // A job with nothing moving on the line for this long is killed.
     void setStallSeconds(int seconds) { stallSeconds_ = seconds; }
+    // The caller's account of the line: `bytes` went out on it (0: bytes
+    // came in). What went out keeps the line busy for as long as it takes
+    // at the line's speed.
+    void noteLineActivity(qint64 bytes);
+    // While held, what the program says stays with it (a ZModem job).
+    void setOutputHeld(bool held);
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
     qint64 processId() const { return process_.processId(); }
     // Ends the job now as failed.
@@ -60,18 +72,19 @@ signals:
     // `stagedPath`: where a received file waits; empty for a sent file.
     void fileFinished(const QString& name, const QString& stagedPath);
     void finished(bool ok);
-    // Bytes the job's program sends to the far side (a ZModem receive).
+    // Bytes the job's program sends to the far side (ZModem).
     void output(const QByteArray& toLine);
 
 private:
     // How the program reaches the line.
     enum class LineAccess {
         ByNumber,   // opens the line by its descriptor number (Kermit)
-        OutputOnly, // writes on the line, reads what we feed it (ZModem send)
-        ThroughUs,  // reads what we feed it, writes to us (ZModem receive)
+        ThroughUs,  // reads what we feed it, writes to us (ZModem)
     };
     void start(const QString& program, const QStringList& arguments, int lineFd, LineAccess access);
-    void onOutput();
+    bool openOutputPipe();
+    void closeOutputPipe();
+    void readOutput(bool all);
     void sayOverAndOut();
     void completeBatch();
     void onStderr();
@@ -89,8 +102,16 @@ private:
     TransferPrograms programs_;
     QProcess process_;
     QTimer ticker_;
-    QElapsedTimer sinceActivity_;
+    QElapsedTimer sinceStart_;
+    qint64 lastActivityMs_ = 0;
+    // When what went out on the line has been carried, at the line's speed.
+    qint64 lineBusyUntilMs_ = 0;
+    qint64 lineBytesPerSecond_ = 960;
     qint64 lastIo_ = -1;
+    int outputRead_ = -1; // our end of the program's standard output
+    int outputWrite_ = -1;
+    QSocketNotifier* outputNotifier_ = nullptr;
+    bool outputHeld_ = false;
     int stallSeconds_ = 60;
     bool sending_ = false;
     Protocol protocol_ = Protocol::ZModem;
