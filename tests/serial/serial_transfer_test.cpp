@@ -2,6 +2,7 @@
 // kermit on the far end of a pty pair.
 
 #include "far_side.h"
+#include "throttled_relay.h"
 #include "support/small_disk.h"
 #include "support/pty_pair.h"
 #include "support/temp_folder.h"
@@ -471,4 +472,29 @@ TEST_F(TransferFixture, AReportCutShortByAFullDownloadDiskFailsTheDownload)
     EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusFailed);
     far.wait(15000);
     EXPECT_FALSE(QFileInfo::exists(disk.file(QStringLiteral("Reports/ABCR1"))));
+}
+
+// At the line's real speed an upload outlasts the stall limit many times
+// over; the line is busy all the while, so the transfer goes through. The
+// limit is scaled down with the file.
+TEST_P(TransferByProtocol, AnUploadSlowerThanTheStallLimitGoesThroughAThrottledLine)
+{
+    constexpr int kLineBytesPerSecond = 960; // 9600 bit/s
+    ThrottledRelay relay(pty.master(), kLineBytesPerSecond);
+    ASSERT_TRUE(relay.ok());
+    const QByteArray content = randomBytes(3500, 21);
+    const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), content);
+    FarSide far(relay.farMaster(), theirs.path());
+    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.receiveKermit();
+    else far.receiveZModem();
+
+    terminal.setStallSeconds(1);
+    terminal.setTransferProtocol(GetParam().protocol);
+    QElapsedTimer took;
+    took.start();
+    terminal.setSendFile(path);
+    EXPECT_EQ(waitTransferDone(&far, 30000), SerialTerminal::kStatusDone);
+    EXPECT_GT(took.elapsed(), 3000) << "the line carried the file at its speed";
+    EXPECT_EQ(far.wait(15000), 0);
+    EXPECT_EQ(theirs.read(QStringLiteral("CLAIMS.ABC")), content);
 }
