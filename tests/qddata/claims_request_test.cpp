@@ -3,6 +3,8 @@
 #include "qddata/claims_request.h"
 #include "support/small_disk.h"
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 using common::ClaimPage;
@@ -299,7 +301,9 @@ TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
     EXPECT_EQ(markedSent(), ids(1, 4));
     EXPECT_EQ(decodedPages().size(), 4u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 4);
-    EXPECT_TRUE(consoleLines().contains("Unable to write esclaim.txt: Input/output error. Claims 5 to 8 were not sent"))
+    // The system's own words for the error, in the user's language.
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    EXPECT_TRUE(consoleLines().contains("Unable to write esclaim.txt: " + ioError + ". Claims 5 to 8 were not sent"))
         << console.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
 }
