@@ -480,9 +480,9 @@ TEST_F(WholeSession, AtNineThousandSixHundredBitsASecondAnUploadOutlastsTheStall
     }
 }
 
-// The carrier goes while a transfer's data flows (the modem hangs up its
-// end of the line). The transfer and the session end at once, whichever
-// program owns the line, and the window is usable again.
+// The carrier goes while a transfer's data flows: the modem says NO
+// CARRIER, or the line itself hangs up. The transfer and the session end at
+// once, whichever protocol runs, and the window is usable again.
 TEST_F(WholeSession, ACarrierLostDuringATransferEndsTheSessionAtOnce)
 {
     testing_support::TempFolder extra;
@@ -490,18 +490,21 @@ TEST_F(WholeSession, ACarrierLostDuringATransferEndsTheSessionAtOnce)
     struct Case {
         const char* protocol;
         const char* step;
+        const char* dropMode;
         bool uploaded;
     };
-    const Case cases[] = {{"KERMIT", "upload-data", false},
-                          {"KERMIT", "download-data", true},
-                          {"ZMODEM", "upload-data", false},
-                          {"ZMODEM", "download-data", true}};
+    const Case cases[] = {{"KERMIT", "upload-data", "nocarrier", false},
+                          {"KERMIT", "download-data", "nocarrier", true},
+                          {"KERMIT", "upload-data", "close", false},
+                          {"ZMODEM", "upload-data", "nocarrier", false},
+                          {"ZMODEM", "download-data", "nocarrier", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.protocol) + " " + c.step);
+        const std::string name = std::string(c.protocol) + " " + c.step + " " + c.dropMode;
+        SCOPED_TRACE(name);
         QElapsedTimer took;
         took.start();
         const Outcome out = run({.protocol = c.protocol},
-                                {.options = {"--line-rate", "960", "--drop-at", c.step, "--drop-mode", "close",
+                                {.options = {"--line-rate", "960", "--drop-at", c.step, "--drop-mode", c.dropMode,
                                              "--report", bigReport}});
         const qint64 endedMs = took.elapsed();
         const std::string log = out.hostLog.toStdString();
@@ -510,7 +513,7 @@ TEST_F(WholeSession, ACarrierLostDuringATransferEndsTheSessionAtOnce)
         // The emulator starts a little after the clock above: the figure
         // errs on the long side.
         const qint64 dropToUsableMs = endedMs - dropMs;
-        std::cout << c.protocol << " " << c.step << ": " << dropToUsableMs << " ms from the drop to a usable window\n";
+        std::cout << name << ": " << dropToUsableMs << " ms from the drop to a usable window\n";
         EXPECT_LT(dropToUsableMs, 5000);
         EXPECT_TRUE(item("SendClaims")->isEnabled());
         EXPECT_FALSE(state().InSession);

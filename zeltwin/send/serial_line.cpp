@@ -328,18 +328,23 @@ bool SerialLine::checkCallLost(bool carrierWasUp)
 {
     if (!isOpen()) return false;
     if (hungUp_) return true;
-    // No events asked for: only a hang-up or an error wakes it, and the
-    // input stays for the program that owns the line.
+    // No events asked for: only a hang-up or an error counts.
     pollfd p { fd_, 0, 0 };
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) {
         markHungUp();
         emit hangUp();
         return true;
     }
-    int status = 0;
-    if (!carrierWasUp || ioctl(fd_, TIOCMGET, &status) != 0 || (status & TIOCM_CD)) return false;
+    if (!carrierWasUp || carrierDetect()) return false;
     emit hangUp();
     return true;
+}
+
+void SerialLine::unread(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || !isOpen()) return;
+    input_.prepend(bytes);
+    emit readyRead();
 }
 
 bool SerialLine::setDtr(bool on)

@@ -58,6 +58,8 @@ public:
     // complete line waits.
     QByteArray readLine();
     QByteArray peek() const { return input_; }
+    // Puts bytes taken from the line back in front of what waits.
+    void unread(const QByteArray& bytes);
 
     // Whether the device reports modem status lines (a real port does, a pty
     // does not).
@@ -73,9 +75,9 @@ public:
 
     // True once the far side has gone away (a pty whose other end closed).
     bool hungUp() const { return hungUp_; }
-    // Looks at the line itself while a program owns it and our reader stands
-    // aside: a hang-up of the device, or the DCD status line dropping after
-    // `carrierWasUp`, ends the call (hangUp() is emitted). True when so.
+    // Looks at the line itself: a hang-up of the device, or the carrier
+    // going after `carrierWasUp`, ends the call (hangUp() is emitted). True
+    // when so.
     bool checkCallLost(bool carrierWasUp);
 
     // The open descriptor, for handing the line to a child process.

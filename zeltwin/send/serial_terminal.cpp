@@ -128,7 +128,7 @@ QByteArray SerialTerminal::input()
 void SerialTerminal::onReceived(const QByteArray& bytes)
 {
     if (job_) job_->noteLineActivity(0);
-    if (job_ && job_->takesLineInput()) {
+    if (job_) {
         // What the transfer does not take is the host's next text.
         line_.read(job_->feed(line_.peek()));
         return;
@@ -260,26 +260,23 @@ void SerialTerminal::launchTransfer()
     connect(job_.get(), &TransferJob::fileFinished, this, &SerialTerminal::onFileFinished);
     connect(job_.get(), &TransferJob::finished, this, &SerialTerminal::onTransferFinished);
     if (direction_ == Direction::Receive && protocol == Protocol::Kermit) line_.write(kKermitNakZero);
-    // A ZModem program reads and writes the line through us; Kermit gets
-    // the line.
-    if (protocol == Protocol::ZModem) connect(job_.get(), &TransferJob::output, this, &SerialTerminal::onJobOutput);
-    else line_.standAside();
+    // The program reads and writes the line through us.
+    connect(job_.get(), &TransferJob::output, this, &SerialTerminal::onJobOutput);
     carrierAtStart_ = line_.carrierDetect();
     callWatch_->start();
     line_.readAll(); // what came before the transfer belongs to no one now
     if (direction_ == Direction::Send) {
         const QStringList files = pendingSends_;
         pendingSends_.clear();
-        job_->startSend(protocol, line_.descriptor(), settings_.baud, files);
+        job_->startSend(protocol, settings_.baud, files);
     } else {
         staging_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("zelt-receive-XXXXXX")));
         if (!staging_->isValid()) {
             job_.reset();
-            line_.resume();
             endTransfer(false);
             return;
         }
-        job_->startReceive(protocol, line_.descriptor(), settings_.baud, staging_->path());
+        job_->startReceive(protocol, settings_.baud, staging_->path());
     }
 }
 
@@ -298,9 +295,8 @@ void SerialTerminal::onLineWritten(qint64 bytes)
     job_->setOutputHeld(line_.bytesToWrite() > 0);
 }
 
-// A call lost under a transfer ends the transfer at once: a program that
-// owns the line may take the modem's words off it, and would go on trying
-// to reach a far side that is no longer there.
+// A call lost under a transfer ends the transfer at once: the program
+// would go on trying to reach a far side that is no longer there.
 void SerialTerminal::watchCall()
 {
     if (!job_) {
@@ -354,10 +350,10 @@ void SerialTerminal::onTransferFinished(bool ok)
 {
     const bool zmodem = protocol_ != kProtocolKermit;
     const bool sending = direction_ == Direction::Send;
+    line_.unread(job_->takeUnread());
     job_.release()->deleteLater(); // we are inside its signal
     callWatch_->stop();
     staging_.reset();
-    line_.resume();
     if (zmodem) {
         // A stock sz often loses its closing "OO" as it exits (one ended
         // with its batch never said it), and a stock receiver then waits

@@ -5,13 +5,15 @@
 // complete. A program that is missing, fails, is killed or stalls ends the
 // job as failed, and the job never leaves a program running.
 //
-// A ZModem program does not touch the line itself: the caller feeds it the
-// line's bytes and writes what it says (see output()), so that the job
-// stops taking input once the batch is over, ends the program at once rather
-// than leave it on the line waiting for the far side's last bytes, and no
+// No program touches the line itself: the caller feeds it the line's bytes
+// and writes what it says (see output()). So the caller sees everything on
+// the line while a transfer runs, the modem's word of a lost carrier too; a
+// ZModem job stops taking input once the batch is over and ends the program
+// at once rather than leave it waiting for the far side's last bytes; and no
 // program of ours takes or flushes the host's next text. What the program
-// says waits in a small pipe while the caller holds its output back: a
-// sender is then held back by the line as it would be on the port itself.
+// says waits in a small pipe (Kermit: its own terminal) while the caller
+// holds its output back: a sender is then held back by the line as it
+// would be on the port itself.
 //
 // Every program runs with the C locale for its messages: they are read here.
 
@@ -42,9 +44,9 @@ public:
     explicit TransferJob(TransferPrograms programs, QObject* parent = nullptr);
     ~TransferJob() override;
 
-    // The line descriptor must stay open (and blocking) for the job's life.
-    void startSend(Protocol protocol, int lineFd, int baud, const QStringList& files);
-    void startReceive(Protocol protocol, int lineFd, int baud, const QString& stagingFolder);
+    // `baud`: the line's speed.
+    void startSend(Protocol protocol, int baud, const QStringList& files);
+    void startReceive(Protocol protocol, int baud, const QString& stagingFolder);
 
     // A job with nothing moving on the line for this long is killed.
     void setStallSeconds(int seconds) { stallSeconds_ = seconds; }
@@ -59,12 +61,12 @@ public:
     // Ends the job now as failed.
     void abort();
 
-    // Whether the job takes the line's input through feed() (ZModem)
-    // rather than reading the line itself.
-    bool takesLineInput() const { return piped_; }
     // Hands the job bytes from the line; how many leading ones it took.
     // The rest are not the transfer's and stay with the caller.
     qsizetype feed(const QByteArray& fromLine);
+    // Once the program has ended: line bytes it took through feed() but
+    // never read (Kermit), for the caller's next reader.
+    QByteArray takeUnread();
 
 signals:
     void fileStarted(const QString& name);
@@ -76,14 +78,13 @@ signals:
     void output(const QByteArray& toLine);
 
 private:
-    // How the program reaches the line.
-    enum class LineAccess {
-        ByNumber,   // opens the line by its descriptor number (Kermit)
-        ThroughUs,  // reads what we feed it, writes to us (ZModem)
-    };
-    void start(const QString& program, const QStringList& arguments, int lineFd, LineAccess access);
+    void begin(Protocol protocol, int baud, const QString& program, QStringList arguments);
+    bool openTerminal();
     bool openOutputPipe();
-    void closeOutputPipe();
+    void watchOutput(int fd);
+    void closeOutput();
+    void closeDescriptors();
+    void flushInput();
     void readOutput(bool all);
     void sayOverAndOut();
     void completeBatch();
@@ -108,8 +109,12 @@ private:
     qint64 lineBusyUntilMs_ = 0;
     qint64 lineBytesPerSecond_ = 960;
     qint64 lastIo_ = -1;
-    int outputRead_ = -1; // our end of the program's standard output
-    int outputWrite_ = -1;
+    int outputRead_ = -1; // where we read what the program says
+    int outputWrite_ = -1; // a ZModem program's standard output, until it has it
+    int terminal_ = -1;    // Kermit's terminal (we keep a copy)
+    int input_ = -1;       // where we write line bytes for Kermit
+    QByteArray pendingInput_;
+    QSocketNotifier* inputNotifier_ = nullptr;
     QSocketNotifier* outputNotifier_ = nullptr;
     bool outputHeld_ = false;
     int stallSeconds_ = 60;
@@ -124,7 +129,6 @@ private:
     QElapsedTimer sinceProgress_;
     QByteArray stderrLine_;
     bool ended_ = false;
-    bool piped_ = false;
     ZmodemBatchEnd batchEnd_;
     bool inputClosed_ = false;
     // Every file of the batch is through; the program only has its
