@@ -491,19 +491,20 @@ TEST_F(WholeSession, ACarrierLostDuringATransferEndsTheSessionAtOnce)
         const char* protocol;
         const char* step;
         const char* dropMode;
-        bool uploaded;
     };
-    const Case cases[] = {{"KERMIT", "upload-data", "nocarrier", false},
-                          {"KERMIT", "download-data", "nocarrier", true},
-                          {"KERMIT", "upload-data", "close", false},
-                          {"ZMODEM", "upload-data", "nocarrier", false},
-                          {"ZMODEM", "download-data", "nocarrier", true}};
+    // Downloads are tried from "reports only", which uploads nothing first.
+    const Case cases[] = {{"KERMIT", "upload-data", "nocarrier"},
+                          {"KERMIT", "download-data", "nocarrier"},
+                          {"KERMIT", "upload-data", "close"},
+                          {"ZMODEM", "upload-data", "nocarrier"},
+                          {"ZMODEM", "download-data", "nocarrier"}};
     for (const Case& c : cases) {
         const std::string name = std::string(c.protocol) + " " + c.step + " " + c.dropMode;
         SCOPED_TRACE(name);
         QElapsedTimer took;
         took.start();
-        const Outcome out = run({.protocol = c.protocol},
+        const bool upload = QByteArray(c.step) == "upload-data";
+        const Outcome out = run({.key = upload ? "SendClaims" : "mnuTools_3", .protocol = c.protocol},
                                 {.options = {"--line-rate", "960", "--drop-at", c.step, "--drop-mode", c.dropMode,
                                              "--report", bigReport}});
         const qint64 endedMs = took.elapsed();
@@ -517,7 +518,7 @@ TEST_F(WholeSession, ACarrierLostDuringATransferEndsTheSessionAtOnce)
         EXPECT_LT(dropToUsableMs, 5000);
         EXPECT_TRUE(item("SendClaims")->isEnabled());
         EXPECT_FALSE(state().InSession);
-        EXPECT_EQ(state().UploadSucceeded, c.uploaded) << log;
+        EXPECT_FALSE(state().UploadSucceeded) << log;
         EXPECT_FALSE(state().DownloadSucceeded) << log;
         EXPECT_EQ(window().PDQComm1().transferProcessId(), 0);
         EXPECT_FALSE(out.hostLog.contains(QStringLiteral("LOGOFF"))) << log;
