@@ -127,8 +127,8 @@ QByteArray SerialTerminal::input()
 
 void SerialTerminal::onReceived(const QByteArray& bytes)
 {
-    if (job_) job_->noteLineActivity(0);
     if (job_) {
+        job_->noteLineActivity(0);
         // What the transfer does not take is the host's next text.
         line_.read(job_->feed(line_.peek()));
         return;

@@ -290,7 +290,7 @@ void TransferJob::readOutput(bool all)
         }
         const QByteArray bytes(chunk, static_cast<int>(n));
         emit output(bytes);
-        if (!batchComplete_ && batchEnd_.oursAnswered(bytes)) sayOverAndOut();
+        if (protocol_ == Protocol::ZModem && !batchComplete_ && batchEnd_.oursAnswered(bytes)) sayOverAndOut();
         if (!all) return;
     }
 }
