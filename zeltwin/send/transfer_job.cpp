@@ -30,6 +30,9 @@ constexpr int kClosingMilliseconds = 1000;
 // output buffer.
 constexpr int kOutputPipeBytes = 4096;
 constexpr int kOutputChunk = 4096;
+// No device between us and the line holds more than this of our output:
+// what it took is carried within the time this takes at the line's speed.
+constexpr qint64 kDeviceBufferBytes = 64 * 1024;
 
 // The environment of a transfer program: its messages in the C locale,
 // whatever the user's language, as they are read here.
@@ -256,7 +259,9 @@ void TransferJob::noteLineActivity(qint64 bytes)
     if (!sinceStart_.isValid()) return;
     const qint64 now = sinceStart_.elapsed();
     lastActivityMs_ = now;
-    if (bytes > 0) lineBusyUntilMs_ = std::max(lineBusyUntilMs_, now) + bytes * 1000 / lineBytesPerSecond_;
+    if (bytes <= 0) return;
+    const qint64 carried = std::max(lineBusyUntilMs_, now) + bytes * 1000 / lineBytesPerSecond_;
+    lineBusyUntilMs_ = std::min(carried, now + kDeviceBufferBytes * 1000 / lineBytesPerSecond_);
 }
 
 qsizetype TransferJob::feed(const QByteArray& fromLine)
