@@ -32,11 +32,16 @@
 //                                       after the step's prompt
 //       [--garble STEP]                 the step's prompt arrives with three
 //                                       bytes changed by line noise
+//       [--line-rate BYTES]             a transfer's bytes pass at most this
+//                                       many a second each way, as a modem
+//                                       call at that speed carries them
 //       [--answer-timeout SECONDS] [--idle-timeout SECONDS]
 //       [--transfer-timeout SECONDS] [--calls N] [--log FILE]
 //
 // Steps (for --delay, --hold, --drop-at, --drop-after and --garble): logon password production submitter
-// menu protocol upload upload-result continue download download-result.
+// menu protocol upload upload-result continue download download-result;
+// for --drop-at also upload-data and download-data (the carrier drops once
+// the transfer's data flows).
 //
 // A terminal that closes its end of a pty is taken as DTR dropped: the call
 // ends and the modem waits for the line to open again.
@@ -87,6 +92,7 @@ struct Options {
     std::string dropAfter;
     std::string dropMode = "nocarrier";
     std::string garble;
+    int lineBytesPerSecond = 0; // 0: as fast as the pty takes them
     int answerTimeoutMs = 60000;
     int idleTimeoutMs = 120000;
     int transferTimeoutMs = 120000;
@@ -189,6 +195,7 @@ Options parseOptions(int argc, char** argv)
         else if (arg == "--drop-after") o.dropAfter = value();
         else if (arg == "--garble") o.garble = value();
         else if (arg == "--drop-mode") o.dropMode = value();
+        else if (arg == "--line-rate") o.lineBytesPerSecond = toInt(value(), "--line-rate");
         else if (arg == "--answer-timeout") o.answerTimeoutMs = secondsToMs(value(), arg.c_str());
         else if (arg == "--idle-timeout") o.idleTimeoutMs = secondsToMs(value(), arg.c_str());
         else if (arg == "--transfer-timeout") o.transferTimeoutMs = secondsToMs(value(), arg.c_str());
@@ -291,26 +298,30 @@ private:
 struct ChildResult {
     bool ok = false;
     std::string how;
+    bool dropped = false; // the carrier went while the data flowed
 };
+
+// What a transfer's program does when its data flows.
+enum class OnData { Continue, Abort, DropCarrier };
 
 class TransferRunner {
 public:
     TransferRunner(Line& line, const Options& options) : line_(line), options_(options) {}
 
     // rz or kermit -r into the upload folder.
-    ChildResult receive(char protocol, bool abortOnData)
+    ChildResult receive(char protocol, OnData onData)
     {
-        if (protocol == 'Z') return run({"rz", "-b", "-y", "-u", "-q", "-t", "100"}, options_.uploadDir, abortOnData);
-        return run(kermitArgs({"-w", "-r"}), options_.uploadDir, abortOnData);
+        if (protocol == 'Z') return run({"rz", "-b", "-y", "-u", "-q", "-t", "100"}, options_.uploadDir, onData);
+        return run(kermitArgs({"-w", "-r"}), options_.uploadDir, onData);
     }
 
     // sz or kermit -s of the waiting reports.
-    ChildResult send(char protocol, const std::vector<std::string>& files)
+    ChildResult send(char protocol, const std::vector<std::string>& files, OnData onData)
     {
         std::vector<std::string> args = protocol == 'Z' ? std::vector<std::string>{"sz", "-b", "-q", "-t", "100"}
                                                         : kermitArgs({"-s"});
         args.insert(args.end(), files.begin(), files.end());
-        return run(args, ".", false);
+        return run(args, ".", onData);
     }
 
 private:
@@ -323,7 +334,7 @@ private:
         return args;
     }
 
-    ChildResult run(std::vector<std::string> args, const std::string& dir, bool abortOnData)
+    ChildResult run(std::vector<std::string> args, const std::string& dir, OnData onData)
     {
         int master = -1, slave = -1;
         if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {false, "openpty failed"};
@@ -347,7 +358,7 @@ private:
             ::close(line_.fd());
             execChild(args, dir, onStdio ? slave : -1);
         }
-        const ChildResult result = relayUntilExit(pid, master, abortOnData);
+        const ChildResult result = relayUntilExit(pid, master, onData);
         ::close(slave);
         ::close(master);
         return result;
@@ -367,11 +378,12 @@ private:
         _exit(127);
     }
 
-    // Copies what is waiting on `from` to `to`; false when `from` is gone.
-    static bool copyOnce(int from, int to, size_t* copied = nullptr)
+    // Copies what is waiting on `from` (up to `limit` bytes) to `to`; false
+    // when `from` is gone.
+    static bool copyOnce(int from, int to, size_t* copied = nullptr, size_t limit = 4096)
     {
         char buf[4096];
-        const ssize_t n = ::read(from, buf, sizeof buf);
+        const ssize_t n = ::read(from, buf, std::min(sizeof buf, limit));
         if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EINTR);
         if (copied) *copied += static_cast<size_t>(n);
         ssize_t done = 0;
@@ -386,12 +398,37 @@ private:
         return true;
     }
 
-    ChildResult relayUntilExit(pid_t pid, int inner, bool abortOnData)
+    // How many bytes may pass one way now at the line's rate; an idle line
+    // saves up no more than a short burst.
+    class RateLimit {
+    public:
+        explicit RateLimit(int bytesPerSecond) : rate_(bytesPerSecond), start_(Clock::now()) {}
+        size_t allowance()
+        {
+            if (rate_ <= 0) return 4096;
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+            const long long earned = ms * rate_ / 1000;
+            moved_ = std::max(moved_, earned - kBurst);
+            return static_cast<size_t>(earned - moved_);
+        }
+        void used(size_t bytes) { moved_ += static_cast<long long>(bytes); }
+
+    private:
+        static constexpr long long kBurst = 64;
+        int rate_;
+        Clock::time_point start_;
+        long long moved_ = 0;
+    };
+
+    ChildResult relayUntilExit(pid_t pid, int inner, OnData onData)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(options_.transferTimeoutMs);
         // Data flows once more came in than a transfer's opening frames.
         constexpr size_t kFlowingBytes = 1024;
         size_t fromLine = 0;
+        size_t toLine = 0;
+        RateLimit inward(options_.lineBytesPerSecond);
+        RateLimit outward(options_.lineBytesPerSecond);
         bool aborted = false;
         bool lineGone = false;
         for (;;) {
@@ -403,7 +440,13 @@ private:
                 return {false, "signal " + std::to_string(WTERMSIG(status))};
             }
             const bool tooLong = Clock::now() > deadline;
-            const bool abortNow = abortOnData && !aborted && fromLine >= kFlowingBytes;
+            const bool flowing = fromLine + toLine >= kFlowingBytes;
+            const bool abortNow = onData == OnData::Abort && !aborted && flowing;
+            if (onData == OnData::DropCarrier && flowing) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return {false, "dropped", true};
+            }
             if (tooLong || lineGone || abortNow) {
                 kill(pid, SIGKILL);
                 if (abortNow) {
@@ -415,11 +458,19 @@ private:
                 if (tooLong) logLine("transfer timed out");
                 continue;
             }
-            pollfd p[2] = {{line_.fd(), POLLIN, 0}, {inner, POLLIN, 0}};
+            // A way with no allowance left is not asked: its bytes wait in
+            // the pty, holding the sender back.
+            const size_t inAllowed = inward.allowance();
+            const size_t outAllowed = outward.allowance();
+            pollfd p[2] = {{inAllowed > 0 ? line_.fd() : -1, POLLIN, 0}, {outAllowed > 0 ? inner : -1, POLLIN, 0}};
             poll(p, 2, 20);
-            if (p[0].revents & POLLIN) lineGone = !copyOnce(line_.fd(), inner, &fromLine);
+            const size_t before = fromLine;
+            if (p[0].revents & POLLIN) lineGone = !copyOnce(line_.fd(), inner, &fromLine, inAllowed);
             else if (p[0].revents & (POLLHUP | POLLERR)) lineGone = true;
-            if (p[1].revents & POLLIN) copyOnce(inner, line_.fd());
+            inward.used(fromLine - before);
+            const size_t sent = toLine;
+            if (p[1].revents & POLLIN) copyOnce(inner, line_.fd(), &toLine, outAllowed);
+            outward.used(toLine - sent);
         }
     }
 
@@ -504,7 +555,11 @@ private:
         const char protocol = chooseProtocol();
         prompt("upload", "\r\nPlease begin your upload now...\r\n");
         const bool abort = options_.failUpload == "abort";
-        const ChildResult result = transfers_.receive(protocol, abort);
+        const ChildResult result = transfers_.receive(protocol, abort ? OnData::Abort : dataStep("upload-data"));
+        if (result.dropped) {
+            logLine("DROP at " + options_.dropAt);
+            throw dropCarrier();
+        }
         logLine(std::string("UPLOAD ") + (result.ok ? "OK" : "FAILED") + " " + result.how);
         const bool success = result.ok && options_.failUpload.empty();
         prompt("upload-result", success ? "\r\nUpload Successful\r\n" : "\r\nUpload Failed\r\n");
@@ -522,11 +577,22 @@ private:
         const char protocol = chooseProtocol();
         prompt("download", "\r\nStarting your download now...\r\n");
         if (options_.senderDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.senderDelayMs));
-        const ChildResult result = transfers_.send(protocol, reports_);
+        const ChildResult result = transfers_.send(protocol, reports_, dataStep("download-data"));
+        if (result.dropped) {
+            logLine("DROP at " + options_.dropAt);
+            throw dropCarrier();
+        }
         logLine(std::string("DOWNLOAD ") + (result.ok ? "OK" : "FAILED") + " " + result.how);
         if (result.ok) reports_.clear();
         prompt("download-result", result.ok ? "\r\nDownload Successful\r\n" : "\r\nDownload Failed\r\n");
         pressEnter();
+    }
+
+    // Whether the carrier drops once the data of this transfer flows.
+    OnData dataStep(const std::string& step) const
+    {
+        if (step != options_.dropAt) return OnData::Continue;
+        return OnData::DropCarrier;
     }
 
     char chooseProtocol()

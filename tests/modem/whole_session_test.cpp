@@ -17,7 +17,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <iostream>
 #include <optional>
 
 namespace {
@@ -94,6 +96,7 @@ struct ProgramSetup {
     const char* compress = "0";
     const char* production = "1";
     bool modemHeldElsewhere = false; // another program holds the device's lock
+    int stallSeconds = 0;            // the transfers' stall limit; 0: the program's own
 };
 
 // How the host behaves.
@@ -180,6 +183,7 @@ protected:
         QObject::connect(&window(), &zeltwin::TapiComm::panelTextChanged, [this](const QString& key, const QString& text) {
             if (key == QLatin1String("Status") && (statuses_.isEmpty() || statuses_.last() != text)) statuses_ << text;
         });
+        if (program.stallSeconds > 0) window().PDQComm1().setStallSeconds(program.stallSeconds);
         item(program.key)->trigger();
         watch(clock.now());
 
@@ -539,6 +543,84 @@ TEST_F(WholeSession, AModemHeldByAnotherProgramIsReportedWithoutDialling)
     EXPECT_FALSE(state().UploadSucceeded);
     EXPECT_FALSE(out.hostLog.contains(QStringLiteral("DIAL")));
     EXPECT_TRUE(out.arrivedOnHost.empty());
+}
+
+// When the emulator logged `text`, in milliseconds from its start; -1 when
+// it did not.
+qint64 loggedAtMs(const QString& log, const QString& text)
+{
+    for (const QString& line : log.split(QLatin1Char('\n'))) {
+        if (!line.contains(text)) continue;
+        const QStringList stamp = line.trimmed().section(QLatin1Char(' '), 0, 0).split(QLatin1Char('.'));
+        if (stamp.size() == 2) return stamp[0].toLongLong() * 1000 + stamp[1].toLongLong();
+    }
+    return -1;
+}
+
+// A modem call at 9600 bit/s carries about 960 bytes a second: the claim
+// file takes several times the (scaled-down) stall limit to go up, by
+// either protocol, and the session goes through.
+TEST_F(WholeSession, AtNineThousandSixHundredBitsASecondAnUploadOutlastsTheStallLimit)
+{
+    const QByteArray claims = claimFileBytes();
+    for (const char* protocol : {"ZMODEM", "KERMIT"}) {
+        SCOPED_TRACE(protocol);
+        QElapsedTimer took;
+        took.start();
+        const Outcome out = run({.protocol = protocol, .stallSeconds = 1}, {.options = {"--line-rate", "960"}});
+        const std::string log = out.hostLog.toStdString();
+        EXPECT_GT(took.elapsed(), claims.size() * 1000 / 960) << "the line carried the claims at its speed";
+        EXPECT_TRUE(state().UploadSucceeded) << log;
+        EXPECT_TRUE(state().DownloadSucceeded) << log;
+        ASSERT_EQ(out.arrivedOnHost.size(), 1u) << log;
+        EXPECT_EQ(out.arrivedOnHost.begin()->second, claims);
+        EXPECT_TRUE(inOrder(out.terminal, kFullSessionTerminal)) << window().PDQComm1().text().toStdString();
+    }
+}
+
+// The carrier goes while a transfer's data flows: the modem says NO
+// CARRIER, or the line itself hangs up. The transfer and the session end at
+// once, whichever protocol runs, and the window is usable again.
+TEST_F(WholeSession, ACarrierLostDuringATransferEndsTheSessionAtOnce)
+{
+    testing_support::TempFolder extra;
+    const QString bigReport = extra.write(QStringLiteral("ABCR3"), QByteArray("a long report line\r\n").repeated(400));
+    struct Case {
+        const char* protocol;
+        const char* step;
+        const char* dropMode;
+    };
+    // Downloads are tried from "reports only", which uploads nothing first.
+    const Case cases[] = {{"KERMIT", "upload-data", "nocarrier"},
+                          {"KERMIT", "download-data", "nocarrier"},
+                          {"KERMIT", "upload-data", "close"},
+                          {"ZMODEM", "upload-data", "nocarrier"},
+                          {"ZMODEM", "download-data", "nocarrier"}};
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.protocol) + " " + c.step + " " + c.dropMode;
+        SCOPED_TRACE(name);
+        QElapsedTimer took;
+        took.start();
+        const bool upload = QByteArray(c.step) == "upload-data";
+        const Outcome out = run({.key = upload ? "SendClaims" : "mnuTools_3", .protocol = c.protocol},
+                                {.options = {"--line-rate", "960", "--drop-at", c.step, "--drop-mode", c.dropMode,
+                                             "--report", bigReport}});
+        const qint64 endedMs = took.elapsed();
+        const std::string log = out.hostLog.toStdString();
+        const qint64 dropMs = loggedAtMs(out.hostLog, QStringLiteral("DROP at ") + QLatin1String(c.step));
+        ASSERT_GE(dropMs, 0) << log;
+        // The emulator starts a little after the clock above: the figure
+        // errs on the long side.
+        const qint64 dropToUsableMs = endedMs - dropMs;
+        std::cout << name << ": " << dropToUsableMs << " ms from the drop to a usable window\n";
+        EXPECT_LT(dropToUsableMs, 5000);
+        EXPECT_TRUE(item("SendClaims")->isEnabled());
+        EXPECT_FALSE(state().InSession);
+        EXPECT_FALSE(state().UploadSucceeded) << log;
+        EXPECT_FALSE(state().DownloadSucceeded) << log;
+        EXPECT_EQ(window().PDQComm1().transferProcessId(), 0);
+        EXPECT_FALSE(out.hostLog.contains(QStringLiteral("LOGOFF"))) << log;
+    }
 }
 
 } // namespace

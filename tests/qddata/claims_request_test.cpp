@@ -4,7 +4,9 @@
 #include "support/small_disk.h"
 
 #include <QDir>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -315,7 +317,9 @@ TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
     EXPECT_EQ(markedSent(), ids(1, 4));
     EXPECT_EQ(decodedPages().size(), 4u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 4);
-    EXPECT_TRUE(errorLines().contains("Unable to write esclaim.txt: Input/output error. Claims 5 to 8 were not sent"))
+    // The system's own words for the error, in the user's language.
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    EXPECT_TRUE(errorLines().contains("Unable to write esclaim.txt: " + ioError + ". Claims 5 to 8 were not sent"))
         << errors.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
 }

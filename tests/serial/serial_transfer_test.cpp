@@ -2,6 +2,7 @@
 // kermit on the far end of a pty pair.
 
 #include "far_side.h"
+#include "throttled_relay.h"
 #include "support/small_disk.h"
 #include "support/pty_pair.h"
 #include "support/temp_folder.h"
@@ -32,6 +33,33 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
 }
 
 bool processGone(qint64 pid) { return pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH); }
+
+// Sets environment variables for one test and puts back what was there.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(std::initializer_list<std::pair<const char*, QByteArray>> values)
+    {
+        for (const auto& [name, value] : values) {
+            kept_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qputenv(name, value);
+        }
+    }
+    ~EnvironmentOverride()
+    {
+        for (const Kept& k : kept_) {
+            if (k.wasSet) qputenv(k.name, k.value);
+            else qunsetenv(k.name);
+        }
+    }
+
+private:
+    struct Kept {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    std::vector<Kept> kept_;
+};
 
 struct Event {
     int code;
@@ -474,4 +502,63 @@ TEST_F(TransferFixture, AReportCutShortByAFullDownloadDiskFailsTheDownload)
     EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusFailed);
     far.wait(15000);
     EXPECT_FALSE(QFileInfo::exists(disk.file(QStringLiteral("Reports/ABCR1"))));
+}
+
+// At the line's real speed an upload outlasts the stall limit many times
+// over; the line is busy all the while, so the transfer goes through. The
+// limit is scaled down with the file.
+TEST_P(TransferByProtocol, AnUploadSlowerThanTheStallLimitGoesThroughAThrottledLine)
+{
+    constexpr int kLineBytesPerSecond = 960; // 9600 bit/s
+    ThrottledRelay relay(pty.master(), kLineBytesPerSecond);
+    ASSERT_TRUE(relay.ok());
+    const QByteArray content = randomBytes(3500, 21);
+    const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), content);
+    FarSide far(relay.farMaster(), theirs.path());
+    if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.receiveKermit();
+    else far.receiveZModem();
+
+    terminal.setStallSeconds(1);
+    terminal.setTransferProtocol(GetParam().protocol);
+    QElapsedTimer took;
+    took.start();
+    terminal.setSendFile(path);
+    EXPECT_EQ(waitTransferDone(&far, 30000), SerialTerminal::kStatusDone);
+    EXPECT_GT(took.elapsed(), 3000) << "the line carried the file at its speed";
+    EXPECT_EQ(far.wait(15000), 0);
+    EXPECT_EQ(theirs.read(QStringLiteral("CLAIMS.ABC")), content);
+}
+
+// Transfer programs tell us in words how far they got; on a German desktop
+// they would tell it in German. Each starts with the C locale for its
+// messages, whatever the user's settings say.
+TEST_F(TransferFixture, TransferProgramsStartWithTheCLocale)
+{
+    const QString seen = ours.file(QStringLiteral("locale.txt"));
+    const QString program = ours.write(QStringLiteral("program"), "#!/bin/sh\necho \"$LC_ALL|$LC_MESSAGES|${LANGUAGE-unset}\" > \"$SEEN\"\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const EnvironmentOverride env{{"SEEN", QFile::encodeName(seen)},
+                                  {"LC_ALL", "de_DE.UTF-8"},
+                                  {"LC_MESSAGES", "de_DE.UTF-8"},
+                                  {"LANGUAGE", "de"}};
+    zeltwin::TransferPrograms programs{program, program, program};
+    terminal.setTransferPrograms(programs);
+    const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), "claims");
+    struct Case {
+        const char* what;
+        int protocol;
+        bool sending;
+    };
+    const Case cases[] = {{"sz", SerialTerminal::kProtocolZModem, true},
+                          {"rz", SerialTerminal::kProtocolZModem, false},
+                          {"kermit", SerialTerminal::kProtocolKermit, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(seen);
+        terminal.setTransferProtocol(c.protocol);
+        if (c.sending) terminal.setSendFile(path);
+        else terminal.setReceiveFile(QString());
+        waitTransferDone(nullptr, 5000);
+        EXPECT_EQ(ours.read(QStringLiteral("locale.txt")), "C|C|unset\n");
+    }
 }

@@ -290,10 +290,12 @@ bool SerialLine::write(const QByteArray& bytes)
 
 void SerialLine::flushOutput()
 {
+    qint64 sent = 0;
     while (!pendingOutput_.isEmpty()) {
         const ssize_t n = ::write(fd_, pendingOutput_.constData(), static_cast<size_t>(pendingOutput_.size()));
         if (n > 0) {
             pendingOutput_.remove(0, n);
+            sent += n;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -303,6 +305,7 @@ void SerialLine::flushOutput()
         return;
     }
     if (writeNotifier_) writeNotifier_->setEnabled(!pendingOutput_.isEmpty() && !standingAside_);
+    if (sent > 0) emit written(sent);
 }
 
 void SerialLine::onWritable() { flushOutput(); }
@@ -319,6 +322,29 @@ bool SerialLine::carrierDetect() const
     int status = 0;
     if (ioctl(fd_, TIOCMGET, &status) == 0) return (status & TIOCM_CD) != 0;
     return learntCarrier_;
+}
+
+bool SerialLine::checkCallLost(bool carrierWasUp)
+{
+    if (!isOpen()) return false;
+    if (hungUp_) return true;
+    // No events asked for: only a hang-up or an error counts.
+    pollfd p { fd_, 0, 0 };
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) {
+        markHungUp();
+        emit hangUp();
+        return true;
+    }
+    if (!carrierWasUp || carrierDetect()) return false;
+    emit hangUp();
+    return true;
+}
+
+void SerialLine::unread(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || !isOpen()) return;
+    input_.prepend(bytes);
+    emit readyRead();
 }
 
 bool SerialLine::setDtr(bool on)

@@ -58,6 +58,8 @@ public:
     // complete line waits.
     QByteArray readLine();
     QByteArray peek() const { return input_; }
+    // Puts bytes taken from the line back in front of what waits.
+    void unread(const QByteArray& bytes);
 
     // Whether the device reports modem status lines (a real port does, a pty
     // does not).
@@ -73,6 +75,10 @@ public:
 
     // True once the far side has gone away (a pty whose other end closed).
     bool hungUp() const { return hungUp_; }
+    // Looks at the line itself: a hang-up of the device, or the carrier
+    // going after `carrierWasUp`, ends the call (hangUp() is emitted). True
+    // when so.
+    bool checkCallLost(bool carrierWasUp);
 
     // The open descriptor, for handing the line to a child process.
     int descriptor() const { return fd_; }
@@ -93,8 +99,11 @@ signals:
     // New bytes arrived (`bytes` is just this chunk, already in the buffer).
     void received(const QByteArray& bytes);
     void readyRead();
-    // The device reported a hang-up (the far end closed).
+    // The device reported a hang-up (the far end closed), or the carrier
+    // went while a program owned the line.
     void hangUp();
+    // `bytes` of our output went to the device.
+    void written(qint64 bytes);
 
 private:
     void onReadable();

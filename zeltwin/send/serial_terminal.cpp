@@ -20,6 +20,8 @@ namespace zeltwin {
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
+// How often a running transfer looks at the line for a lost call.
+constexpr int kCallWatchMilliseconds = 100;
 // Cancels a ZModem session that we abandon.
 const QByteArray kZmodemCancel = QByteArray(10, '\x18') + QByteArray(10, '\b');
 // A Kermit NAK for packet 0: a sender whose Send-Init we already took off
@@ -59,6 +61,10 @@ SerialTerminal::SerialTerminal(QWidget* parent)
     layout->addWidget(screen_);
     connect(&line_, &SerialLine::received, this, &SerialTerminal::onReceived);
     connect(&line_, &SerialLine::readyRead, this, &SerialTerminal::onReadyRead);
+    connect(&line_, &SerialLine::written, this, &SerialTerminal::onLineWritten);
+    callWatch_ = new QTimer(this);
+    callWatch_->setInterval(kCallWatchMilliseconds);
+    connect(callWatch_, &QTimer::timeout, this, &SerialTerminal::watchCall);
 }
 
 SerialTerminal::~SerialTerminal()
@@ -128,7 +134,8 @@ QByteArray SerialTerminal::input()
 
 void SerialTerminal::onReceived(const QByteArray& bytes)
 {
-    if (job_ && job_->takesLineInput()) {
+    if (job_) {
+        job_->noteLineActivity(0);
         // What the transfer does not take is the host's next text.
         line_.read(job_->feed(line_.peek()));
         return;
@@ -260,26 +267,52 @@ void SerialTerminal::launchTransfer()
     connect(job_.get(), &TransferJob::fileFinished, this, &SerialTerminal::onFileFinished);
     connect(job_.get(), &TransferJob::finished, this, &SerialTerminal::onTransferFinished);
     if (direction_ == Direction::Receive && protocol == Protocol::Kermit) line_.write(kKermitNakZero);
-    // A ZModem program reads the line through us (a receiver writes through
-    // us too); Kermit gets the line.
-    const bool zmodem = protocol == Protocol::ZModem;
-    if (zmodem && direction_ == Direction::Receive) connect(job_.get(), &TransferJob::output, &line_, &SerialLine::write);
-    else line_.standAside(zmodem);
+    // The program reads and writes the line through us.
+    connect(job_.get(), &TransferJob::output, this, &SerialTerminal::onJobOutput);
+    carrierAtStart_ = line_.carrierDetect();
+    callWatch_->start();
     line_.readAll(); // what came before the transfer belongs to no one now
     if (direction_ == Direction::Send) {
         const QStringList files = pendingSends_;
         pendingSends_.clear();
-        job_->startSend(protocol, line_.descriptor(), settings_.baud, files);
+        job_->startSend(protocol, settings_.baud, files);
     } else {
         staging_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("zelt-receive-XXXXXX")));
         if (!staging_->isValid()) {
             job_.reset();
-            line_.resume();
             endTransfer(false);
             return;
         }
-        job_->startReceive(protocol, line_.descriptor(), settings_.baud, staging_->path());
+        job_->startReceive(protocol, settings_.baud, staging_->path());
     }
+}
+
+// The program is held back while the line has not taken what it said, as
+// a program on the port itself would be.
+void SerialTerminal::onJobOutput(const QByteArray& bytes)
+{
+    line_.write(bytes);
+    if (job_) job_->setOutputHeld(line_.bytesToWrite() > 0);
+}
+
+void SerialTerminal::onLineWritten(qint64 bytes)
+{
+    if (!job_) return;
+    job_->noteLineActivity(bytes);
+    job_->setOutputHeld(line_.bytesToWrite() > 0);
+}
+
+// A call lost under a transfer ends the transfer at once: the program
+// would go on trying to reach a far side that is no longer there.
+void SerialTerminal::watchCall()
+{
+    if (!job_) {
+        callWatch_->stop();
+        return;
+    }
+    if (!line_.checkCallLost(carrierAtStart_)) return;
+    callWatch_->stop();
+    if (job_) job_->abort(); // ends through onTransferFinished
 }
 
 void SerialTerminal::onFileStarted(const QString& name)
@@ -324,9 +357,10 @@ void SerialTerminal::onTransferFinished(bool ok)
 {
     const bool zmodem = protocol_ != kProtocolKermit;
     const bool sending = direction_ == Direction::Send;
+    line_.unread(job_->takeUnread());
     job_.release()->deleteLater(); // we are inside its signal
+    callWatch_->stop();
     staging_.reset();
-    line_.resume();
     if (zmodem) {
         // A stock sz often loses its closing "OO" as it exits (one ended
         // with its batch never said it), and a stock receiver then waits

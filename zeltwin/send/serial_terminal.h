@@ -15,6 +15,7 @@
 #include <optional>
 
 class QTemporaryDir;
+class QTimer;
 
 namespace zeltwin {
 
@@ -159,6 +160,9 @@ private:
     void onProgress(qint64 bytes);
     void onFileFinished(const QString& name, const QString& stagedPath);
     void onTransferFinished(bool ok);
+    void onJobOutput(const QByteArray& bytes);
+    void onLineWritten(qint64 bytes);
+    void watchCall();
     void endTransfer(bool ok);
     void stopTransfer();
     void showTransferWindow();
@@ -206,6 +210,9 @@ private:
     bool farStarted_ = false;  // the running receive is the far side's
     std::optional<FinishedReceive> unclaimedReceive_;
     std::unique_ptr<TransferJob> job_;
+    // Watches the line for a lost call while a transfer runs.
+    QTimer* callWatch_ = nullptr;
+    bool carrierAtStart_ = false;
     std::unique_ptr<QTemporaryDir> staging_;
 };
 

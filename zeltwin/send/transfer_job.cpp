@@ -3,10 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -21,6 +26,24 @@ constexpr int kProgressMilliseconds = 100;
 // A program whose batch is complete ends at once; one that does not is
 // ended after this long.
 constexpr int kClosingMilliseconds = 1000;
+// What a program says waits in a pipe no larger than a serial port's own
+// output buffer.
+constexpr int kOutputPipeBytes = 4096;
+constexpr int kOutputChunk = 4096;
+// No device between us and the line holds more than this of our output:
+// what it took is carried within the time this takes at the line's speed.
+constexpr qint64 kDeviceBufferBytes = 64 * 1024;
+
+// The environment of a transfer program: its messages in the C locale,
+// whatever the user's language, as they are read here.
+QProcessEnvironment untranslatedEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    return env;
+}
 
 // The value after `key` in a progress line ("Bytes Sent:  1024/ 300000").
 std::optional<qint64> numberAfter(const QByteArray& line, const QByteArray& key)
@@ -60,73 +83,195 @@ TransferJob::~TransferJob()
         process_.kill();
         process_.waitForFinished(kKillWaitMilliseconds);
     }
+    closeDescriptors();
 }
 
-void TransferJob::startSend(Protocol protocol, int lineFd, int baud, const QStringList& files)
+void TransferJob::startSend(Protocol protocol, int baud, const QStringList& files)
 {
     sending_ = true;
-    protocol_ = protocol;
     for (const QString& f : files) sendFiles_.append(QFileInfo(f).absoluteFilePath());
     if (protocol == Protocol::ZModem) {
-        piped_ = true;
-        start(programs_.zmodemSend, QStringList{QStringLiteral("-b"), QStringLiteral("-vv")} + sendFiles_, lineFd,
-              LineAccess::OutputOnly);
+        begin(protocol, baud, programs_.zmodemSend, QStringList{QStringLiteral("-b"), QStringLiteral("-vv")} + sendFiles_);
     } else {
-        const QStringList args{QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(lineFd),
-                               QStringLiteral("-b"), QString::number(baud), QStringLiteral("-i"),
-                               QStringLiteral("-s")};
         if (!sendFiles_.isEmpty()) startFile(QFileInfo(sendFiles_.first()).fileName());
-        start(programs_.kermit, args + sendFiles_, lineFd, LineAccess::ByNumber);
+        begin(protocol, baud, programs_.kermit, QStringList{QStringLiteral("-i"), QStringLiteral("-s")} + sendFiles_);
     }
 }
 
-void TransferJob::startReceive(Protocol protocol, int lineFd, int baud, const QString& stagingFolder)
+void TransferJob::startReceive(Protocol protocol, int baud, const QString& stagingFolder)
 {
     sending_ = false;
-    protocol_ = protocol;
     staging_ = stagingFolder;
     process_.setWorkingDirectory(stagingFolder);
     if (protocol == Protocol::ZModem) {
-        piped_ = true;
-        connect(&process_, &QProcess::readyReadStandardOutput, this, &TransferJob::onOutput);
-        start(programs_.zmodemReceive, {QStringLiteral("-b"), QStringLiteral("-u"), QStringLiteral("-vv")}, -1,
-              LineAccess::ThroughUs);
+        begin(protocol, baud, programs_.zmodemReceive, {QStringLiteral("-b"), QStringLiteral("-u"), QStringLiteral("-vv")});
     } else {
-        start(programs_.kermit,
-              {QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(lineFd), QStringLiteral("-b"),
-               QString::number(baud), QStringLiteral("-i"), QStringLiteral("-r")},
-              lineFd, LineAccess::ByNumber);
+        begin(protocol, baud, programs_.kermit, {QStringLiteral("-i"), QStringLiteral("-r")});
     }
 }
 
-void TransferJob::start(const QString& program, const QStringList& arguments, int lineFd, LineAccess access)
+// ZModem programs talk on their standard input and output; Kermit talks on
+// a terminal, here one of its own whose other end is ours.
+void TransferJob::begin(Protocol protocol, int baud, const QString& program, QStringList arguments)
 {
+    protocol_ = protocol;
+    lineBytesPerSecond_ = std::max(1, baud / 10);
+    const bool ready = protocol == Protocol::ZModem ? openOutputPipe() : openTerminal();
+    if (!ready) {
+        QTimer::singleShot(0, this, [this] { end(false); });
+        return;
+    }
+    if (protocol == Protocol::Kermit)
+        arguments = QStringList{QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(terminal_),
+                                QStringLiteral("-b"), QString::number(baud)}
+                    + arguments;
     process_.setProgram(program);
     process_.setArguments(arguments);
-    // Standard input stays a pipe from us where the job is fed.
-    if (!piped_) process_.setStandardInputFile(QProcess::nullDevice());
-    if (access != LineAccess::ThroughUs) process_.setStandardOutputFile(QProcess::nullDevice());
-    const int fd = access == LineAccess::ThroughUs ? -1 : lineFd;
-    const bool lineOnStdout = access == LineAccess::OutputOnly;
+    process_.setProcessEnvironment(untranslatedEnvironment());
+    // A ZModem program's standard input is a pipe from us (feed()).
+    if (protocol == Protocol::Kermit) process_.setStandardInputFile(QProcess::nullDevice());
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    const int output = protocol == Protocol::ZModem ? outputWrite_ : -1;
+    const int terminal = terminal_;
     // Runs in the child between fork and exec: only async-signal-safe calls.
     const pid_t parent = ::getpid();
-    process_.setChildProcessModifier([fd, lineOnStdout, parent] {
+    process_.setChildProcessModifier([output, terminal, parent] {
         // The program dies with us, whatever ends us: left running it would
         // hold the line and the modem's lock.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
-        if (fd < 0) return; // the line stays with us
-        if (lineOnStdout) ::dup2(fd, STDOUT_FILENO);
-        else ::fcntl(fd, F_SETFD, 0); // the program opens the line by its number
+        if (output >= 0) ::dup2(output, STDOUT_FILENO);
+        if (terminal >= 0) ::fcntl(terminal, F_SETFD, 0); // Kermit opens it by its number
     });
-    sinceActivity_.start();
+    sinceStart_.start();
+    lastActivityMs_ = 0;
     ticker_.start();
     process_.start();
+    // The program holds its own copy of the pipe's writing end.
+    if (outputWrite_ >= 0) ::close(outputWrite_);
+    outputWrite_ = -1;
+}
+
+// A raw terminal for Kermit. We keep its far end too: what Kermit left
+// unread when it ends can be taken back for the host dialogue.
+bool TransferJob::openTerminal()
+{
+    int master = -1;
+    if (::openpty(&master, &terminal_, nullptr, nullptr, nullptr) != 0) return false;
+    termios t {};
+    if (::tcgetattr(terminal_, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(terminal_, TCSANOW, &t);
+    }
+    ::fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    input_ = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
+    watchOutput(master);
+    inputNotifier_ = new QSocketNotifier(input_, QSocketNotifier::Write, this);
+    inputNotifier_->setEnabled(false);
+    connect(inputNotifier_, &QSocketNotifier::activated, this, &TransferJob::flushInput);
+    return input_ >= 0;
+}
+
+bool TransferJob::openOutputPipe()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    outputWrite_ = ends[1];
+    // Small, so that a sender gets no further ahead of the line than a
+    // port's buffer would let it; a system that refuses keeps its default.
+    ::fcntl(outputWrite_, F_SETPIPE_SZ, kOutputPipeBytes);
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    watchOutput(ends[0]);
+    return true;
+}
+
+void TransferJob::watchOutput(int fd)
+{
+    outputRead_ = fd;
+    outputNotifier_ = new QSocketNotifier(outputRead_, QSocketNotifier::Read, this);
+    outputNotifier_->setEnabled(!outputHeld_);
+    connect(outputNotifier_, &QSocketNotifier::activated, this, [this] { readOutput(false); });
+}
+
+void TransferJob::closeOutput()
+{
+    delete outputNotifier_;
+    outputNotifier_ = nullptr;
+    if (outputRead_ >= 0) ::close(outputRead_);
+    outputRead_ = -1;
+}
+
+void TransferJob::closeDescriptors()
+{
+    closeOutput();
+    delete inputNotifier_;
+    inputNotifier_ = nullptr;
+    for (int* fd : {&outputWrite_, &input_, &terminal_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+// Line bytes for Kermit go to its terminal as it takes them.
+void TransferJob::flushInput()
+{
+    while (!pendingInput_.isEmpty()) {
+        const ssize_t n = ::write(input_, pendingInput_.constData(), static_cast<size_t>(pendingInput_.size()));
+        if (n > 0) {
+            pendingInput_.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) pendingInput_.clear(); // the terminal is gone
+        break;
+    }
+    if (inputNotifier_) inputNotifier_->setEnabled(!pendingInput_.isEmpty());
+}
+
+QByteArray TransferJob::takeUnread()
+{
+    if (terminal_ < 0 || isRunning()) return {};
+    // What reached Kermit's terminal but not Kermit, then what never
+    // reached its terminal.
+    QByteArray unread;
+    ::fcntl(terminal_, F_SETFL, ::fcntl(terminal_, F_GETFL) | O_NONBLOCK);
+    char chunk[kOutputChunk];
+    for (;;) {
+        const ssize_t n = ::read(terminal_, chunk, sizeof chunk);
+        if (n > 0) unread.append(chunk, static_cast<int>(n));
+        else if (!(n < 0 && errno == EINTR)) break;
+    }
+    unread += pendingInput_;
+    pendingInput_.clear();
+    return unread;
+}
+
+void TransferJob::setOutputHeld(bool held)
+{
+    outputHeld_ = held;
+    if (outputNotifier_) outputNotifier_->setEnabled(!held);
+}
+
+void TransferJob::noteLineActivity(qint64 bytes)
+{
+    if (!sinceStart_.isValid()) return;
+    const qint64 now = sinceStart_.elapsed();
+    lastActivityMs_ = now;
+    if (bytes <= 0) return;
+    const qint64 carried = std::max(lineBusyUntilMs_, now) + bytes * 1000 / lineBytesPerSecond_;
+    lineBusyUntilMs_ = std::min(carried, now + kDeviceBufferBytes * 1000 / lineBytesPerSecond_);
 }
 
 qsizetype TransferJob::feed(const QByteArray& fromLine)
 {
-    if (!piped_ || inputClosed_ || ended_) return 0;
+    if (inputClosed_ || ended_) return 0;
+    if (protocol_ == Protocol::Kermit) {
+        pendingInput_ += fromLine;
+        flushInput();
+        return fromLine.size();
+    }
     const qsizetype taken = batchEnd_.take(fromLine);
     if (taken > 0) process_.write(fromLine.constData(), taken);
     // The receiver's ZFIN answers ours: every file is through, and our
@@ -135,12 +280,24 @@ qsizetype TransferJob::feed(const QByteArray& fromLine)
     return taken;
 }
 
-void TransferJob::onOutput()
+// What the program said: one chunk while the line takes it, or everything
+// that is left once the program has ended.
+void TransferJob::readOutput(bool all)
 {
-    const QByteArray bytes = process_.readAllStandardOutput();
-    if (bytes.isEmpty()) return;
-    emit output(bytes);
-    if (!batchComplete_ && batchEnd_.oursAnswered(bytes)) sayOverAndOut();
+    if (outputRead_ < 0) return;
+    char chunk[kOutputChunk];
+    for (;;) {
+        const ssize_t n = ::read(outputRead_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0 || (n < 0 && errno != EAGAIN)) closeOutput(); // the program has closed its end
+            return;
+        }
+        const QByteArray bytes(chunk, static_cast<int>(n));
+        emit output(bytes);
+        if (protocol_ == Protocol::ZModem && !batchComplete_ && batchEnd_.oursAnswered(bytes)) sayOverAndOut();
+        if (!all) return;
+    }
 }
 
 // The sender's own "over and out" may never come: every file is complete,
@@ -264,6 +421,9 @@ qint64 TransferJob::ioCounter() const
     return numberAfter(text, "rchar:").value_or(-1);
 }
 
+// Stalled: nothing moved on the line, and the program read nothing, for
+// the whole limit. What went out keeps the line busy while it is carried,
+// so a sender the line holds back is not taken for a stuck one.
 void TransferJob::onTick()
 {
     if (!isRunning()) return;
@@ -271,17 +431,19 @@ void TransferJob::onTick()
     // Without /proc the reported progress has to do.
     const qint64 readSoFar = ioCounter();
     const qint64 io = readSoFar >= 0 ? readSoFar : currentBytes_;
+    const qint64 now = sinceStart_.elapsed();
     if (io != lastIo_) {
         lastIo_ = io;
-        sinceActivity_.restart();
+        lastActivityMs_ = now;
     }
-    if (sinceActivity_.elapsed() >= qint64(stallSeconds_) * 1000) abort();
+    const qint64 quietSince = std::max(lastActivityMs_, lineBusyUntilMs_);
+    if (now - quietSince >= qint64(stallSeconds_) * 1000) abort();
 }
 
 void TransferJob::onExited(int exitCode, QProcess::ExitStatus status)
 {
     onStderr();
-    if (piped_) onOutput(); // its last answers still go out
+    readOutput(true); // its last answers still go out
     const bool ok = (status == QProcess::NormalExit && exitCode == 0) || batchComplete_;
     if (ok) {
         scanStaging();

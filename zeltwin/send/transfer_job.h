@@ -5,11 +5,17 @@
 // complete. A program that is missing, fails, is killed or stalls ends the
 // job as failed, and the job never leaves a program running.
 //
-// A ZModem program does not read the line itself: the caller feeds it the
-// line's bytes (and, for a receive, writes what it answers), so that the job
-// stops taking input once the batch is over, ends the program at once rather
-// than leave it on the line waiting for the far side's last bytes, and no
-// program of ours takes or flushes the host's next text.
+// No program touches the line itself: the caller feeds it the line's bytes
+// and writes what it says (see output()). So the caller sees everything on
+// the line while a transfer runs, the modem's word of a lost carrier too; a
+// ZModem job stops taking input once the batch is over and ends the program
+// at once rather than leave it waiting for the far side's last bytes; and no
+// program of ours takes or flushes the host's next text. What the program
+// says waits in a small pipe (Kermit: its own terminal) while the caller
+// holds its output back: a sender is then held back by the line as it
+// would be on the port itself.
+//
+// Every program runs with the C locale for its messages: they are read here.
 
 #include "zmodem_batch_end.h"
 
@@ -19,6 +25,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+
+class QSocketNotifier;
 
 namespace zeltwin {
 
@@ -36,23 +44,29 @@ public:
     explicit TransferJob(TransferPrograms programs, QObject* parent = nullptr);
     ~TransferJob() override;
 
-    // The line descriptor must stay open (and blocking) for the job's life.
-    void startSend(Protocol protocol, int lineFd, int baud, const QStringList& files);
-    void startReceive(Protocol protocol, int lineFd, int baud, const QString& stagingFolder);
+    // `baud`: the line's speed.
+    void startSend(Protocol protocol, int baud, const QStringList& files);
+    void startReceive(Protocol protocol, int baud, const QString& stagingFolder);
 
-    // A job with no sign of life for this long is killed.
+    // A job with nothing moving on the line for this long is killed.
     void setStallSeconds(int seconds) { stallSeconds_ = seconds; }
+    // The caller's account of the line: `bytes` went out on it (0: bytes
+    // came in). What went out keeps the line busy for as long as it takes
+    // at the line's speed.
+    void noteLineActivity(qint64 bytes);
+    // While held, what the program says stays with it (a ZModem job).
+    void setOutputHeld(bool held);
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
     qint64 processId() const { return process_.processId(); }
     // Ends the job now as failed.
     void abort();
 
-    // Whether the job takes the line's input through feed() (ZModem)
-    // rather than reading the line itself.
-    bool takesLineInput() const { return piped_; }
     // Hands the job bytes from the line; how many leading ones it took.
     // The rest are not the transfer's and stay with the caller.
     qsizetype feed(const QByteArray& fromLine);
+    // Once the program has ended: line bytes it took through feed() but
+    // never read (Kermit), for the caller's next reader.
+    QByteArray takeUnread();
 
 signals:
     void fileStarted(const QString& name);
@@ -60,18 +74,18 @@ signals:
     // `stagedPath`: where a received file waits; empty for a sent file.
     void fileFinished(const QString& name, const QString& stagedPath);
     void finished(bool ok);
-    // Bytes the job's program sends to the far side (a ZModem receive).
+    // Bytes the job's program sends to the far side (ZModem).
     void output(const QByteArray& toLine);
 
 private:
-    // How the program reaches the line.
-    enum class LineAccess {
-        ByNumber,   // opens the line by its descriptor number (Kermit)
-        OutputOnly, // writes on the line, reads what we feed it (ZModem send)
-        ThroughUs,  // reads what we feed it, writes to us (ZModem receive)
-    };
-    void start(const QString& program, const QStringList& arguments, int lineFd, LineAccess access);
-    void onOutput();
+    void begin(Protocol protocol, int baud, const QString& program, QStringList arguments);
+    bool openTerminal();
+    bool openOutputPipe();
+    void watchOutput(int fd);
+    void closeOutput();
+    void closeDescriptors();
+    void flushInput();
+    void readOutput(bool all);
     void sayOverAndOut();
     void completeBatch();
     void onStderr();
@@ -89,8 +103,20 @@ private:
     TransferPrograms programs_;
     QProcess process_;
     QTimer ticker_;
-    QElapsedTimer sinceActivity_;
+    QElapsedTimer sinceStart_;
+    qint64 lastActivityMs_ = 0;
+    // When what went out on the line has been carried, at the line's speed.
+    qint64 lineBusyUntilMs_ = 0;
+    qint64 lineBytesPerSecond_ = 960;
     qint64 lastIo_ = -1;
+    int outputRead_ = -1; // where we read what the program says
+    int outputWrite_ = -1; // a ZModem program's standard output, until it has it
+    int terminal_ = -1;    // Kermit's terminal (we keep a copy)
+    int input_ = -1;       // where we write line bytes for Kermit
+    QByteArray pendingInput_;
+    QSocketNotifier* inputNotifier_ = nullptr;
+    QSocketNotifier* outputNotifier_ = nullptr;
+    bool outputHeld_ = false;
     int stallSeconds_ = 60;
     bool sending_ = false;
     Protocol protocol_ = Protocol::ZModem;
@@ -103,7 +129,6 @@ private:
     QElapsedTimer sinceProgress_;
     QByteArray stderrLine_;
     bool ended_ = false;
-    bool piped_ = false;
     ZmodemBatchEnd batchEnd_;
     bool inputClosed_ = false;
     // Every file of the batch is through; the program only has its
