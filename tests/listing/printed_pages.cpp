@@ -19,11 +19,13 @@ struct Run {
 Run run(const QString& program, const QStringList& arguments, const QString& cupsSocket = QString())
 {
     QProcess p;
-    if (!cupsSocket.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("CUPS_SERVER"), cupsSocket);
-        p.setProcessEnvironment(env);
-    }
+    // The CUPS tools' answers are read here: in their own words, whatever
+    // the desktop's language.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    if (!cupsSocket.isEmpty()) env.insert(QStringLiteral("CUPS_SERVER"), cupsSocket);
+    p.setProcessEnvironment(env);
     p.start(program, arguments);
     Run r;
     if (!p.waitForFinished(60000)) return r;

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -131,7 +133,7 @@ TEST(AfterSession, ClearsTheClaimFileInAFolderThatMayNotBeWritten)
     } cases[] = {
         {"emptied", "1", "0", "", "", nullptr},
         {"emptied, added claims kept", "1", "0", "ADDED\r\n", "ADDED\r\n", "were kept for the next send"},
-        {"delete refused, emptied instead", "0", "1", "", "", "could not be deleted (Permission denied)"},
+        {"delete refused, emptied instead", "0", "1", "", "", "could not be deleted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,6 +150,11 @@ TEST(AfterSession, ClearsTheClaimFileInAFolderThatMayNotBeWritten)
         if (c.terminal) {
             ASSERT_EQ(f.terminalLines.size(), 1);
             EXPECT_TRUE(f.terminalLines[0].contains(c.terminal)) << qPrintable(f.terminalLines[0]);
+            // A refusal is said in the system's own words, in the user's language.
+            if (QByteArray(c.terminal).contains("could not be deleted")) {
+                EXPECT_TRUE(f.terminalLines[0].contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+                    << qPrintable(f.terminalLines[0]);
+            }
         } else {
             EXPECT_TRUE(f.terminalLines.isEmpty()) << qPrintable(f.terminalLines.join('|'));
         }

@@ -11,6 +11,11 @@
 #include <unistd.h>
 
 using common::ClaimPage;
+
+namespace {
+// The system's own words for EIO, in the user's language.
+QString ioError() { return QString::fromLocal8Bit(std::strerror(EIO)); }
+} // namespace
 using testing_support::ExtractorTest;
 
 namespace {
@@ -317,9 +322,7 @@ TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
     EXPECT_EQ(markedSent(), ids(1, 4));
     EXPECT_EQ(decodedPages().size(), 4u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 4);
-    // The system's own words for the error, in the user's language.
-    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
-    EXPECT_TRUE(errorLines().contains("Unable to write esclaim.txt: " + ioError + ". Claims 5 to 8 were not sent"))
+    EXPECT_TRUE(errorLines().contains("Unable to write esclaim.txt: " + ioError() + ". Claims 5 to 8 were not sent"))
         << errors.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
 }
@@ -512,7 +515,8 @@ TEST_F(ClaimsEndToEnd, AFailedRenameIsAFailureAndTheNextRequestHandsTheClaimsOve
     QDir().mkpath(folder.file("ecsfile.txt/in the way"));
     run("c", selection(1, 3));
     EXPECT_EQ(consoleLines(), QStringList({"Get claims selected", "Unable to Encrypt claims"}));
-    EXPECT_TRUE(errorLines().join("\n").contains("esclaim.txt could not be renamed to ecsfile.txt: Is a directory"))
+    EXPECT_TRUE(errorLines().join("\n").contains("esclaim.txt could not be renamed to ecsfile.txt: "
+                                                  + QString::fromLocal8Bit(std::strerror(EISDIR))))
         << errors.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
     EXPECT_TRUE(folder.exists("esclaim.txt"));
@@ -542,7 +546,7 @@ TEST_F(ClaimsEndToEnd, AFailingCloseStillHandsTheDurableClaimsOver)
     EXPECT_EQ(decodedPages().size(), 3u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 3);
     EXPECT_TRUE(consoleLines().contains("Encrypted claims"));
-    EXPECT_TRUE(errorLines().contains("Closing esclaim.txt reported an error (Input/output error); its content was made"
+    EXPECT_TRUE(errorLines().contains("Closing esclaim.txt reported an error (" + ioError() + "); its content was made"
                                       " durable before"))
         << errors.str();
 }
@@ -566,7 +570,7 @@ TEST_F(ClaimsEndToEnd, AFailedReportSyncKeepsTheListingWholeAndMarksOnlyWhatItLi
     EXPECT_EQ(markedSent(), ids(1, 2));
     EXPECT_EQ(decodedPages().size(), 2u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 2);
-    EXPECT_TRUE(errorLines().contains("Unable to write report.zlt: Input/output error. Claims 3 to 4 were not sent"))
+    EXPECT_TRUE(errorLines().contains("Unable to write report.zlt: " + ioError() + ". Claims 3 to 4 were not sent"))
         << errors.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
 }
@@ -587,8 +591,8 @@ TEST_F(ClaimsEndToEnd, AFailedFolderSyncAfterTheHandOverIsSaid)
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();
     EXPECT_EQ(decodedPages().size(), 2u);
-    EXPECT_TRUE(errorLines().join("\n").contains("ecsfile.txt is in place, but syncing its folder failed (Input/output"
-                                                 " error)"))
+    EXPECT_TRUE(errorLines().join("\n").contains("ecsfile.txt is in place, but syncing its folder failed ("
+                                                 + ioError() + ")"))
         << errors.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
 }
