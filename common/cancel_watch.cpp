@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -12,25 +14,52 @@ namespace common {
 namespace {
 
 constexpr qint64 kStampMoment = 100'000'000; // 0.1 s, in nanoseconds
+constexpr char kMarkerName[] = "cancel.txt";
 
 qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
+bool sameIgnoringAsciiCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(*a) != lower(*b)) return false;
+    }
+    return *a == *b;
+}
+
 } // namespace
 
-CancelWatch::CancelWatch(QString folder) : folder_(std::move(folder)) {}
+CancelWatch::CancelWatch(QString folder) : folder_(std::move(folder)), encodedFolder_(QFile::encodeName(folder_)) {}
+
+// The folder is known to exist: one pass over its entries answers, with no
+// walk of the path above it. The watch may ask this once per claim.
+std::optional<QString> CancelWatch::listFolder() const
+{
+    DIR* dir = ::opendir(encodedFolder_.constData());
+    if (!dir) return platform::findExisting(platform::joinPath(folder_, QString::fromLatin1(kMarkerName)));
+    std::optional<QString> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (sameIgnoringAsciiCase(entry->d_name, kMarkerName)) {
+            found = platform::joinPath(folder_, QFile::decodeName(entry->d_name));
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
 
 std::optional<QString> CancelWatch::marker()
 {
-    const QString path = platform::joinPath(folder_, QStringLiteral("cancel.txt"));
     struct stat info {};
-    if (::stat(QFile::encodeName(folder_).constData(), &info) != 0) return platform::findExisting(path);
+    if (::stat(encodedFolder_.constData(), &info) != 0)
+        return platform::findExisting(platform::joinPath(folder_, QString::fromLatin1(kMarkerName)));
     const qint64 changed = nanoseconds(info.st_mtim);
     if (changed != seenChange_ || listedAt_ - changed < kStampMoment) {
         timespec now {};
         ::clock_gettime(CLOCK_REALTIME, &now);
         listedAt_ = nanoseconds(now);
         seenChange_ = changed;
-        found_ = platform::findExisting(path);
+        found_ = listFolder();
     }
     return found_;
 }

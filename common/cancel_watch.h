@@ -6,6 +6,7 @@
 // still be missing from the last listing; otherwise a stat of the folder
 // answers.
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -20,7 +21,10 @@ public:
     bool cancelled() { return marker().has_value(); }
 
 private:
+    std::optional<QString> listFolder() const;
+
     QString folder_;
+    QByteArray encodedFolder_;
     qint64 seenChange_ = -1;
     qint64 listedAt_ = 0;
     std::optional<QString> found_;

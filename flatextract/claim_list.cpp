@@ -4,6 +4,7 @@
 #include "text_rules.h"
 
 #include <charconv>
+#include <vector>
 
 namespace flat {
 namespace {
@@ -44,15 +45,12 @@ bool isListed(const ListFields& f, qint32 previousId, qint32 today)
 }
 
 constexpr qsizetype kMostTextBytes = 81;
+constexpr qsizetype kMostLineBytes = common::kDateTextBytes + kMostTextBytes + 2 * 12 + 5;
 
-// Written in place at the end of `out`: the list has a line for every
-// claim waiting.
-void appendLine(QByteArray& out, const ListFields& f)
+// Writes the line at `at`, which has room for kMostLineBytes; answers the
+// end of what it wrote.
+char* writeLine(char* at, const ListFields& f)
 {
-    constexpr qsizetype kMostLineBytes = common::kDateTextBytes + kMostTextBytes + 2 * 12 + 5;
-    const qsizetype start = out.size();
-    out.resize(start + kMostLineBytes);
-    char* at = out.data() + start;
     if (common::writeDayNumberDate(f.date, at)) at += common::kDateTextBytes;
     *at++ = '\t';
     for (char c : f.text.first(qMin(f.text.size(), kMostTextBytes)))
@@ -63,18 +61,33 @@ void appendLine(QByteArray& out, const ListFields& f)
     at = std::to_chars(at, at + 12, f.id).ptr;
     *at++ = '\r';
     *at++ = '\n';
-    out.truncate(at - out.constData());
+    return at;
 }
 
-// Lines are handed to the device in blocks of about this size.
+// Lines are gathered in a block of about this size and handed to the
+// device together: the list has a line for every claim waiting.
 constexpr qsizetype kWriteBlockBytes = 64 * 1024;
 
-bool writeAll(QIODevice& out, QByteArray& pending)
-{
-    const bool written = out.write(pending) == pending.size();
-    pending.clear();
-    return written;
-}
+class LineBlock {
+public:
+    explicit LineBlock(QIODevice& out) : out_(out), bytes_(size_t(kWriteBlockBytes + kMostLineBytes)) {}
+    bool add(const ListFields& f)
+    {
+        used_ = writeLine(bytes_.data() + used_, f) - bytes_.data();
+        return used_ < kWriteBlockBytes || flush();
+    }
+    bool flush()
+    {
+        const bool written = used_ == 0 || out_.write(bytes_.data(), used_) == used_;
+        used_ = 0;
+        return written;
+    }
+
+private:
+    QIODevice& out_;
+    std::vector<char> bytes_;
+    qsizetype used_ = 0;
+};
 
 } // namespace
 
@@ -85,25 +98,22 @@ bool isListed(const ReportEntry& entry, qint32 previousId, qint32 today)
 
 QByteArray claimListLine(const ReportEntry& entry)
 {
-    QByteArray line;
-    appendLine(line, fieldsOf(entry));
-    return line;
+    char line[kMostLineBytes];
+    return QByteArray(line, writeLine(line, fieldsOf(entry)) - line);
 }
 
 bool writeClaimList(FixedRecordFile& reports, QIODevice& out, qint32 today)
 {
     qint32 previousId = 0;
-    QByteArray pending;
-    pending.reserve(kWriteBlockBytes + 256);
+    LineBlock block(out);
     reports.rewind();
     while (auto record = reports.next()) {
         const ListFields fields = fieldsOf(*record);
         if (!isListed(fields, previousId, today)) continue;
         previousId = fields.id;
-        appendLine(pending, fields);
-        if (pending.size() >= kWriteBlockBytes && !writeAll(out, pending)) return false;
+        if (!block.add(fields)) return false;
     }
-    return pending.isEmpty() || writeAll(out, pending);
+    return block.flush();
 }
 
 } // namespace flat

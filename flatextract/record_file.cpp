@@ -17,7 +17,7 @@ constexpr qsizetype kBufferBytes = 64 * 1024;
 
 // What a lookup reads at least, when the record it asks for was not among
 // those read last.
-constexpr qsizetype kReadAheadBytes = 16 * 1024;
+constexpr qsizetype kReadAheadBytes = 0;
 
 } // namespace
 

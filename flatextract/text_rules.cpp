@@ -2,8 +2,6 @@
 
 namespace flat {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 bool equalIgnoringCase(QByteArrayView a, QByteArrayView b)
 {
     return a.size() == b.size() && startsWithIgnoringCase(a, b);

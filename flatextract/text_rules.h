@@ -8,7 +8,7 @@
 namespace flat {
 
 // A letter A to Z in lower case; every other byte as it is.
-char lowerAscii(char c);
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool equalIgnoringCase(QByteArrayView a, QByteArrayView b);
 bool startsWithIgnoringCase(QByteArrayView text, QByteArrayView prefix);

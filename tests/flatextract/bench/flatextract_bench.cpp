@@ -2,10 +2,13 @@
 // a practice of the given number of claims, then starts the built
 // flatextract for the claim list and for a claims request over a selection
 // of claims, as the picker does, and each time, in turn, the anchor: a
-// stock program started the same way that reads once the data files that
-// command needs (report.dat for the list, every data file for a request).
+// program of the same stack started the same way that does the same work
+// plainly: for the list it reads report.dat once; for a request it reads
+// every data file once, then writes two files the size of the request's
+// answers and makes them durable with the same syncs (one fdatasync each
+// and one folder sync). Every timed run of ours is checked to have answered.
 // Prints each median time, the anchor's and their ratio, with the files in
-// the page cache.
+// the page cache, and beside them the stock cat reading the same files.
 //
 //   flatextract_bench [claims=5000] [lines-per-claim=20] [claims-to-extract=500]
 
@@ -108,26 +111,55 @@ double median(std::vector<double> times)
     return times[times.size() / 2];
 }
 
+[[noreturn]] void fail(const QString& why)
+{
+    std::fprintf(stderr, "flatextract_bench: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+double timed(const QString& folder, const QStringList& args)
+{
+    const double ms = timeProcessMs(folder, args);
+    if (ms < 0) fail(QStringLiteral("%1 failed").arg(args.join(QLatin1Char(' '))));
+    return ms;
+}
+
 // Our command and the anchor, run in turn `passes` times so that both see
-// the same state of the machine; `prepare` runs untimed before each of ours.
+// the same state of the machine; `prepare` runs untimed before each of ours
+// and `check` after it, so that every timed run is known to have answered.
 struct Pair {
     double ourMs, anchorMs;
 };
-template <class Prepare>
-Pair interleaved(int passes, Prepare prepare, const QString& work, const QStringList& anchor)
+template <class Prepare, class Check>
+Pair interleaved(int passes, Prepare prepare, Check check, const QString& work, const QStringList& anchor)
 {
     std::vector<double> ours, anchors;
     for (int i = 0; i < passes; ++i) {
-        anchors.push_back(timeProcessMs(work, anchor));
+        anchors.push_back(timed(work, anchor));
         prepare();
-        ours.push_back(timeProcessMs(work, {QStringLiteral(FLATEXTRACT_PROGRAM)}));
+        ours.push_back(timed(work, {QStringLiteral(FLATEXTRACT_PROGRAM)}));
+        check();
     }
     return {median(ours), median(anchors)};
+}
+
+// A stock program alone, for a figure printed beside the anchor.
+double alone(int passes, const QString& work, const QStringList& args)
+{
+    std::vector<double> times;
+    for (int i = 0; i < passes; ++i) times.push_back(timed(work, args));
+    return median(times);
 }
 
 void report(const char* measure, const Pair& p)
 {
     std::printf("%s: ours %.2f ms, anchor %.2f ms, ratio %.2f\n", measure, p.ourMs, p.anchorMs, p.ourMs / p.anchorMs);
+}
+
+QByteArray readWhole(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -171,14 +203,14 @@ int main(int argc, char** argv)
     std::printf("practice: %d claims, %d procedure records\n", s.claims, s.claims * s.linesPerClaim);
 
     // The list reads report.dat alone.
-    const Pair list = interleaved(
-        15, [&] { writeFile(work + "/actfile.txt", "r"); }, work, readingOf(data, {"report.dat"}));
+    const auto listAsked = [&] { writeFile(work + "/actfile.txt", "r"); };
+    const auto listGiven = [&] {
+        if (readWhole(work + "/batch.txt").count('\n') != s.claims) fail(QStringLiteral("the list did not list every claim"));
+    };
+    const Pair list = interleaved(15, listAsked, listGiven, work, readingOf(data, {"report.dat"}));
     report("claim list (anchor: reading report.dat)", list);
-    std::printf("  the stock cat reads report.dat in %.2f ms\n",
-                interleaved(15, [] {}, work, readingOf(data, {"report.dat"}, "/bin/cat")).anchorMs);
-    QFile batch(work + "/batch.txt");
-    batch.open(QIODevice::ReadOnly);
-    std::printf("  %lld lines listed\n", static_cast<long long>(batch.readAll().count('\n')));
+    std::printf("  the stock cat reads report.dat in %.2f ms; %d lines listed\n",
+                alone(15, work, readingOf(data, {"report.dat"}, "/bin/cat")), s.claims);
 
     QByteArray select;
     const int step = s.toExtract > 0 ? s.claims / s.toExtract : 1;
@@ -191,13 +223,32 @@ int main(int argc, char** argv)
         writeFile(work + "/select.txt", select);
         writeFile(work + "/actfile.txt", "c");
     };
-    // A request reads every data file.
+    const auto requestGiven = [&] {
+        if (readWhole(work + "/report.zlt").count('\n') != s.toExtract || !QFile::exists(work + "/ecsfile.txt"))
+            fail(QStringLiteral("the claims request did not answer every selected claim"));
+    };
+    // One untimed request tells the sizes of the two answer files.
+    nextRequest();
+    timed(work, {QStringLiteral(FLATEXTRACT_PROGRAM)});
+    requestGiven();
+    const qint64 reportBytes = QFile(work + "/report.zlt").size(), claimBytes = QFile(work + "/ecsfile.txt").size();
+    // A request reads every data file and makes its two answer files
+    // durable: the anchor reads the same files and writes, fdatasyncs and
+    // hands over files of the same sizes with the same syncs.
     const QStringList everyFile = QDir(data).entryList(QDir::Files, QDir::Name);
-    const Pair claims = interleaved(9, nextRequest, work, readingOf(data, everyFile));
-    report("claims request (anchor: reading every data file)", claims);
-    std::printf("  the stock cat reads them in %.2f ms\n",
-                interleaved(9, nextRequest, work, readingOf(data, everyFile, "/bin/cat")).anchorMs);
+    QStringList anchor{QStringLiteral(READ_FILES_PROGRAM),
+                       QStringLiteral("--write"), work + "/anchor-report.tmp", QString::number(reportBytes),
+                       QStringLiteral("--write"), work + "/anchor-claims.tmp", QString::number(claimBytes)};
+    anchor += readingOf(data, everyFile).mid(1);
+    const Pair claims = interleaved(9, nextRequest, requestGiven, work, anchor);
+    QFile::remove(work + "/anchor-report.tmp");
+    QFile::remove(work + "/anchor-claims.tmp");
+    report("claims request (anchor: reading every data file, writing and syncing answers of the same size)", claims);
+    std::printf("  the anchor makes the same syncs: 2 fdatasync (%lld and %lld bytes) and 1 folder sync\n",
+                static_cast<long long>(reportBytes), static_cast<long long>(claimBytes));
+    std::printf("  the stock cat reads every data file in %.2f ms (no writes, no syncs)\n",
+                alone(9, work, readingOf(data, everyFile, "/bin/cat")));
     std::printf("  %d claims spread over the file, claim file %lld bytes\n", s.toExtract,
-                static_cast<long long>(QFile(work + "/ecsfile.txt").size()));
+                static_cast<long long>(claimBytes));
     return 0;
 }
