@@ -25,7 +25,12 @@ struct RecordLayout {
 
 class FixedRecordFile {
 public:
-    explicit FixedRecordFile(const RecordLayout& layout);
+    // Big enough that a scan costs few system calls, small enough to stay
+    // in the cache.
+    static constexpr qsizetype kScanBytes = 64 * 1024;
+
+    // `scanBytes`: what one read of a scan asks for at most (whole records).
+    explicit FixedRecordFile(const RecordLayout& layout, qsizetype scanBytes = kScanBytes);
 
     // Opens the layout's file in `folder`, whatever the case of its name.
     bool open(const QString& folder);
