@@ -25,11 +25,6 @@
 namespace flat {
 namespace {
 
-// The list reads all of report.dat, which is large at a big practice, and
-// looks at a small part of each record: it reads in larger blocks than a
-// lookup does, so that the system calls cost less than the copy.
-constexpr qsizetype kListScanBytes = 1024 * 1024;
-
 // How much of the claim file is written before the disk is asked to start
 // writing it, so that the one sync before the hand-over finds little left.
 constexpr qint64 kWriteBackBytes = 256 * 1024;
@@ -132,7 +127,7 @@ bool Extractor::handOver(const char* from, const char* to)
 Answer Extractor::claimList()
 {
     removeInFolder(work_, "ecsfile.txt");
-    FixedRecordFile reports(files::kReport, kListScanBytes);
+    FixedRecordFile reports(files::kReport);
     const bool reportsOpen = reports.open(dataFolder_);
     QFile list(platform::joinPath(work_, QStringLiteral("batchtmp.txt")));
     if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

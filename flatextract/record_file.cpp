@@ -11,6 +11,10 @@
 namespace flat {
 namespace {
 
+// Big enough that a scan costs few system calls, small enough to stay in
+// the cache.
+constexpr qsizetype kBufferBytes = 64 * 1024;
+
 // What a lookup reads at least, when the record it asks for was not among
 // those read last.
 constexpr qsizetype kReadAheadBytes = 0;
@@ -29,9 +33,9 @@ qint64 readAt(QFile& file, qint64 offset, char* into, qint64 bytes)
     return got;
 }
 
-FixedRecordFile::FixedRecordFile(const RecordLayout& layout, qsizetype scanBytes) : layout_(layout)
+FixedRecordFile::FixedRecordFile(const RecordLayout& layout) : layout_(layout)
 {
-    const qsizetype records = qMax<qsizetype>(1, scanBytes / layout_.recordBytes);
+    const qsizetype records = qMax<qsizetype>(1, kBufferBytes / layout_.recordBytes);
     buffer_.resize(static_cast<size_t>(records * layout_.recordBytes));
 }
 

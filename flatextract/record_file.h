@@ -25,12 +25,7 @@ struct RecordLayout {
 
 class FixedRecordFile {
 public:
-    // Big enough that a scan costs few system calls, small enough to stay
-    // in the cache.
-    static constexpr qsizetype kScanBytes = 64 * 1024;
-
-    // `scanBytes`: what one read of a scan asks for at most (whole records).
-    explicit FixedRecordFile(const RecordLayout& layout, qsizetype scanBytes = kScanBytes);
+    explicit FixedRecordFile(const RecordLayout& layout);
 
     // Opens the layout's file in `folder`, whatever the case of its name.
     bool open(const QString& folder);
