@@ -41,7 +41,13 @@ struct ReportEntry {
     static qint32 idOf(const RecordView& r) { return r.i32(2); }
     static qint16 numberOf(const RecordView& r) { return r.i16(6); }
     static qint32 dateOf(const RecordView& r) { return r.i32(10); }
-    static QByteArrayView keywordOf(const RecordView& r) { return r.textView(14, 80); }
+    static constexpr qsizetype kKeywordBytes = 80;
+    // The keyword, or its first `most` bytes for a caller that only tells
+    // short keywords apart.
+    static QByteArrayView keywordOf(const RecordView& r, qsizetype most = kKeywordBytes)
+    {
+        return r.textView(14, qMin(most, kKeywordBytes));
+    }
     static QByteArrayView textOf(const RecordView& r) { return r.textView(94, 81); }
     static ReportEntry decode(const RecordView& r);
 };

@@ -1,6 +1,7 @@
 // The claim list: which report entries are listed, and the line each gives.
 
 #include "flatextract/claim_list.h"
+#include "flatextract/text_rules.h"
 #include "record_builder.h"
 #include "support/temp_folder.h"
 
@@ -107,4 +108,81 @@ TEST(ClaimListRules, LongListComesOutWholeOrFails)
     } full;
     full.open(QIODevice::WriteOnly);
     EXPECT_FALSE(writeClaimList(reports, full, kToday));
+}
+
+namespace {
+
+// The lines the list gives for a report.dat of `records`.
+QList<QByteArray> listedLines(const QList<QByteArray>& records, qint32 today)
+{
+    testing_support::TempFolder folder;
+    folder.write("report.dat", dataFile(kReportDat, records));
+    FixedRecordFile reports(files::kReport);
+    if (!reports.open(folder.path())) return {};
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    if (!writeClaimList(reports, out, today)) return {};
+    QList<QByteArray> lines = out.data().split('\n');
+    lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+// Days far apart, days that come back, and days next to each other across
+// the ends of months and years each get their own date.
+TEST(ClaimListRules, EveryLineHasItsOwnDate)
+{
+    const struct { qint64 day; const char* date; } days[] = {
+        {110378, "05/14/2002"}, {114474, "07/31/2013"}, {110378, "05/14/2002"}, {118570, "10/17/2024"},
+        {114474, "07/31/2013"}, {111034, "02/29/2004"}, {111035, "03/01/2004"}, {111340, "12/31/2004"},
+        {111341, "01/01/2005"}, {111340, "12/31/2004"}, {110378, "05/14/2002"},
+    };
+    QList<QByteArray> records, expected;
+    int id = 0;
+    for (const auto& d : days) {
+        records << reportRecord({.id = ++id, .number = 1, .date = d.day, .text = "Prim"});
+        expected << d.date + QByteArray("\tPrim\t1\t") + QByteArray::number(id) + '\r';
+    }
+    EXPECT_EQ(listedLines(records, 120000), expected);
+}
+
+// The list reads keywords in the file as the rules read a decoded entry.
+TEST(ClaimListRules, KeywordsInTheFile)
+{
+    const struct { QByteArray keyword; bool listed; } cases[] = {
+        {"DOWNLOAD", true},    {"DownLoad", true},           {"DOWNLOADS", false}, {"DOWNLOA", false},
+        {"dx2000", true},      {"ED200", false},             {"", false},          {"ED2000\tX", false},
+        {"ED2000" + QByteArray(74, 'X'), false},
+    };
+    QList<QByteArray> records;
+    QList<QByteArray> expectedIds;
+    int id = 0;
+    for (const auto& c : cases) {
+        records << reportRecord({.id = ++id, .date = 110500, .keyword = c.keyword, .text = "Prim"});
+        if (c.listed) expectedIds << QByteArray::number(id);
+    }
+    QList<QByteArray> ids;
+    for (const QByteArray& line : listedLines(records, kToday)) ids << line.split('\t').value(3).trimmed();
+    EXPECT_EQ(ids, expectedIds);
+}
+
+// A break becomes a blank wherever it stands in a text of any length; other
+// bytes, low or high, stay as they are.
+TEST(ClaimListRules, BreaksBecomeBlanksAnywhereInTheText)
+{
+    for (int length = 1; length <= 24; ++length)
+        for (int at = 0; at < length; ++at)
+            for (char brk : {'\t', '\r', '\n'}) {
+                QByteArray text(length, 'a');
+                text[at] = brk;
+                QByteArray blanked(length, 'a');
+                blanked[at] = ' ';
+                EXPECT_EQ(claimListLine(entry({.id = 1, .date = 110378, .text = text})),
+                          "05/14/2002\t" + blanked + "\t0\t1\r\n")
+                    << "length " << length << " break at " << at;
+            }
+    const QByteArray kept = "\x01\x08\x0b\x0c\x0e\x1f\x7f\x80\xff\xe9 tail";
+    EXPECT_EQ(claimListLine(entry({.id = 1, .date = 110378, .text = kept})), "05/14/2002\t" + kept + "\t0\t1\r\n");
+    EXPECT_EQ(withBlanksForBreaks("\x80\t\x0b\r\xff\n0123456789\t"), "\x80 \x0b \xff 0123456789 ");
 }
