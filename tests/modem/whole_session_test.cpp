@@ -169,9 +169,14 @@ protected:
         host.write(QStringLiteral("outbox/ABCR"), kFirstReport);
         host.write(QStringLiteral("outbox/ABCR2"), kSecondReport);
         QDir().mkpath(host.file(QStringLiteral("inbox")));
+        // The host's modem wants 20 ms of silence around the "+++" escape
+        // (S12=1). The program keeps 1 s of its clock, which runs here at
+        // most ten times faster than real time (each pump of a pause moves
+        // 20 ms and sleeps at least 2 ms): at least 100 ms, so the host may
+        // read the line 80 ms late before it takes the escape for text.
         QStringList options{QStringLiteral("--logon"), QStringLiteral("ABC"), QStringLiteral("--password"),
                             zeltwin::MakeHostPassword(QStringLiteral("ABC")), QStringLiteral("--upload-dir"),
-                            host.file(QStringLiteral("inbox")), QStringLiteral("--guard-ms"), QStringLiteral("100"),
+                            host.file(QStringLiteral("inbox")), QStringLiteral("--guard-ms"), QStringLiteral("20"),
                             QStringLiteral("--ring-ms"), QStringLiteral("50")};
         if (hostSetup.reportsWaiting)
             options << QStringLiteral("--report") << host.file(QStringLiteral("outbox/ABCR")) << QStringLiteral("--report")
@@ -551,7 +556,7 @@ TEST_F(WholeSession, HostScenarios)
         }
         for (const QString& text : c.hostLogHas) EXPECT_TRUE(out.hostLog.contains(text)) << text.toStdString() << "\n" << log;
         for (const QString& text : c.hostLogLacks) EXPECT_FALSE(out.hostLog.contains(text)) << text.toStdString() << "\n" << log;
-        EXPECT_EQ(howTheCallEnded(out.hostLog), QLatin1String(c.callEnd)) << log;
+        EXPECT_EQ(howTheCallEnded(out.hostLog), QString::fromLatin1(c.callEnd)) << log;
     }
 }
 
@@ -650,7 +655,7 @@ TEST_F(WholeSession, ACarrierLostDuringATransferEndsTheSessionAtOnce)
         EXPECT_FALSE(state().DownloadSucceeded) << log;
         EXPECT_EQ(window().PDQComm1().transferProcessId(), 0);
         EXPECT_FALSE(out.hostLog.contains(QStringLiteral("LOGOFF"))) << log;
-        EXPECT_EQ(howTheCallEnded(out.hostLog), QByteArray(c.dropMode) == "close" ? "close" : "host") << log;
+        EXPECT_EQ(howTheCallEnded(out.hostLog), QString::fromLatin1(QByteArray(c.dropMode) == "close" ? "close" : "host")) << log;
     }
 }
 
