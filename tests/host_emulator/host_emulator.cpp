@@ -6,7 +6,9 @@
 // text follows as soon as its transfer program exits, it says nothing again
 // that its transfer program lost, and it waits for nobody. Protocol frames
 // that reach its dialogue after a transfer are skipped and logged as
-// "RESIDUE" with their kinds, so a test can see who went on talking.
+// "RESIDUE" with their kinds, so a test can see who went on talking. A
+// "+++" that misses the guard time before or after it is text, not the
+// escape; the modem logs "NO ESCAPE" with the gap it measured.
 //
 // It runs on the master side of a pty pair (an inherited descriptor given
 // with --fd) or on any serial device (--device). Nothing of the product is
@@ -720,6 +722,8 @@ private:
                 lastByte = now;
                 continue;
             }
+            if (pluses == 3) logLine("NO ESCAPE: a byte " + msSince(lastByte, now) + " after \"+++\"");
+            else if (c == '+' && pluses == 0 && (text.empty() || text.back() != '+')) logLine("NO ESCAPE: '+' " + msSince(lastByte, now) + " after the last byte");
             if (pluses > 0) text.append(static_cast<size_t>(pluses), '+');
             pluses = 0;
             lastByte = now;
@@ -738,6 +742,11 @@ private:
             if (raw.size() < 4096) raw += static_cast<char>(c);
             if (c >= 32 && c < 127) text += static_cast<char>(c);
         }
+    }
+
+    static std::string msSince(Clock::time_point then, Clock::time_point now)
+    {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - then).count()) + " ms";
     }
 
     // The kinds of protocol frames in `raw`: ZModem hex headers by name,

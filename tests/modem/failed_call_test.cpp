@@ -49,6 +49,7 @@ protected:
         case_ = &c;
         dialled_ = false;
         hungUp_ = false;
+        heardHangUp_ = false;
         heard_.clear();
         writeSettings([&](CService& s) { s.setDevice(line_.devicePath()); });
         folder.write(QStringLiteral("ECSFILE.TXT"), "CLAIM\r\n");
@@ -66,6 +67,7 @@ protected:
 
     testing_support::PtyPair line_;
     double sendSeconds_ = 0;
+    bool heardHangUp_ = false; // the modem was told ATH (after its escape)
 
 private:
     void playModem()
@@ -82,6 +84,7 @@ private:
             const QByteArray command = heard_.left(cr).trimmed();
             heard_.remove(0, cr + 1);
             if (command == "ATE0V1") act(case_->onSetUp);
+            if (command.endsWith("ATH")) heardHangUp_ = true;
             if (command.startsWith("ATDT")) {
                 dialled_ = true;
                 act(case_->onDial);
@@ -139,6 +142,9 @@ TEST_P(FailedCalls, EndAtOnceWithTheFailedCallText)
     EXPECT_TRUE(item("SendClaims")->isEnabled());
     EXPECT_FALSE(item("Hangup")->isEnabled());
     EXPECT_FALSE(window().PDQComm1().portOpen());
+    if (c.userHangsUp) {
+        EXPECT_TRUE(heardHangUp_);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

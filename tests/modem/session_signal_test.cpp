@@ -5,6 +5,7 @@
 
 #include "support/pty_pair.h"
 #include "support/temp_folder.h"
+#include "zeltwin/send/receive_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +75,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.file(QStringLiteral("config")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QDir().mkpath(temporaryFolder());
+        env.insert(QStringLiteral("TMPDIR"), temporaryFolder());
         program_.setProcessEnvironment(env);
         program_.setProcessChannelMode(QProcess::ForwardedChannels);
         program_.start(QStringLiteral(SESSION_UNDER_SIGNAL), {line_.devicePath(), folder_.path()});
@@ -122,6 +125,9 @@ protected:
         return 0;
     }
 
+    // The program's temporary folder, where its receive is staged.
+    QString temporaryFolder() const { return folder_.file(QStringLiteral("tmp")); }
+
     testing_support::PtyPair line_;
     testing_support::TempFolder folder_;
     QProcess program_;
@@ -162,10 +168,18 @@ TEST_F(SessionSignal, TheTransferProgramDiesWhenTheProgramIsKilled)
 {
     const qint64 transfer = runUntilTheTransfer();
     ASSERT_NE(transfer, 0) << "the session did not reach its download";
-    ASSERT_EQ(::kill(program_.processId(), SIGKILL), 0);
+    const qint64 killed = program_.processId();
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
     ASSERT_TRUE(program_.waitForFinished(5000));
     EXPECT_TRUE(eventually([&] { return ended(transfer); }, 3000));
     EXPECT_TRUE(line_.holdDevice()) << "the modem's lock is still held";
+    // Its receive folder stays behind, named for it, until the next start
+    // clears it away.
+    const QStringList left = QDir(temporaryFolder()).entryList({QStringLiteral("zelt-receive-*")}, QDir::Dirs);
+    ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral("zelt-receive-%1-").arg(killed))) << left[0].toStdString();
+    EXPECT_EQ(zeltwin::removeStaleReceiveFolders(temporaryFolder()), 1);
+    EXPECT_TRUE(QDir(temporaryFolder()).entryList({QStringLiteral("zelt-receive-*")}, QDir::AllEntries).isEmpty());
 }
 
 } // namespace

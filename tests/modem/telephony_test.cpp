@@ -56,9 +56,11 @@ struct Telephony : ::testing::Test {
 
     void startHost(QStringList options)
     {
+        // The modem's escape guard (20 ms, S12=1) lies well inside the
+        // program's 0.3 s, however late a loaded machine lets it read.
         options << QStringLiteral("--logon") << QStringLiteral("ABC") << QStringLiteral("--password")
                 << QStringLiteral("DGBHEC") << QStringLiteral("--ring-ms") << QStringLiteral("50")
-                << QStringLiteral("--guard-ms") << QStringLiteral("200");
+                << QStringLiteral("--guard-ms") << QStringLiteral("20");
         ASSERT_TRUE(host.start(pty, options));
     }
 

@@ -86,6 +86,26 @@ QStringList namesOf(const std::map<QString, QByteArray>& files)
     return names;
 }
 
+// How the call ended, as the host's modem logged it: "host" (the host hung
+// up), "close" (the host closed the line), "escape, ATH" (our hang-up: the
+// modem took the "+++" as its escape, then ATH ended the call), "line
+// closed" (the port closed under a call nobody hung up) or "ATH" (an ATH
+// without the escape before it); "none" when no call ended.
+QString howTheCallEnded(const QString& log)
+{
+    QString ended = QStringLiteral("none");
+    bool escaped = false;
+    for (const QString& line : log.split(QLatin1Char('\n'))) {
+        const QString event = line.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
+        if (event == QLatin1String("ESCAPE")) escaped = true;
+        if (!event.startsWith(QLatin1String("CALL END "))) continue;
+        ended = event.mid(9);
+        if (ended == QLatin1String("ATH") && escaped) ended = QStringLiteral("escape, ATH");
+        escaped = false;
+    }
+    return ended;
+}
+
 const QByteArray kFirstReport = "First report\r\n";
 const QByteArray kSecondReport = "Second report\r\n";
 
@@ -149,9 +169,14 @@ protected:
         host.write(QStringLiteral("outbox/ABCR"), kFirstReport);
         host.write(QStringLiteral("outbox/ABCR2"), kSecondReport);
         QDir().mkpath(host.file(QStringLiteral("inbox")));
+        // The host's modem wants 20 ms of silence around the "+++" escape
+        // (S12=1). The program keeps 1 s of its clock, which runs here at
+        // most ten times faster than real time (each pump of a pause moves
+        // 20 ms and sleeps at least 2 ms): at least 100 ms, so the host may
+        // read the line 80 ms late before it takes the escape for text.
         QStringList options{QStringLiteral("--logon"), QStringLiteral("ABC"), QStringLiteral("--password"),
                             zeltwin::MakeHostPassword(QStringLiteral("ABC")), QStringLiteral("--upload-dir"),
-                            host.file(QStringLiteral("inbox")), QStringLiteral("--guard-ms"), QStringLiteral("100"),
+                            host.file(QStringLiteral("inbox")), QStringLiteral("--guard-ms"), QStringLiteral("20"),
                             QStringLiteral("--ring-ms"), QStringLiteral("50")};
         if (hostSetup.reportsWaiting)
             options << QStringLiteral("--report") << host.file(QStringLiteral("outbox/ABCR")) << QStringLiteral("--report")
@@ -282,6 +307,7 @@ TEST_P(ClaimUpload, ClaimsGoUpAndReportsComeDown)
     EXPECT_TRUE(out.hostLog.contains(QStringLiteral("LOGON OK ABC")));
     EXPECT_TRUE(out.hostLog.contains(QLatin1String(c.hostMode))) << log;
     EXPECT_TRUE(out.hostLog.contains(QStringLiteral("LOGOFF")));
+    EXPECT_EQ(howTheCallEnded(out.hostLog), QStringLiteral("host")) << log;
     // One download, and nothing of ours went on talking on the line after
     // a transfer (a receiver left running or started twice).
     EXPECT_EQ(out.hostLog.count(QStringLiteral("DOWNLOAD OK")), 1) << log;
@@ -348,6 +374,9 @@ TEST_F(WholeSession, HostScenarios)
         std::optional<QString> finalStatus;
         QStringList hostLogHas;
         QStringList hostLogLacks;
+        // howTheCallEnded() by the host's log: after a log-off or a lost
+        // carrier the host ends the call, else the program hangs up.
+        const char* callEnd = "host";
     };
     const QStringList both{QStringLiteral("ABCR"), QStringLiteral("ABCR2")};
     const QString complete = QStringLiteral("Session Complete");
@@ -416,14 +445,16 @@ TEST_F(WholeSession, HostScenarios)
          .neverShown = {"Receiving files from Zelt Dental"},
          .terminal = claimsFailed,
          .hostLogHas = {"UPLOAD OK", "Upload Failed"},
-         .hostLogLacks = {"DOWNLOAD", "LOGOFF"}},
+         .hostLogLacks = {"DOWNLOAD", "LOGOFF"},
+         .callEnd = "escape, ATH"},
         {.name = "upload cut off by the host: no download, no log-off",
          .host = {.options = {"--fail-upload", "abort"}},
          .statuses = {kConnected, "Sending files to Zelt Dental", "File transfer failed", complete},
          .neverShown = {"Receiving files from Zelt Dental"},
          .terminal = claimsFailed,
          .hostLogHas = {"UPLOAD FAILED aborted"},
-         .hostLogLacks = {"DOWNLOAD", "LOGOFF"}},
+         .hostLogLacks = {"DOWNLOAD", "LOGOFF"},
+         .callEnd = "escape, ATH"},
         {.name = "carrier lost after the logon",
          .host = {.options = {"--drop-at", "production"}},
          .filesOnHost = 0,
@@ -473,7 +504,8 @@ TEST_F(WholeSession, HostScenarios)
          .terminalLacks = noClaimsFailed,
          .finalStatus = notConfirmedStatus,
          .hostLogHas = {"UPLOAD OK", "DROP at upload-result"},
-         .hostLogLacks = {"DOWNLOAD"}},
+         .hostLogLacks = {"DOWNLOAD"},
+         .callEnd = "close"},
         {.name = "confirmation garbled by line noise",
          .host = {.options = {"--garble", "upload-result"}},
          .filesOnHost = 1,
@@ -482,7 +514,8 @@ TEST_F(WholeSession, HostScenarios)
          .terminalLacks = noClaimsFailed,
          .finalStatus = notConfirmedStatus,
          .hostLogHas = {"UPLOAD OK", "GARBLED upload-result"},
-         .hostLogLacks = {"DOWNLOAD", "LOGOFF"}},
+         .hostLogLacks = {"DOWNLOAD", "LOGOFF"},
+         .callEnd = "escape, ATH"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -523,6 +556,7 @@ TEST_F(WholeSession, HostScenarios)
         }
         for (const QString& text : c.hostLogHas) EXPECT_TRUE(out.hostLog.contains(text)) << text.toStdString() << "\n" << log;
         for (const QString& text : c.hostLogLacks) EXPECT_FALSE(out.hostLog.contains(text)) << text.toStdString() << "\n" << log;
+        EXPECT_EQ(howTheCallEnded(out.hostLog), QString::fromLatin1(c.callEnd)) << log;
     }
 }
 
@@ -575,6 +609,7 @@ TEST_F(WholeSession, AtNineThousandSixHundredBitsASecondAnUploadOutlastsTheStall
         ASSERT_EQ(out.arrivedOnHost.size(), 1u) << log;
         EXPECT_EQ(out.arrivedOnHost.begin()->second, claims);
         EXPECT_TRUE(inOrder(out.terminal, kFullSessionTerminal)) << window().PDQComm1().text().toStdString();
+        EXPECT_EQ(howTheCallEnded(out.hostLog), QStringLiteral("host")) << log;
     }
 }
 
@@ -620,6 +655,7 @@ TEST_F(WholeSession, ACarrierLostDuringATransferEndsTheSessionAtOnce)
         EXPECT_FALSE(state().DownloadSucceeded) << log;
         EXPECT_EQ(window().PDQComm1().transferProcessId(), 0);
         EXPECT_FALSE(out.hostLog.contains(QStringLiteral("LOGOFF"))) << log;
+        EXPECT_EQ(howTheCallEnded(out.hostLog), QString::fromLatin1(QByteArray(c.dropMode) == "close" ? "close" : "host")) << log;
     }
 }
 

@@ -7,7 +7,12 @@
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include <optional>
+#include <unistd.h>
 
 namespace startup_tests {
 namespace {
@@ -260,6 +265,32 @@ TEST_F(Startup, OnlyTheBareWordSpoolMakesThePreparerWaitOnTheSpool)
         EXPECT_EQ(timedOut, c.waitsOnSpool);
         EXPECT_EQ(state().BatchFound, !c.waitsOnSpool);
     }
+}
+
+// A ZeltWin killed during a receive left its receive folder; the next
+// start removes it, but not the folder of a ZeltWin that still runs.
+TEST_F(Startup, StartRemovesTheReceiveFolderOfAKilledProgramOnly)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(5000));
+    const qint64 endedPid = ended.processId();
+    ended.waitForFinished(5000);
+    testing_support::TempFolder temp;
+    const QString stale = QStringLiteral("zelt-receive-%1-a1B2c3").arg(endedPid);
+    const QString running = QStringLiteral("zelt-receive-%1-d4E5f6").arg(::getpid());
+    temp.write(stale + QStringLiteral("/abcr"), "half a report");
+    temp.write(running + QStringLiteral("/abcr"), "arriving");
+    const std::optional<QByteArray> savedTemp =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    writeSettings();
+    const bool started = start({"/show"});
+    if (savedTemp) qputenv("TMPDIR", *savedTemp);
+    else qunsetenv("TMPDIR");
+    EXPECT_TRUE(started);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{running});
+    EXPECT_EQ(temp.read(running + QStringLiteral("/abcr")), "arriving");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/termination_signals.h"
 #include "unattended_run.h"
 #include "zeltwin/listing/listings.h"
+#include "zeltwin/send/receive_folders.h"
 #include "zeltwin/send/runtime_error.h"
 #include "zeltwin/send/serial_terminal.h"
 #include "zeltwin/send/send_procedure.h"
@@ -120,6 +121,8 @@ void ZeltApplication::buildSetupDialogs()
 
 bool ZeltApplication::start()
 {
+    // A ZeltWin killed during a receive could not clear its folder away.
+    zeltwin::removeStaleReceiveFolders(QDir::tempPath());
     state_.setStartupValues();
     const QString settingsPath = seams_.programFolder.existing(QStringLiteral("Zelt.cfg"));
     const RunChoice choice = chooseRun(commandLine_, settingsPath);

@@ -2,6 +2,7 @@
 
 #include "platform/ansi_text.h"
 #include "platform/whole_file.h"
+#include "receive_folders.h"
 #include "terminal_screen.h"
 #include "transfer_window.h"
 
@@ -277,7 +278,7 @@ void SerialTerminal::launchTransfer()
         pendingSends_.clear();
         job_->startSend(protocol, settings_.baud, files);
     } else {
-        staging_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("zelt-receive-XXXXXX")));
+        staging_ = std::make_unique<QTemporaryDir>(receiveFolderTemplate(QDir::tempPath()));
         if (!staging_->isValid()) {
             job_.reset();
             endTransfer(false);
