@@ -321,17 +321,28 @@ int main(int argc, char** argv)
 
     // Three claims whose patients' middle initial (a one-character column)
     // holds 100 KB: the extractor must not pay for what the page cannot show.
+    // They wait to be sent again, and the answer before was taken away, as
+    // the claim picker takes it.
     {
         QSqlDatabase db = openDataSource();
         QSqlQuery query(db);
         check(query.exec(QStringLiteral(R"(update "Person File" set "Mid init" = '%1' where "Person ID" <= 100003)")
                              .arg(QString(100 * 1024, QLatin1Char('Q')))),
               query, "long values");
+        check(query.exec(QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 1 where "Submit ID" <= 3)")),
+              query, "claims to send again");
     }
+    QFile::remove(folder + QStringLiteral("/ecsfile.txt"));
+    QFile::remove(folder + QStringLiteral("/report.zlt"));
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     writeFile(folder + QStringLiteral("/select.txt"), "1\r\n2\r\n3\r\n");
     writeFile(folder + QStringLiteral("/actfile.txt"), "c");
     const Timed longValues = timedProcess(qddataProgram(), {}, folder);
-    std::cout << "three claims with a 100 KB value in a one-character column: " << longValues.seconds << " s\n";
+    const QByteArray longReport = [&] {
+        QFile file(folder + QStringLiteral("/report.zlt"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    std::cout << "three claims with a 100 KB value in a one-character column: " << longValues.seconds << " s, "
+              << longReport.count('\n') << " claims reported\n";
     return 0;
 }
