@@ -141,6 +141,16 @@ def generate(path, rng):
     return selection, statistics
 
 
+def offered(path, selection):
+    """The selection as the claim picker can make it: claims not yet marked sent. (A claim marked
+    sent already is skipped, not extracted again, since the exactly-once rule; older builds
+    extracted it a second time.)"""
+    db = sqlite3.connect(path)
+    sent = {row[0] for row in db.execute('select "Submit ID" from "Ins Claim Info" where "Claim status" = 2')}
+    db.close()
+    return [claim for claim in selection if claim not in sent]
+
+
 def descrambled(data):
     """The claim file's pages, each row in its place: its header draws the
     row order from the clock, so the file itself differs from run to run."""
@@ -230,6 +240,7 @@ def main():
             rng = random.Random(seed * 100003 + number)
             practice = os.path.join(work, "practice%d.db" % number)
             selection, statistics = generate(practice, rng)
+            selection = offered(practice, selection)
             claims += len(selection)
             old_files, old_rows = outputs(old, practice, selection, work)
             new_files, new_rows = outputs(new, practice, selection, work)
