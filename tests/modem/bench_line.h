@@ -3,7 +3,7 @@
 // a pty pair's device open, as during a send with the modem silent.
 
 #include "support/pty_pair.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 
 #include <cstdio>
 

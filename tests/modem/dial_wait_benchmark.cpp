@@ -11,7 +11,7 @@
 #include "bench_line.h"
 #include "platform/clock.h"
 #include "support/pty_pair.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 
 #include "../startup/startup_fixture.h"
 #include "support/pty_pair.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>

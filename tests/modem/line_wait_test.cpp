@@ -4,8 +4,8 @@
 #include "support/fake_clock.h"
 #include "support/fake_prompter.h"
 #include "support/pty_pair.h"
-#include "zeltwin/send/modem_ware.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/modem_ware.h"
+#include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/shell/program_state.h"
 
 #include <gtest/gtest.h>

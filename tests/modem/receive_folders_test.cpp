@@ -3,7 +3,7 @@
 // into, or anything else in the temporary folder, stays.
 
 #include "support/temp_folder.h"
-#include "zeltwin/send/receive_folders.h"
+#include "zeltwin/line/receive_folders.h"
 
 #include <QDir>
 #include <QFile>

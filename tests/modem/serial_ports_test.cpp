@@ -1,7 +1,7 @@
 // Which serial ports the modem setup lists and what it says of the others,
 // over a stand-in of the kernel's terminal list and device folder.
 #include "support/temp_folder.h"
-#include "zeltwin/send/telephony_control.h"
+#include "zeltwin/line/telephony_control.h"
 
 #include <QDir>
 #include <cerrno>

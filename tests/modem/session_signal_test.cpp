@@ -5,7 +5,7 @@
 
 #include "support/pty_pair.h"
 #include "support/temp_folder.h"
-#include "zeltwin/send/receive_folders.h"
+#include "zeltwin/line/receive_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,9 +7,9 @@
 #include "support/fake_prompter.h"
 #include "support/pty_pair.h"
 #include "support/temp_folder.h"
-#include "zeltwin/send/modem_ware.h"
-#include "zeltwin/send/serial_terminal.h"
-#include "zeltwin/send/telephony_control.h"
+#include "zeltwin/line/modem_ware.h"
+#include "zeltwin/line/serial_terminal.h"
+#include "zeltwin/line/telephony_control.h"
 #include "zeltwin/shell/program_state.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "support/fake_clock.h"
 #include "support/fake_prompter.h"
-#include "zeltwin/send/modem_ware.h"
+#include "zeltwin/line/modem_ware.h"
 #include "zeltwin/shell/program_state.h"
 
 #include <gtest/gtest.h>

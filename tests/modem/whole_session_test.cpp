@@ -12,7 +12,7 @@
 #include "support/pty_pair.h"
 #include "zeltwin/send/send_procedure.h"
 #include "zeltwin/shell/host_password.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "zip_reader.h"
 #include "zeltwin/send/ecf_summary.h"
 #include "zeltwin/send/zip_archive.h"
-#include "zeltwin/setup/registry_helpers.h"
+#include "zeltwin/shell/registry_helpers.h"
 
 #include <QCryptographicHash>
 #include <QDir>

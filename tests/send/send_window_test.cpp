@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // lines, carrier from result codes, hang-up, standing aside for a child.
 
 #include "support/pump_until.h"
-#include "zeltwin/send/serial_line.h"
+#include "zeltwin/line/serial_line.h"
 #include "support/pty_pair.h"
 
 #include <QCoreApplication>

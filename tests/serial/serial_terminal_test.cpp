@@ -3,10 +3,10 @@
 
 #include "support/pump_until.h"
 #include "support/pty_pair.h"
-#include "zeltwin/send/serial_terminal.h"
-#include "zeltwin/send/terminal_screen.h"
-#include "zeltwin/send/transfer_job.h"
-#include "zeltwin/send/transfer_start_detector.h"
+#include "zeltwin/line/serial_terminal.h"
+#include "zeltwin/line/terminal_screen.h"
+#include "zeltwin/line/transfer_job.h"
+#include "zeltwin/line/transfer_start_detector.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

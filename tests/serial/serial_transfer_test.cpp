@@ -6,7 +6,7 @@
 #include "support/small_disk.h"
 #include "support/pty_pair.h"
 #include "support/temp_folder.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // far side's ZFIN header and its line end belongs to the transfer, the rest
 // is the host's next text, however the line splits it into chunks.
 
-#include "zeltwin/send/zmodem_batch_end.h"
+#include "zeltwin/line/zmodem_batch_end.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 
 #include "far_side.h"
 #include "support/pty_pair.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The host dialogue against a scripted line: which answers go out in which
 // order, what the terminal and status bar show, and the flags left behind.
-#include "zeltwin/send/host_session.h"
+#include "zeltwin/line/host_session.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
 

@@ -1,6 +1,6 @@
 // The registry helpers over a registry file in a temporary folder.
 #include "support/temp_folder.h"
-#include "zeltwin/setup/registry_helpers.h"
+#include "zeltwin/shell/registry_helpers.h"
 
 #include <gtest/gtest.h>
 

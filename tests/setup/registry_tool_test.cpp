@@ -1,7 +1,7 @@
 // The registry tool over a registry file in a temporary folder.
 #include "setup_fixture.h"
 #include "zeltwin/setup/frm_reg_read.h"
-#include "zeltwin/setup/registry_helpers.h"
+#include "zeltwin/shell/registry_helpers.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 
 #include "startup_fixture.h"
 #include "zeltwin/app/menu_commands.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>

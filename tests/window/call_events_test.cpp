@@ -1,7 +1,7 @@
 // The window's answers to the telephony control's events: status texts,
 // the keys and menus around a call, and the session flags.
 #include "window_fixture.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 
 #include <QAction>
 #include <QMenu>

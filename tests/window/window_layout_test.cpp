@@ -2,7 +2,7 @@
 // texts it must show whole.
 
 #include "window_fixture.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 
 #include <QApplication>
 #include <QGuiApplication>

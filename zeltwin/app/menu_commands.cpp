@@ -5,7 +5,7 @@
 #include "platform/file_resolver.h"
 #include "zeltwin/listing/listings.h"
 #include "zeltwin/send/send_procedure.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/setup/setup_dialogs.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"

@@ -2,7 +2,7 @@
 
 #include "zeltwin/shell/host_password.h"
 #include "zeltwin/send/runtime_error.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/shell/service.h"
 
 namespace zeltwin::app {

@@ -4,9 +4,9 @@
 // and the views of them that the window, the dialling and the connection
 // dialog use.
 
-#include "zeltwin/send/modem_ware.h"
+#include "zeltwin/line/modem_ware.h"
 #include "zeltwin/send/send_interfaces.h"
-#include "zeltwin/send/telephony_control.h"
+#include "zeltwin/line/telephony_control.h"
 #include "zeltwin/setup/setup_context.h"
 #include "zeltwin/window/tapi_comm.h"
 

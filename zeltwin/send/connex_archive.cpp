@@ -3,7 +3,7 @@
 
 #include "batch_file.h"
 #include "platform/file_resolver.h"
-#include "zeltwin/setup/registry_helpers.h"
+#include "zeltwin/shell/registry_helpers.h"
 #include "zip_archive.h"
 
 #include <QDir>

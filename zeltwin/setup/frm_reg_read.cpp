@@ -3,7 +3,7 @@
 #include "dialog_support.h"
 #include "platform/basic_runtime.h"
 #include "platform/prompter.h"
-#include "registry_helpers.h"
+#include "zeltwin/shell/registry_helpers.h"
 #include "ui_frm_reg_read.h"
 
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 
 #include "platform/basic_runtime.h"
 #include "ui_tapi_comm.h"
-#include "zeltwin/send/serial_terminal.h"
-#include "zeltwin/send/terminal_screen.h"
+#include "zeltwin/line/serial_terminal.h"
+#include "zeltwin/line/terminal_screen.h"
 #include "zeltwin/shell/artwork.h"
 #include "zeltwin/shell/form_layout.h"
 #include "zeltwin/shell/info_boxes.h"

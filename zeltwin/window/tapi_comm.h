@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
-#include "zeltwin/send/call_session.h"
+#include "zeltwin/line/call_session.h"
 #include "zeltwin/shell/settings_file.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "tapi_comm_send_window.h"
 
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>

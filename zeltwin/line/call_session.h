@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/prompter.h"
-#include "zeltwin/send/host_session.h"
+#include "zeltwin/line/host_session.h"
 
 #include <QRect>
 #include <QString>

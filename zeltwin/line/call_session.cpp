@@ -1,7 +1,7 @@
 #include "call_session.h"
 
 #include "platform/program_folder.h"
-#include "zeltwin/send/serial_terminal.h"
+#include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/shell/form_layout.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
