@@ -28,6 +28,9 @@ Qt::CheckState checkStateForRetrieve(int value)
 
 std::variant<int, Failure> retrieveValue(const QString& text)
 {
+    // No qdecp.ini yet, or no value in it: the box starts clear, as Save
+    // would then store it, without an error on a new installation.
+    if (platform::basic::Trim(text).isEmpty()) return 0;
     bool ok = false;
     const double number = platform::basic::Trim(text).toDouble(&ok);
     if (!ok) return failures::typeMismatch();

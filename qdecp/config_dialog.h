@@ -26,9 +26,9 @@ namespace qdecp {
 QString retrieveText(Qt::CheckState state);
 Qt::CheckState checkStateForRetrieve(int value);
 
-// The whole number a stored Retrieve value stands for, or the failure of
-// converting it (not a number: type mismatch; not 0, 1 or 2: invalid
-// property value).
+// The whole number a stored Retrieve value stands for (0 when there is
+// none), or the failure of converting it (not a number: type mismatch; not
+// 0, 1 or 2: invalid property value).
 std::variant<int, Failure> retrieveValue(const QString& text);
 
 class ConfigDialog : public QDialog {

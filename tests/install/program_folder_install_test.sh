@@ -25,16 +25,21 @@ install_into() {  # $1: program folder, or empty for the default
   fi
 }
 
-# The desktop entry's own check where the validator is installed, else the
-# keys the menu needs.
+# The desktop entry's own check where the validator is installed (always
+# under CI: scripts/test installs it), and the keys the menu needs.
 check_entry() {
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+  elif [[ -n "${CI:-}" && "${CI}" != "false" && "${CI}" != "0" ]]; then
+    fail "desktop-file-validate is not installed (package desktop-file-utils)"
   fi
   grep -qx '\[Desktop Entry\]' "$entry" || fail "no [Desktop Entry] group"
   grep -qx 'Type=Application' "$entry" || fail "no Type=Application"
   grep -qx 'Name=Zelt claims' "$entry" || fail "menu name is not 'Zelt claims'"
   grep -qx 'Icon=zelt-claims' "$entry" || fail "no icon named"
+  # The window's class as Qt gives it (the application name), so the
+  # desktop groups the running window under this entry.
+  grep -qx 'StartupWMClass=ZeltWin' "$entry" || fail "no StartupWMClass=ZeltWin"
 }
 
 check_folder() {  # $1: program folder

@@ -38,18 +38,28 @@ protected:
     qdecp_test::FrontEnd fe;
 };
 
-TEST_F(SettingsDialog, WithoutIniReportsTheSettingAndSavesDefaults)
+TEST_F(SettingsDialog, WithoutIniOpensCleanlyAndSavesDefaults)
 {
     auto dialog = open();
     EXPECT_EQ(dialog->objectName(), QStringLiteral("frmConfig"));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Configure Settings"));
-    ASSERT_EQ(fe.prompter.messages.size(), 1u);
-    EXPECT_EQ(fe.prompter.messages[0].title, QStringLiteral("Error 13"));
-    EXPECT_TRUE(fe.prompter.messages[0].text.endsWith(QStringLiteral("\r\nSub: Form_Load")));
+    EXPECT_TRUE(fe.prompter.messages.empty()) << "a new installation has no qdecp.ini: nothing is wrong";
+    EXPECT_FALSE(fe.progHas(QStringLiteral("errlog.txt")));
     EXPECT_EQ(child<QLineEdit>(*dialog, "tbPath")->text(), QString());
+    EXPECT_EQ(child<QCheckBox>(*dialog, "cbPTEClaims")->checkState(), Qt::Unchecked);
     child<QPushButton>(*dialog, "cmdSave")->click();
     EXPECT_EQ(fe.prog(QStringLiteral("qdecp.ini")), QByteArray("[ECP App]\r\nPath=\r\n\r\n[PTE Claims]\r\nRetrieve=0\r\n"));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialog, ARetrieveValueThatIsNoNumberIsReported)
+{
+    fe.configure(QStringLiteral("/srv/ecp"), QStringLiteral("yes"));
+    auto dialog = open();
+    ASSERT_EQ(fe.prompter.messages.size(), 1u);
+    EXPECT_EQ(fe.prompter.messages[0].title, QStringLiteral("Error 13"));
+    EXPECT_TRUE(fe.prompter.messages[0].text.endsWith(QStringLiteral("\r\nSub: Form_Load")));
+    EXPECT_EQ(child<QCheckBox>(*dialog, "cbPTEClaims")->checkState(), Qt::Unchecked);
 }
 
 TEST_F(SettingsDialog, CheckBoxStatesRoundTripAsTheStoredNumbers)

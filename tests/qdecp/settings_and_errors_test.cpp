@@ -71,7 +71,7 @@ TEST(RetrieveSetting, StoredValuesMapOntoTheCheckBoxBothWays)
         int value;       // when it converts
         int failure;     // else the failure number
     };
-    const Case cases[] = {{"1", 1, 0}, {" 2 ", 2, 0}, {"0", 0, 0}, {"1.4", 1, 0}, {"", 0, 13},
+    const Case cases[] = {{"1", 1, 0}, {" 2 ", 2, 0}, {"0", 0, 0}, {"1.4", 1, 0}, {"", 0, 0}, {"  ", 0, 0},
                           {"yes", 0, 13}, {"3", 0, 380}, {"-1", 0, 380}, {"99999", 0, 6}};
     for (const Case& c : cases) {
         const auto got = qdecp::retrieveValue(QString::fromLatin1(c.text));
