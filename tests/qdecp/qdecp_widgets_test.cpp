@@ -257,6 +257,22 @@ TEST_F(ClaimListShown, EveryColumnShowsItsWholeTextAtTheNormalSize)
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
 }
 
+TEST_F(ClaimListShown, TheWindowFitsAnEightHundredBySixHundredScreen)
+{
+    // A window manager's frame: borders and a title bar.
+    constexpr int kFrameWidth = 2 * 8;
+    constexpr int kFrameHeight = 40 + 8;
+    window.show();
+    EXPECT_LE(window.width() + kFrameWidth, 800);
+    EXPECT_LE(window.height() + kFrameHeight, 600);
+    for (const QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(window.rect().contains(control->geometry())) << control->objectName().toStdString();
+        if (auto* button = qobject_cast<const QPushButton*>(control)) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << "caption cut: " << button->text().toStdString();
+        }
+    }
+}
+
 TEST_F(ClaimListShown, AClaimTextWiderThanTheListScrollsInsteadOfBeingCut)
 {
     const QByteArray carrier(200, 'W');
