@@ -261,6 +261,50 @@ TEST_F(CaptureDialog, FormatMatrixOfTheClaimDialog)
     EXPECT_FALSE(service.Dirty());
 }
 
+// The claim picker leaves its batch as ECSFILE.TXT in the program folder:
+// choosing QDIMAGE moves a claim file box that still holds the default
+// there, and leaves a file the practice chose alone.
+TEST_F(CaptureDialog, QdimageTakesTheClaimPickersBatchInsteadOfTheDefault)
+{
+    enum Path { DefaultShown, DefaultStored, Chosen };
+    const struct {
+        const char* storedFormat;
+        Path path;
+        const char* clicked;  // nullptr: nothing clicked
+        const char* button;
+        bool toBatch;         // the box shows the program folder's batch
+        bool stored;
+    } cases[] = {
+        {"IMAGE", DefaultShown, "optFormat_6", "cmdOK", true, true},
+        {"IMAGE", DefaultStored, "optFormat_6", "cmdOK", true, true},
+        {"IMAGE", Chosen, "optFormat_6", "cmdOK", false, true},
+        {"IMAGE", DefaultShown, "optFormat_8", "cmdOK", false, true},  // DXIMAGE
+        {"QDIMAGE", DefaultStored, nullptr, "cmdOK", true, true},      // an office set up before
+        {"QDIMAGE", DefaultStored, nullptr, "cmdCancel", true, false},
+        {"QDIMAGE", Chosen, nullptr, "cmdOK", false, false},
+    };
+    for (const auto& c : cases) {
+        service = CService();
+        appDataFolder = folder.file(QStringLiteral("appdata"));
+        const QString defaultPath = folder.file(QStringLiteral("appdata/ZeltWin/ECSFILE.TXT"));
+        const QString chosen = QStringLiteral("/srv/claims/ECSFILE.TXT");
+        const QString batch = folder.file(QStringLiteral("ECSFILE.TXT"));
+        service.setRepFormat(QString::fromLatin1(c.storedFormat));
+        if (c.path == DefaultStored) service.setUploadPath(defaultPath);
+        if (c.path == Chosen) service.setUploadPath(chosen);
+        const QString before = service.UploadPath();
+        const QString shown = c.toBatch ? batch : c.path == Chosen ? chosen : defaultPath;
+        SCOPED_TRACE(std::string(c.storedFormat) + " " + std::to_string(c.path) + " " + (c.clicked ? c.clicked : "-") +
+                     " " + c.button);
+        claims([&](QDialog& d) {
+            if (c.clicked) radio(d, c.clicked)->setChecked(true);
+            EXPECT_EQ(text(d, "txtClaimFile"), shown);
+            click(d, c.button);
+        });
+        EXPECT_EQ(service.UploadPath(), c.stored ? shown : before);
+    }
+}
+
 TEST_F(CaptureDialog, KwzeltStoresThePackedSpoolSettingEvenUntouched)
 {
     service.setRepFormat(QStringLiteral("KWZELT"));

@@ -247,6 +247,7 @@ void CaptureFileDialog::optFormat_Click(int index)
         ctx_.setPreparePicture(preparedOutside, QStringLiteral("Prepare Claims (")
                                                     + (preparedOutside ? keyword : QString()) + QLatin1Char(')'));
     }
+    if (keyword == QLatin1String("QDIMAGE")) followClaimPickerBatch();
     showSpoolGroup(spoolShown);
     fillSpoolGroup();
     if (spoolShown && isVisible()) box(QStringLiteral("txtIndexKey"))->setFocus();
@@ -285,9 +286,10 @@ void CaptureFileDialog::setSetting(CService::Setting which, const QString& text)
 void CaptureFileDialog::Display(CService& service)
 {
     service_ = &service;
+    fileBoxFollowedFormat_ = false;
     fill();
     setup_ui::centreOver(*this, ctx_.mainWindow);
-    changed_ = false;
+    changed_ = fileBoxFollowedFormat_;
     exec();
     if (changed_) store();
     service_ = nullptr;
@@ -339,17 +341,32 @@ void CaptureFileDialog::fillCounts()
     fillCount(box(QStringLiteral("txtMaxLines")), setting(layout_.maxLines), "60");
 }
 
+QString CaptureFileDialog::defaultFilePath() const
+{
+    const QString name = latin(layout_.defaultFileName);
+    return ctx_.appDataFolder.isEmpty()
+               ? ctx_.programFolder.file(name)
+               : platform::joinPath(platform::joinPath(ctx_.appDataFolder, QStringLiteral("ZeltWin")), name);
+}
+
 void CaptureFileDialog::fillFileBox()
 {
     QLineEdit* edit = fileBox();
     edit->setText(setting(layout_.uploadPath));
-    if (Trim(edit->text()).isEmpty()) {
-        const QString name = latin(layout_.defaultFileName);
-        edit->setText(ctx_.appDataFolder.isEmpty()
-                          ? ctx_.programFolder.file(name)
-                          : platform::joinPath(platform::joinPath(ctx_.appDataFolder, QStringLiteral("ZeltWin")), name));
-    }
+    if (Trim(edit->text()).isEmpty()) edit->setText(defaultFilePath());
     setup_ui::keepRoomForPath(edit);
+}
+
+// QDECP leaves its batch as ECSFILE.TXT in the program folder, so a claim
+// file box still holding the default would never find it. Also when the
+// dialog opens on QDIMAGE: the moved box is then a change OK stores.
+void CaptureFileDialog::followClaimPickerBatch()
+{
+    QLineEdit* edit = fileBox();
+    const QString batch = ctx_.programFolder.file(latin(layout_.defaultFileName));
+    if (Trim(edit->text()) != defaultFilePath() || edit->text() == batch) return;
+    edit->setText(batch);
+    fileBoxFollowedFormat_ = true;
 }
 
 void CaptureFileDialog::selectFormat()

@@ -69,7 +69,9 @@ private:
     void fillRows();
     void selectReportMethod();
     void fillCounts();
+    QString defaultFilePath() const;
     void fillFileBox();
+    void followClaimPickerBatch();
     void selectFormat();
     void fillZeroByte();
     void fillSpoolGroup();
@@ -92,6 +94,8 @@ private:
     const SetupContext& ctx_;
     CService* service_ = nullptr;
     bool changed_ = false;
+    // The claim file box moved to the claim picker's batch on its own.
+    bool fileBoxFollowedFormat_ = false;
 };
 
 } // namespace zeltwin
