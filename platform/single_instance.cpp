@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "runtime_folder.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,8 +9,6 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
-
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -25,7 +25,9 @@ QString instanceName(const QString& program, const QString& folder)
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     const QByteArray digest = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("zelt-%1-%2-%3").arg(program).arg(::getuid()).arg(QString::fromLatin1(digest.left(24)));
+    const RuntimeFolder runtime = userRuntimeFolder();
+    if (runtime.path.isEmpty()) return {};
+    return QDir(runtime.path).filePath(QStringLiteral("zelt-%1-%2").arg(program, QString::fromLatin1(digest.left(24))));
 }
 
 bool raiseRunningInstance(const QString& name, int patienceMilliseconds)
@@ -56,7 +58,8 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::claim()
 {
-    lock_ = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(name_ + QStringLiteral(".lock")));
+    if (name_.isEmpty()) return false;
+    lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
     // Only a lock whose process is gone is stale, however old it is.
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {

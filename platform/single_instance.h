@@ -1,9 +1,9 @@
 #pragma once
 // One running copy of a program per program folder. The first copy takes a
-// lock and answers on a local socket, both named from the user and the
-// folder's canonical path (so a link to the folder is the same folder); a
-// later start, by hand or by another program, asks that copy to come to
-// the front instead of opening a second window beside it.
+// lock and answers on a local socket, both in the user's runtime folder and
+// named from the folder's canonical path (so a link to the folder is the
+// same folder); a later start, by hand or by another program, asks that copy
+// to come to the front instead of opening a second window beside it.
 
 #include <QLocalServer>
 #include <QObject>
@@ -14,7 +14,9 @@ class QLockFile;
 
 namespace platform {
 
-// The name under which the copy of `program` running from `folder` is found.
+// The name under which the copy of `program` running from `folder` is
+// found: a path in the user's runtime folder, empty when the user has none
+// (userRuntimeFolder() says why).
 QString instanceName(const QString& program, const QString& folder);
 
 // Asks the copy running under `name` to come to the front; true when it
@@ -29,8 +31,8 @@ public:
     ~SingleInstance() override;
 
     // True when this process is now the one running copy; false when
-    // another copy already is (also one started at the same moment). The
-    // lock of a copy that died is taken over.
+    // another copy already is (also one started at the same moment), or
+    // when the name is empty. The lock of a copy that died is taken over.
     bool claim();
 
 signals:

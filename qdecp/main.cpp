@@ -8,6 +8,7 @@
 #include "qdecp/error_reporter.h"
 #include "qdecp/list_claims_window.h"
 #include "qdecp/qdecp_settings.h"
+#include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
@@ -25,6 +26,14 @@ int main(int argc, char** argv)
     qdecp::FrontEndState state(platform::ProgramFolder::ofRunningProgram());
     // A second window on the same folders would list, and send, claims the
     // first one has already processed.
+    const platform::RuntimeFolder runtime = platform::userRuntimeFolder();
+    if (runtime.path.isEmpty()) {
+        const QString text = QStringLiteral("QDECP cannot make sure that it runs only once: %1.").arg(runtime.problem);
+        std::fprintf(stderr, "qdecp: %s\n", qPrintable(text));
+        platform::QtPrompter().message(text, platform::Buttons::Ok, platform::Icon::Critical,
+                                       QStringLiteral("QD Electronic Claims Processing"));
+        return 1;
+    }
     const QString instanceName = platform::instanceName(QStringLiteral("qdecp"), state.programFolder.path());
     platform::SingleInstance instance(instanceName);
     if (!instance.claim()) {
