@@ -7,13 +7,32 @@
 // would, so that system error texts read as before.
 
 #include "flat_extractor.h"
+#include "platform/info_request.h"
 
 #include <QDir>
 #include <clocale>
 #include <cstdio>
+#include <string>
 
-int main()
+namespace {
+
+const char* const kUsage =
+    "Usage: flatextract\n"
+    "\n"
+    "Answers one request of QDECP, the claim picker, from the fixed-record data\n"
+    "files of the practice system, and ends. The request is actfile.txt in the\n"
+    "current folder; the data folder is the value PATH in registry.ini in\n"
+    "$XDG_CONFIG_HOME/ZeltWin (else ~/.config/ZeltWin).\n"
+    "\n"
+    "  --help, -h       shows this text\n"
+    "  --version, -v    shows the version\n";
+
+} // namespace
+
+int main(int argc, char** argv)
 {
+    const std::string version = std::string("flatextract ") + flat::kVersionLine;
+    if (platform::answerInfoRequest(argc, argv, {kUsage, version.c_str()})) return 0;
     std::setlocale(LC_ALL, "");
     const platform::RegistryStore registry = platform::RegistryStore::forCurrentUser();
     flat::ExtractorRun run;

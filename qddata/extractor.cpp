@@ -29,7 +29,7 @@ Extractor::PassEnd Extractor::runPass()
     const bool continuing = folder.exists(kContinue);
     const auto action = readAction();
     if (!action && !continuing) {
-        context_.say(QStringLiteral("QDDATA Beta Version 1.0 Build 8"));
+        context_.say(QString::fromLatin1(kVersionLine));
         context_.tell(QStringLiteral("No actfile.txt in ") + QDir::toNativeSeparators(folder.path())
                      + QStringLiteral(": qddata answers the requests of QDECP in the working folder that Path in"
                                       " qdecp.ini names; continue.txt there keeps it waiting for them."));

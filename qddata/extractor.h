@@ -9,6 +9,9 @@
 
 namespace qddata {
 
+// What qddata says first when it has nothing to do, and on --version.
+inline constexpr const char* kVersionLine = "QDDATA Beta Version 1.0 Build 8";
+
 // Seconds between passes while continue.txt exists.
 inline constexpr double kPollSeconds = 1.0;
 

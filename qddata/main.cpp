@@ -1,6 +1,7 @@
 // qddata: answers the claim requests that arrive as marker files in its
 // current folder, from the practice database behind the data source "MyData".
 #include "platform/clock.h"
+#include "platform/info_request.h"
 #include "platform/prompter.h"
 #include "qddata/console_prompter.h"
 #include "qddata/extractor.h"
@@ -9,8 +10,25 @@
 #include <QDir>
 #include <iostream>
 
+namespace {
+
+const char* const kUsage =
+    "Usage: qddata\n"
+    "\n"
+    "Answers the requests of QDECP, the claim picker, from the practice database\n"
+    "behind the ODBC data source \"MyData\". The requests arrive as marker files in\n"
+    "the current folder, the working folder that Path in QDECP's qdecp.ini names:\n"
+    "actfile.txt holds a request; while continue.txt is there, qddata keeps waiting\n"
+    "for the next one. Delete continue.txt to stop it.\n"
+    "\n"
+    "  --help, -h       shows this text\n"
+    "  --version, -v    shows the version\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (platform::answerInfoRequest(argc, argv, {kUsage, qddata::kVersionLine})) return 0;
     qputenv("QT_QPA_PLATFORM", qddata::platformsToTry(qgetenv("QT_QPA_PLATFORM"), !qEnvironmentVariableIsEmpty("DISPLAY"),
                                                       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")));
     QApplication app(argc, argv);

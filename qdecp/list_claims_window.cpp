@@ -25,6 +25,7 @@ ListClaimsWindow::ListClaimsWindow(ClaimListController& controller, QWidget* par
     : QWidget(parent), ui_(std::make_unique<Ui::frmListClaims>()), controller_(controller)
 {
     ui_->setupUi(this);
+    ui_->Label2->setText(QString::fromLatin1(kVersion));
     setWindowIcon(qdecpIcon());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

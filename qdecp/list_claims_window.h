@@ -16,6 +16,9 @@ class frmListClaims;
 
 namespace qdecp {
 
+// The picker's own version, shown in the window's corner and by --version.
+inline constexpr const char* kVersion = "v0.1.1";
+
 class ListClaimsWindow : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 // QDECP: the window in which the user picks the claims the extractor turns
 // into the next batch.
 #include "platform/clock.h"
+#include "platform/info_request.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "qdecp/claim_list_controller.h"
@@ -14,14 +15,29 @@
 #include <QApplication>
 #include <QScreen>
 #include <cstdio>
+#include <string>
 
 namespace {
 // How long a start waits for the copy that holds the lock to answer.
 constexpr int kFindRunningMilliseconds = 5000;
+
+const char* const kUsage =
+    "Usage: qdecp\n"
+    "\n"
+    "Opens QDECP, the claim picker: the window in which the claims of the next batch\n"
+    "are chosen. qddata answers its requests in the working folder set under\n"
+    "Configuration (qdecp.ini in the program folder); the finished batch is left as\n"
+    "ECSFILE.TXT in the program folder for ZeltWin. One copy runs per program folder.\n"
+    "\n"
+    "  --help, -h       shows this text\n"
+    "  --version, -v    shows the version\n";
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const std::string version = std::string("QDECP ") + qdecp::kVersion;
+    if (platform::answerInfoRequest(argc, argv, {kUsage, version.c_str()})) return 0;
+
     QApplication app(argc, argv);
     qdecp::FrontEndState state(platform::ProgramFolder::ofRunningProgram());
     // A second window on the same folders would list, and send, claims the
