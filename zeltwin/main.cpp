@@ -44,7 +44,10 @@ int main(int argc, char** argv)
     if (platform::answerInfoRequest(argc, argv, {kUsage, version.constData()})) return 0;
 
     QApplication qtApp(argc, argv);
+    // The window class (X11) and the application id (Wayland) by which the
+    // desktop pairs the window with the menu entry zelt-claims.desktop.
     QApplication::setApplicationName(QStringLiteral("ZeltWin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelt-claims"));
 
     const platform::ProgramFolder folder = platform::ProgramFolder::ofRunningProgram();
     platform::QtPrompter prompter;
