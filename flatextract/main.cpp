@@ -23,9 +23,7 @@ const char* const kUsage =
     "files of the practice system, and ends. The request is actfile.txt in the\n"
     "current folder; the data folder is the value PATH in registry.ini in\n"
     "$XDG_CONFIG_HOME/ZeltWin (else ~/.config/ZeltWin).\n"
-    "\n"
-    "  --help, -h       shows this text\n"
-    "  --version, -v    shows the version\n";
+;
 
 } // namespace
 

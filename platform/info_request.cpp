@@ -28,7 +28,10 @@ bool answerInfoRequest(int argc, const char* const* argv, const ProgramInfo& inf
 {
     switch (infoRequest(argc, argv)) {
     case InfoRequest::None: return false;
-    case InfoRequest::Help: std::fputs(info.usage, stdout); break;
+    case InfoRequest::Help:
+        std::fputs(info.usage, stdout);
+        std::fputs("\n  --help, -h       shows this text\n  --version, -v    shows the version\n", stdout);
+        break;
     case InfoRequest::Version: {
         const std::string_view line = info.version;
         std::fputs(info.version, stdout);

@@ -12,7 +12,8 @@ enum class InfoRequest { None, Help, Version };
 InfoRequest infoRequest(int argc, const char* const* argv);
 
 struct ProgramInfo {
-    // The whole usage text, from "Usage: " on, ending in a line break.
+    // The usage text, from "Usage: " on, ending in a line break; the lines
+    // of --help and --version follow it.
     const char* usage;
     // The program's own version line.
     const char* version;

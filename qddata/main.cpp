@@ -20,9 +20,7 @@ const char* const kUsage =
     "the current folder, the working folder that Path in QDECP's qdecp.ini names:\n"
     "actfile.txt holds a request; while continue.txt is there, qddata keeps waiting\n"
     "for the next one. Delete continue.txt to stop it.\n"
-    "\n"
-    "  --help, -h       shows this text\n"
-    "  --version, -v    shows the version\n";
+;
 
 } // namespace
 

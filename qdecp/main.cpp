@@ -28,9 +28,7 @@ const char* const kUsage =
     "are chosen. qddata answers its requests in the working folder set under\n"
     "Configuration (qdecp.ini in the program folder); the finished batch is left as\n"
     "ECSFILE.TXT in the program folder for ZeltWin. One copy runs per program folder.\n"
-    "\n"
-    "  --help, -h       shows this text\n"
-    "  --version, -v    shows the version\n";
+;
 } // namespace
 
 int main(int argc, char** argv)

@@ -27,8 +27,6 @@ const char* const kUsage =
     "                   claim send; it never dials)\n"
     "  ZeltWin S        the same for the patient statements\n"
     "  ZeltWin SHOW     opens the main window\n"
-    "  --help, -h       shows this text\n"
-    "  --version, -v    shows the version\n"
     "\n"
     "The practice software starts ZeltWin without an argument, or with S; the menu\n"
     "entry \"Zelt claims\" starts ZeltWin SHOW. Any other argument also runs the\n"
