@@ -1,13 +1,30 @@
 #include "taken_command.h"
 
 #include "platform/file_resolver.h"
+#include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace common {
+
+std::optional<QString> lockWorkingFolder(platform::FolderLock& lock, const QString& folder, const QString& program)
+{
+    if (lock.tryLock(platform::joinPath(folder, kExtractorLock))) return std::nullopt;
+    const QString where = QDir::toNativeSeparators(folder);
+    if (lock.errorCode() == EAGAIN)
+        return QStringLiteral("Another extractor (qddata or flatextract) is already working in %1: it holds the lock on"
+                              " %2 there (an fcntl open-file-description lock, which also holds on a network share)."
+                              " This %3 ends and touches nothing.")
+            .arg(where, kExtractorLock, program);
+    return QStringLiteral("Unable to take the lock on %1 in %2 (%3): %4 ends and touches nothing.")
+        .arg(kExtractorLock, where, QString::fromLocal8Bit(std::strerror(lock.errorCode())), program);
+}
 
 TakenCommand::TakenCommand(QString folder, QString takenName)
     : folder_(std::move(folder)), takenName_(std::move(takenName))
@@ -48,6 +65,18 @@ std::optional<char> TakenCommand::take()
 void TakenCommand::done()
 {
     QFile::remove(takenPath());
+}
+
+void TakenCommand::giveBack()
+{
+    const QByteArray taken = QFile::encodeName(takenPath());
+    const QByteArray command = QFile::encodeName(platform::joinPath(folder_, kCommandFile));
+    // A link never replaces a command written meanwhile.
+    if (::link(taken.constData(), command.constData()) == 0 || errno == EEXIST) {
+        ::unlink(taken.constData());
+        return;
+    }
+    if (!platform::findExisting(QFile::decodeName(command))) ::rename(taken.constData(), command.constData());
 }
 
 } // namespace common

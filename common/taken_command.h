@@ -9,9 +9,22 @@
 #include <QString>
 #include <optional>
 
+namespace platform {
+class FolderLock;
+}
+
 namespace common {
 
 inline const QString kCommandFile = QStringLiteral("actfile.txt");
+
+// One extractor works in a working folder at a time: it holds the lock on
+// this file there (platform/folder_lock.h) from its first step with work to
+// its end.
+inline const QString kExtractorLock = QStringLiteral("extractor.lock");
+
+// Takes that lock for `program`; when another holds it (or it cannot be
+// taken), the line that tells the user so.
+std::optional<QString> lockWorkingFolder(platform::FolderLock& lock, const QString& folder, const QString& program);
 
 class TakenCommand {
 public:
@@ -30,6 +43,9 @@ public:
 
     // The command is answered: the taken file goes.
     void done();
+    // The command could not be answered: it is actfile.txt again, for the
+    // next start, unless the picker has written a new one meanwhile.
+    void giveBack();
 
 private:
     QString takenPath() const;

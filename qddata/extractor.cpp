@@ -20,17 +20,9 @@ Extractor::Extractor(ExtractorContext context)
 
 bool Extractor::lockFolder()
 {
-    if (lock_.tryLock(context_.folder.pathFor(kLockFile))) return true;
-    const QString folder = QDir::toNativeSeparators(context_.folder.path());
-    if (lock_.errorCode() == EAGAIN)
-        context_.tell(QStringLiteral("Another qddata (or flatextract) is already working in %1: it holds the lock on"
-                                     " %2 there (an fcntl open-file-description lock, which also holds on a network"
-                                     " share). This qddata ends and touches nothing.")
-                          .arg(folder, kLockFile));
-    else
-        context_.tell(QStringLiteral("Unable to take the lock on %1 in %2 (%3): qddata ends and touches nothing.")
-                          .arg(kLockFile, folder, QString::fromLocal8Bit(std::strerror(lock_.errorCode()))));
-    return false;
+    const auto refused = common::lockWorkingFolder(lock_, context_.folder.path(), QStringLiteral("qddata"));
+    if (refused) context_.tell(*refused);
+    return !refused;
 }
 
 Extractor::PassEnd Extractor::runPass()

@@ -16,9 +16,7 @@ namespace qddata {
 // Seconds between passes while continue.txt exists.
 inline constexpr double kPollSeconds = 1.0;
 
-// The lock file in the working folder, and qddata's name for a command it
-// has taken.
-inline const QString kLockFile = QStringLiteral("extractor.lock");
+// qddata's name for a command it has taken.
 inline const QString kTakenCommand = QStringLiteral("qddata-command.txt");
 
 class Extractor {

@@ -170,7 +170,7 @@ TEST_F(ClaimsHandOver, ASecondQddataInTheFolderEndsAndTouchesNothing)
             EXPECT_TRUE(snapshot(folder) == before) << name;
             EXPECT_TRUE(secondConsole.str().empty()) << name << ": " << secondConsole.str();
             EXPECT_TRUE(QString::fromStdString(secondErrors.str())
-                            .startsWith("Another qddata (or flatextract) is already working in "))
+                            .startsWith("Another extractor (qddata or flatextract) is already working in "))
                 << name << ": " << secondErrors.str();
         };
         qddata::Extractor(ctx).run();
