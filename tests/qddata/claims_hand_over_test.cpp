@@ -179,6 +179,24 @@ TEST_F(ClaimsHandOver, ASecondQddataInTheFolderEndsAndTouchesNothing)
         EXPECT_EQ(handedOver.size(), 5) << name;
         expectMarkedExactlyWhenHandedOverOnce(ids(1, 5), name);
     }
+    // Between two passes of a qddata that keeps polling.
+    startAfresh();
+    folder.write("continue.txt", "");
+    std::ostringstream secondErrors;
+    clock.onPump([&](const QDateTime&) {
+        if (!folder.exists("continue.txt")) return;
+        std::ostringstream secondConsole;
+        qddata::ExtractorContext second{qddata::MarkerFolder(folder.path()), clock, prompter, secondConsole};
+        second.errors = &secondErrors;
+        qddata::Extractor(second).run();
+        QFile::remove(folder.file("continue.txt"));
+    });
+    qddata::Extractor(context()).run();
+    EXPECT_TRUE(QString::fromStdString(secondErrors.str())
+                    .startsWith("Another extractor (qddata or flatextract) is already working in "))
+        << secondErrors.str();
+    clock.onPump({});
+
     // The lock ends with the qddata that held it.
     startAfresh();
     addClaims(1, 1);
