@@ -15,7 +15,7 @@ FolderLock::~FolderLock()
 bool FolderLock::tryLock(const QString& lockFile)
 {
     if (fd_ >= 0) return true;
-    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         error_ = errno;
         return false;

@@ -6,7 +6,9 @@
 // ends, however it ends, and a network share (NFS, SMB) passes it to the
 // server, so programs on other machines that work in the same folder see
 // it too. The lock file stays in the folder: deleting it would let a later
-// start lock a new file while the holder still works.
+// start lock a new file while the holder still works. It is created
+// writable for whoever the file-creation mask lets write, so that another
+// user working in the same folder can take the lock after this one.
 
 #include <QString>
 
