@@ -75,7 +75,7 @@ bool AppendFile::truncateTo(qint64 length)
 bool AppendFile::append(QByteArrayView bytes)
 {
     if (fd_ < 0 || damaged_) return false;
-    if (const auto error = platform::writeAllTo(fd_, bytes)) {
+    if (const auto error = writeCall_ ? writeCall_(fd_, bytes) : platform::writeAllTo(fd_, bytes)) {
         // Take back whatever part of the bytes did go in.
         fail(*error);
         truncateTo(length_);

@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace common {
 
@@ -34,6 +35,10 @@ public:
     // How the descriptor is closed (close by default); tests put in one
     // that fails.
     void setCloseCall(std::function<int(int fd)> closeCall) { closeCall_ = std::move(closeCall); }
+    // How bytes are written (all of them, or the error number); tests put
+    // in one that fails.
+    using WriteCall = std::function<std::optional<int>(int fd, QByteArrayView bytes)>;
+    void setWriteCall(WriteCall writeCall) { writeCall_ = std::move(writeCall); }
 
     // Appends all of `bytes` or, failing that, nothing.
     bool append(QByteArrayView bytes);
@@ -69,6 +74,7 @@ private:
     QString error_;
     std::function<int(int)> syncCall_;
     std::function<int(int)> closeCall_;
+    WriteCall writeCall_;
 };
 
 } // namespace common

@@ -102,6 +102,7 @@ public:
     // AppendFile::setSyncCall.
     void setSyncCall(std::function<int(int fd)> syncCall) { file_.setSyncCall(std::move(syncCall)); }
     void setCloseCall(std::function<int(int fd)> closeCall) { file_.setCloseCall(std::move(closeCall)); }
+    void setWriteCall(AppendFile::WriteCall writeCall) { file_.setWriteCall(std::move(writeCall)); }
 
     // Draws the row order and appends the header.
     bool start(std::uint32_t seed);

@@ -1,12 +1,11 @@
 #include "hand_over.h"
 
+#include "platform/whole_file.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace common {
 
@@ -15,28 +14,15 @@ QString HandOverError::text() const
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-namespace {
-
-std::optional<int> syncFolder(const QString& path, const std::function<int(int)>& syncCall)
+std::optional<HandOverError> handOverFile(const QString& from, const QString& to, const HandOverCalls& calls)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int synced = (syncCall ? syncCall(fd) : ::fsync(fd)) == 0 ? 0 : errno;
-    ::close(fd);
-    // A file system that cannot sync folders keeps its renames anyway.
-    if (synced != 0 && synced != EINVAL && synced != ENOTSUP) return synced;
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<HandOverError> handOverFile(const QString& from, const QString& to,
-                                          const std::function<int(int fd)>& syncCall)
-{
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return HandOverError{HandOverError::Step::Rename, errno};
-    if (const auto error = syncFolder(to, syncCall)) return HandOverError{HandOverError::Step::FolderSync, *error};
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    const int renamed = calls.rename ? calls.rename(source.constData(), target.constData())
+                                     : ::rename(source.constData(), target.constData());
+    if (renamed != 0) return HandOverError{HandOverError::Step::Rename, errno};
+    if (const auto error = platform::syncFolderOf(to, calls.syncFolder))
+        return HandOverError{HandOverError::Step::FolderSync, error->code};
     return std::nullopt;
 }
 

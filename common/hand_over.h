@@ -18,11 +18,16 @@ struct HandOverError {
     QString text() const; // the system's description of `code`
 };
 
+// The system calls of a hand-over; empty ones are rename(2) and fsync(2).
+// Tests put in ones that fail.
+struct HandOverCalls {
+    std::function<int(const char* from, const char* to)> rename;
+    std::function<int(int fd)> syncFolder;
+};
+
 // Renames `from` to `to` (replacing a file named `to`) and syncs the
-// folder. `syncCall` syncs the folder's descriptor (fsync when empty; tests
-// put in one that fails). After a failed folder sync the rename has been
-// made but may not survive a power loss.
-std::optional<HandOverError> handOverFile(const QString& from, const QString& to,
-                                          const std::function<int(int fd)>& syncCall = {});
+// folder. After a failed folder sync the rename has been made but may not
+// survive a power loss.
+std::optional<HandOverError> handOverFile(const QString& from, const QString& to, const HandOverCalls& calls = {});
 
 } // namespace common

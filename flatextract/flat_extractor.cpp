@@ -9,9 +9,11 @@
 #include "common/cancel_watch.h"
 #include "common/claim_scrambler.h"
 #include "common/hand_over.h"
+#include "common/taken_command.h"
 #include "common/extract_dates.h"
 #include "common/report_line.h"
 #include "platform/file_resolver.h"
+#include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 
 #include <QDir>
@@ -48,34 +50,32 @@ void removeInFolder(const QString& folder, const char* name)
         QFile::remove(*path);
 }
 
-// The command file: deleted once a command has been answered, before the
-// answer gets its final name, so that a command the picker writes the
-// moment it sees the answer is never lost.
+// The command file, taken under flatextract's own name as it is read, so
+// that a command the picker writes the moment it sees the answer is a new
+// actfile.txt that this run never deletes. The taken file goes once the
+// command has been answered; one that could not be answered is actfile.txt
+// again for the next start.
 class CommandFile {
 public:
-    explicit CommandFile(const QString& folder) : file_(existingOrNamed(folder, "actfile.txt")) {}
-    bool open() { return file_.open(QIODevice::ReadOnly); }
-    std::optional<char> letter()
-    {
-        char c = 0;
-        if (!file_.getChar(&c)) return std::nullopt;
-        return c;
-    }
-    // Only once: after the hand-over the picker may already have written
-    // its next command under the same name.
+    explicit CommandFile(const QString& folder) : command_(folder, QStringLiteral("flatextract-command.txt")) {}
+    bool waiting() const { return command_.waiting(); }
+    std::optional<char> take() { return command_.take(); }
+    int errorCode() const { return command_.errorCode(); }
     void consume()
     {
         if (consumed_) return;
         consumed_ = true;
-        file_.close();
-        file_.remove();
+        command_.done();
+    }
+    void giveBack()
+    {
+        if (!consumed_) command_.giveBack();
     }
 
 private:
-    QFile file_;
+    common::TakenCommand command_;
     bool consumed_ = false;
 };
-
 
 enum class Answer { Given, NotGiven };
 
@@ -263,7 +263,15 @@ QByteArray missingFolderLine(const QString& folder)
 RunOutput runFlatExtract(const ExtractorRun& run)
 {
     CommandFile command(run.workFolder);
-    if (!command.open()) return {kVersionLine, usageLine(run.workFolder)};
+    if (!command.waiting()) return {kVersionLine, usageLine(run.workFolder)};
+    platform::FolderLock lock;
+    if (const auto refused = common::lockWorkingFolder(lock, run.workFolder, QStringLiteral("flatextract")))
+        return {{}, refused->toLocal8Bit() + '\n'};
+    const auto letter = command.take();
+    if (!letter) {
+        const QString why = QString::fromLocal8Bit(std::strerror(command.errorCode()));
+        return {{}, "Unable to take actfile.txt: " + why.toLocal8Bit() + '\n'};
+    }
 
     const bool easyDentalOnly = existsInFolder(run.workFolder, "nodx.txt");
     const auto dataFolder = run.registry ? findDataFolder(*run.registry, easyDentalOnly) : std::nullopt;
@@ -278,12 +286,12 @@ RunOutput runFlatExtract(const ExtractorRun& run)
         command.consume();
         return {{}, missingFolderLine(dataPath)};
     }
-    const auto letter = command.letter();
     Extractor extractor(run, *dataFolder, command);
     Answer answer = Answer::Given;
     if (letter == 'r' || letter == 'R') answer = extractor.claimList();
     else if (letter == 'c' || letter == 'C') answer = extractor.claims();
     if (answer == Answer::Given) command.consume();
+    else command.giveBack();
     return {{}, extractor.failures()};
 }
 

@@ -76,12 +76,12 @@ std::optional<int> openRegularFile(QFile& file, const QString& path)
     return std::nullopt;
 }
 
-FileResult syncFolderOf(const QString& path)
+FileResult syncFolderOf(const QString& path, const std::function<int(int fd)>& syncCall)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errorOf(errno, folder);
-    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    const int synced = (syncCall ? syncCall(fd) : ::fsync(fd)) == 0 ? 0 : errno;
     ::close(fd);
     // A file system that cannot sync folders keeps its renames anyway.
     if (synced != 0 && synced != EINVAL && synced != ENOTSUP) return errorOf(synced, folder);

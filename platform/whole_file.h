@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QCryptographicHash;
@@ -82,8 +83,9 @@ FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicH
 std::optional<int> openRegularFile(QFile& file, const QString& path);
 
 // Syncs the folder that holds `path`, so that a rename, creation or
-// removal in it is on the disk.
-FileResult syncFolderOf(const QString& path);
+// removal in it is on the disk. `syncCall` syncs the folder's descriptor
+// (fsync when empty; tests put in one that fails).
+FileResult syncFolderOf(const QString& path, const std::function<int(int fd)>& syncCall = {});
 
 // Writes all of `bytes` to an open descriptor, resuming after partial
 // writes; the error number when the whole could not be written.

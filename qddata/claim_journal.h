@@ -28,6 +28,7 @@ public:
     // Goes on after the entries up to `length` bytes of an existing file.
     bool openAt(const QString& path, qint64 length) { return file_.openAt(path, length); }
     void setSyncCall(std::function<int(int fd)> syncCall) { file_.setSyncCall(std::move(syncCall)); }
+    void setWriteCall(common::AppendFile::WriteCall writeCall) { file_.setWriteCall(std::move(writeCall)); }
 
     bool record(qint64 submitId, qint64 claimFileEnd, qint64 reportEnd);
     bool sync() { return file_.sync(); }

@@ -12,30 +12,13 @@ constexpr int kMaxKeyDigits = 18;
 // How many claims of select.txt are read from the database at once.
 constexpr std::size_t kReadAheadClaims = 100;
 
-} // namespace
-
-ClaimQueue::ClaimQueue(QFile& selection, ClaimReader& reader, PracticeDatabase& db, const ExtractorContext& context,
-                       const std::set<qint64>& carriedOver)
-    : selection_(selection), reader_(reader), db_(db), context_(context), carriedOver_(carriedOver)
-{
-}
-
-std::optional<QString> ClaimQueue::next()
-{
-    if (ahead_.empty()) readAhead();
-    if (ahead_.empty()) return std::nullopt;
-    QString id = ahead_.front();
-    ahead_.pop_front();
-    return id;
-}
-
 // One line of select.txt: its digits, in order, everything else skipped;
 // nullopt at the end of the file, an empty text for a line without digits.
 // A line of too many digits gives an invalid key.
-std::optional<QString> ClaimQueue::nextId()
+std::optional<QString> nextSelectionId(QFile& selection)
 {
     char c = 0;
-    if (!selection_.getChar(&c)) return std::nullopt;
+    if (!selection.getChar(&c)) return std::nullopt;
     QString digits;
     bool tooLong = false;
     do {
@@ -44,8 +27,43 @@ std::optional<QString> ClaimQueue::nextId()
             if (digits.size() < kMaxKeyDigits) digits.append(QLatin1Char(c));
             else tooLong = true;
         }
-    } while (selection_.getChar(&c));
+    } while (selection.getChar(&c));
     return tooLong ? QStringLiteral("too long: ") + digits : digits;
+}
+
+} // namespace
+
+ClaimQueue::ClaimQueue(QFile& selection, ClaimReader& reader, PracticeDatabase& db, const ExtractorContext& context,
+                       const std::set<qint64>& carriedOver)
+    : selection_(selection), reader_(reader), db_(db), context_(context), carriedOver_(carriedOver)
+{
+}
+
+QStringList remainingIds(QFile& selection)
+{
+    QStringList ids;
+    for (auto id = nextSelectionId(selection); id && !id->isEmpty(); id = nextSelectionId(selection)) ids << *id;
+    return ids;
+}
+
+// A stretch read ahead may hold no claim to take (all marked sent already,
+// say): the queue reads on until it has one or select.txt ends.
+std::optional<QString> ClaimQueue::next()
+{
+    while (ahead_.empty() && !ended_) readAhead();
+    if (ahead_.empty()) return std::nullopt;
+    QString id = ahead_.front();
+    ahead_.pop_front();
+    return id;
+}
+
+QStringList ClaimQueue::rest()
+{
+    QStringList ids(ahead_.begin(), ahead_.end());
+    ahead_.clear();
+    if (!ended_) ids += remainingIds(selection_);
+    ended_ = true;
+    return ids;
 }
 
 // The next ids of select.txt, each with its key when it has one.
@@ -53,7 +71,7 @@ std::vector<std::pair<QString, std::optional<qint64>>> ClaimQueue::readIds()
 {
     std::vector<std::pair<QString, std::optional<qint64>>> ids;
     while (!ended_ && ids.size() < kReadAheadClaims) {
-        const auto id = nextId();
+        const auto id = nextSelectionId(selection_);
         if (!id || id->isEmpty()) {
             ended_ = true;
             break;
@@ -78,7 +96,10 @@ void ClaimQueue::readAhead()
                 namedTwice_ << id;
                 continue;
             }
-            if (key && carriedOver_.contains(*key)) continue;
+            if (key && carriedOver_.contains(*key)) {
+                inEarlierFile_ << id;
+                continue;
+            }
             if (key && sent.contains(*key)) {
                 alreadySent_ << id;
                 continue;

@@ -20,6 +20,10 @@
 
 namespace qddata {
 
+// The ids of the lines of `selection` from where it stands to its end or
+// an empty line.
+QStringList remainingIds(QFile& selection);
+
 class ClaimQueue {
 public:
     // `carriedOver`: claims of an earlier request's unfinished file that
@@ -31,10 +35,13 @@ public:
     std::optional<QString> next();
 
     const QStringList& alreadySent() const { return alreadySent_; }
+    const QStringList& inEarlierFile() const { return inEarlierFile_; }
+    // The ids not taken yet: those read ahead and the rest of select.txt
+    // up to its end or an empty line.
+    QStringList rest();
     const QStringList& namedTwice() const { return namedTwice_; }
 
 private:
-    std::optional<QString> nextId();
     std::vector<std::pair<QString, std::optional<qint64>>> readIds();
     void readAhead();
 
@@ -46,6 +53,7 @@ private:
     std::deque<QString> ahead_;
     std::set<qint64> taken_;
     QStringList alreadySent_;
+    QStringList inEarlierFile_;
     QStringList namedTwice_;
     bool ended_ = false;
 };

@@ -13,6 +13,7 @@
 #include "qddata/claim_queue.h"
 #include "qddata/claim_queries.h"
 #include "qddata/status_writeback.h"
+#include "qddata/unfinished_claims.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +31,12 @@ namespace {
 // transaction. Its bounds (this age, and a count the context gives) keep the
 // practice database's write lock short.
 constexpr qint64 kBatchMilliseconds = 1000;
+
+// How long a request waits for QDECP to take the ecsfile.txt of an earlier
+// request (it looks once a second while it waits for an answer), and then
+// for it to remove the report.zlt that belongs to it.
+constexpr double kPickerTakesSeconds = 10;
+constexpr double kPickerRemovesReportSeconds = 2;
 
 // The claims written since the last sync, waiting to be marked sent.
 struct Batch {
@@ -50,11 +57,6 @@ struct Batch {
     }
 };
 
-QString stamp(const platform::Clock& clock)
-{
-    return clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-}
-
 QString idList(const QStringList& ids)
 {
     return ids.join(QStringLiteral(", "));
@@ -69,6 +71,11 @@ public:
             claimFile_.setSyncCall(context.syncCall);
             report_.setSyncCall(context.syncCall);
             journal_.setSyncCall(context.syncCall);
+        }
+        if (context.writeCall) {
+            claimFile_.setWriteCall(context.writeCall);
+            report_.setWriteCall(context.writeCall);
+            journal_.setWriteCall(context.writeCall);
         }
         if (context.closeCall) {
             claimFile_.setCloseCall(context.closeCall);
@@ -87,8 +94,8 @@ private:
     }
     bool openDatabase(PracticeDatabase& db);
     Earlier takeOverUnfinished(PracticeDatabase& db);
-    bool resumeAt(const std::vector<JournalEntry>& entries, std::size_t kept);
-    bool setAsideUnfinished();
+    bool resumeAt(const JournalEntry& end);
+    bool earlierAnswerTaken();
     bool openSelection();
     bool createFiles();
     bool cancelled();
@@ -99,11 +106,11 @@ private:
     bool append(const ClaimData& data, const QString& id);
     bool makeBatchDurable();
     bool commitBatch(PracticeDatabase& db);
+    bool batchMarkedAfterAll(PracticeDatabase& db, const DatabaseError& error);
     void takeBatchBackOut();
-    void sayPassedOver(const ClaimQueue& queue) const;
+    void sayPassedOver(ClaimQueue& queue) const;
     void closeFiles();
     bool handOver(const std::function<void()>& takeCommand);
-    void keepOlderClaimFile();
     bool fail(const QString& line);
 
     const ExtractorContext& context_;
@@ -119,6 +126,9 @@ private:
     // sent, that this request hands over with its own.
     std::set<qint64> carriedOver_;
     bool filesOpen_ = false;
+    // Whether the marks of a batch are unknown after a failed commit: the
+    // claim file then stays for the next request to read them back.
+    bool marksUnknown_ = false;
 };
 
 bool ClaimsRequest::fail(const QString& line)
@@ -139,24 +149,10 @@ bool ClaimsRequest::openDatabase(PracticeDatabase& db)
     }
 }
 
-// A claim file without its log (left by an older version of this program):
-// which of its claims are marked sent is unknown, so it is kept aside for
-// a person to look at.
-bool ClaimsRequest::setAsideUnfinished()
+// Opens the three files to go on after the claims that end at `end`.
+bool ClaimsRequest::resumeAt(const JournalEntry& end)
 {
     const MarkerFolder& folder = context_.folder;
-    const QString kept = folder.freeNameBeside(kClaimsWorking, stamp(context_.clock));
-    if (folder.rename(kClaimsWorking, kept)) return false;
-    context_.fail(QStringLiteral("Kept the unfinished esclaim.txt of an earlier request as ") + kept
-                  + QStringLiteral(": it has no esclaim.log, so which of its claims are marked sent is unknown"));
-    return true;
-}
-
-// Opens the three files to go on after the first `kept` claims of the log.
-bool ClaimsRequest::resumeAt(const std::vector<JournalEntry>& entries, std::size_t kept)
-{
-    const MarkerFolder& folder = context_.folder;
-    const JournalEntry end = kept == 0 ? JournalEntry{} : entries[kept - 1];
     const QString claimPath = folder.existing(kClaimsWorking);
     if (!claimFile_.resume(claimPath, end.claimFileEnd))
         return fail(QStringLiteral("Unable to take up the unfinished esclaim.txt of an earlier request: ")
@@ -169,43 +165,39 @@ bool ClaimsRequest::resumeAt(const std::vector<JournalEntry>& entries, std::size
                 + report_.errorString());
 }
 
-// An esclaim.txt that an earlier request did not hand over (it was killed,
-// or the rename failed) holds claims marked sent, which must go out, and
-// perhaps claims after them that are not marked, which are cut off: they
-// are still listed and will be extracted again.
+// The claims marked sent of an unfinished esclaim.txt go out with this
+// request's claims, in the same file.
 ClaimsRequest::Earlier ClaimsRequest::takeOverUnfinished(PracticeDatabase& db)
 {
-    const MarkerFolder& folder = context_.folder;
-    const QString existing = folder.existing(kClaimsWorking);
-    if (existing.isEmpty() || QFileInfo(existing).size() == 0) {
-        folder.remove(kClaimLog);
-        return Earlier::None;
-    }
-    const auto entries = readJournal(folder.existing(kClaimLog));
-    if (!entries) return setAsideUnfinished() ? Earlier::None : Earlier::Stuck;
-    QList<qint64> keys;
-    for (const JournalEntry& entry : *entries) keys << entry.submitId;
-    std::set<qint64> marked;
-    try {
-        marked = claimsMarkedSent(db, keys);
-    } catch (const DatabaseError& error) {
-        context_.fail(QStringLiteral("The unfinished esclaim.txt of an earlier request stays: ") + error.description());
-        context_.showError(error);
-        return Earlier::Stuck;
-    }
-    // Batches are marked in order: the marked claims come first.
-    std::size_t kept = entries->size();
-    while (kept > 0 && !marked.contains((*entries)[kept - 1].submitId)) --kept;
-    if (!resumeAt(*entries, kept)) return Earlier::Stuck;
+    const UnfinishedClaims claims = readBackUnfinished(context_, db);
+    if (claims.state == UnfinishedClaims::State::Stuck) return Earlier::Stuck;
+    if (claims.state == UnfinishedClaims::State::None) return Earlier::None;
+    if (!resumeAt(claims.end())) return Earlier::Stuck;
     filesOpen_ = true;
-    for (std::size_t i = 0; i < kept; ++i) carriedOver_.insert((*entries)[i].submitId);
+    for (std::size_t i = 0; i < claims.marked; ++i) carriedOver_.insert(claims.entries[i].submitId);
     QString line = QStringLiteral("The unfinished esclaim.txt of an earlier request held %1 claims marked sent;"
                                   " they are handed over with this request")
-                       .arg(kept);
-    if (kept < entries->size())
-        line += QStringLiteral(". %1 claims after them were not marked sent and were cut off").arg(entries->size() - kept);
+                       .arg(claims.marked);
+    if (claims.marked > 0) line += QStringLiteral(": ") + claims.markedIds().join(QStringLiteral(", "));
+    if (claims.marked < claims.entries.size())
+        line += QStringLiteral(". %1 claims after them were not marked sent and were cut off: %2")
+                    .arg(claims.entries.size() - claims.marked)
+                    .arg(claims.cutIds().join(QStringLiteral(", ")));
     context_.note(line);
     return Earlier::TakenOver;
+}
+
+// QDECP takes a waiting ecsfile.txt, and the report.zlt beside it, as the
+// answer to the request it has just made: this request's files must not
+// take their place until it has. False when it did not take them.
+bool ClaimsRequest::earlierAnswerTaken()
+{
+    const MarkerFolder& folder = context_.folder;
+    if (!folder.exists(kClaims)) return true;
+    if (!platform::waitUntil(context_.clock, kPickerTakesSeconds, [&] { return !folder.exists(kClaims); }, 250))
+        return false;
+    platform::waitUntil(context_.clock, kPickerRemovesReportSeconds, [&] { return !folder.exists(kReport); }, 250);
+    return true;
 }
 
 bool ClaimsRequest::openSelection()
@@ -228,6 +220,12 @@ bool ClaimsRequest::createFiles()
         context_.sayFailure(QStringLiteral("Unable to open report.zlt in read write mode"));
         return false;
     }
+    // The new names must be on the disk before any claim is marked sent:
+    // after a power loss the marked claims are found through them.
+    if (const auto error = platform::syncFolderOf(folder.pathFor(kClaimsWorking), context_.syncCall)) {
+        return fail(QStringLiteral("Unable to sync the working folder after creating esclaim.txt: ")
+                    + error->text);
+    }
     filesOpen_ = true;
     return true;
 }
@@ -247,18 +245,25 @@ bool ClaimsRequest::startClaimFile()
 bool ClaimsRequest::append(const ClaimData& data, const QString& id)
 {
     const qint64 reportBefore = report_.length();
+    const common::ScrambledClaimFile::Mark claimFileBefore = claimFile_.mark();
     if (!report_.append(common::formatReportLine(claimReportLine(data))))
         return fail(QStringLiteral("Unable to write report.zlt: ") + report_.errorString());
+    QString why;
     if (startClaimFile() && claimFile_.appendClaim(page_)) {
         if (journal_.record(wholeNumberKey(id, QStringLiteral("Submit ID of select.txt")), claimFile_.length(),
                             report_.length()))
             return true;
-        return fail(QStringLiteral("Unable to write esclaim.log: ") + journal_.errorString());
+        // A claim the log does not name would go out unmarked: it comes
+        // back out of both files.
+        why = QStringLiteral("Unable to write esclaim.log: ") + journal_.errorString();
+        if (!claimFile_.cutBackTo(claimFileBefore))
+            fail(QStringLiteral("esclaim.txt could not be cut back: it holds a claim that is not marked sent"));
+    } else {
+        why = QStringLiteral("Unable to write esclaim.txt: ") + claimFile_.errorString();
     }
-    const QString why = claimFile_.errorString();
     if (!report_.cutBackTo(reportBefore))
         fail(QStringLiteral("report.zlt could not be cut back: it lists a claim too many"));
-    return fail(QStringLiteral("Unable to write esclaim.txt: ") + why);
+    return fail(why);
 }
 
 bool ClaimsRequest::processClaim(ClaimReader& reader, const QString& id)
@@ -324,16 +329,53 @@ bool ClaimsRequest::commitBatch(PracticeDatabase& db)
         db.begin();
         markClaimsSent(db, batch_.claims, context_.clock.now().date());
         db.commit();
+        reach(RequestStep::BatchCommitted);
     } catch (const DatabaseError& error) {
-        db.rollback();
-        takeBatchBackOut();
-        batch_ = {};
-        context_.fail(QStringLiteral("%1: they could not be marked sent: %2").arg(notSent, error.description()));
-        throw;
+        if (!batchMarkedAfterAll(db, error)) {
+            if (!marksUnknown_) takeBatchBackOut();
+            batch_ = {};
+            throw;
+        }
     }
     batch_ = {};
     reach(RequestStep::BatchMarked);
     return true;
+}
+
+// A failed commit may still have landed: the marks are read back before
+// anything is cut. True when the whole batch is marked sent after all.
+bool ClaimsRequest::batchMarkedAfterAll(PracticeDatabase& db, const DatabaseError& error)
+{
+    const QString notSent = batch_.notSent();
+    QList<qint64> keys;
+    for (const QString& id : batch_.ids) keys << wholeNumberKey(id, QStringLiteral("Submit ID of select.txt"));
+    std::set<qint64> marked;
+    try {
+        db.rollback();
+        marked = claimsMarkedSent(db, keys);
+    } catch (const DatabaseError& readBack) {
+        marksUnknown_ = true;
+        context_.fail(QStringLiteral("%1 as far as is known: marking them sent reported %2, and the marks could not be"
+                                     " read back (%3). esclaim.txt stays; the next request reads them back and hands"
+                                     " over those marked sent")
+                          .arg(notSent, error.description(), readBack.description()));
+        return false;
+    }
+    if (marked.size() == std::size_t(keys.size())) {
+        context_.note(QStringLiteral("Marking claims %1 to %2 sent reported an error (%3), but the marks are in the"
+                                     " database: they are sent")
+                          .arg(batch_.ids.first(), batch_.ids.last(), error.description()));
+        return true;
+    }
+    if (!marked.empty()) {
+        marksUnknown_ = true;
+        context_.fail(QStringLiteral("%1 as far as is known: only some of them are marked sent after %2. esclaim.txt"
+                                     " stays; the next request reads the marks back")
+                          .arg(notSent, error.description()));
+        return false;
+    }
+    context_.fail(QStringLiteral("%1: they could not be marked sent: %2").arg(notSent, error.description()));
+    return false;
 }
 
 bool ClaimsRequest::cancelled()
@@ -343,8 +385,15 @@ bool ClaimsRequest::cancelled()
     return true;
 }
 
-void ClaimsRequest::sayPassedOver(const ClaimQueue& queue) const
+void ClaimsRequest::sayPassedOver(ClaimQueue& queue) const
 {
+    if (!queue.inEarlierFile().isEmpty())
+        context_.note(QStringLiteral("Claims already in the unfinished esclaim.txt of an earlier request go out with"
+                                     " it, not extracted again: ")
+                      + idList(queue.inEarlierFile()));
+    const QStringList rest = queue.rest();
+    if (!rest.isEmpty())
+        context_.note(QStringLiteral("Claims of select.txt not extracted: ") + idList(rest));
     if (!queue.alreadySent().isEmpty())
         context_.note(QStringLiteral("Claims already marked sent were skipped, not extracted again: ")
                       + idList(queue.alreadySent()));
@@ -378,14 +427,6 @@ bool ClaimsRequest::processClaims(PracticeDatabase& db)
     }
 }
 
-void ClaimsRequest::keepOlderClaimFile()
-{
-    const MarkerFolder& folder = context_.folder;
-    if (!folder.exists(kClaims)) return;
-    const QString kept = folder.freeNameBeside(kClaims, stamp(context_.clock));
-    if (!folder.rename(kClaims, kept)) context_.note(QStringLiteral("Kept the older ecsfile.txt as ") + kept);
-}
-
 // Every claim in the files was made durable with its batch: a failing close
 // loses nothing, and the claims still go out.
 void ClaimsRequest::closeFiles()
@@ -411,31 +452,35 @@ bool ClaimsRequest::handOver(const std::function<void()>& takeCommand)
     const MarkerFolder& folder = context_.folder;
     closeFiles();
     const bool damaged = claimFile_.damaged() || report_.damaged();
-    if (select_.isOpen() && !damaged) {
+    if (select_.isOpen() && !damaged && !marksUnknown_) {
         select_.close();
         folder.remove(kSelect);
     }
-    if (damaged) {
+    if (damaged || marksUnknown_) {
         takeCommand();
         context_.sayFailure(QStringLiteral("Unable to Encrypt claims"));
+        if (marksUnknown_) return false;
         return fail(QStringLiteral("esclaim.txt could not be cut back after a failed write and stays under its working"
-                                   " name; the next claims request hands over its claims that are marked sent"));
+                                   " name; the next request hands over its claims that are marked sent"));
     }
     reach(RequestStep::SelectionTaken);
-    keepOlderClaimFile();
-    const auto error = common::handOverFile(folder.existing(kClaimsWorking), folder.pathFor(kClaims), context_.syncCall);
+    // An ecsfile.txt is never replaced: QDECP may not have taken it yet.
+    const auto error = folder.exists(kClaims)
+                           ? std::optional(common::HandOverError{common::HandOverError::Step::Rename, EEXIST})
+                           : common::handOverFile(folder.existing(kClaimsWorking), folder.pathFor(kClaims),
+                                                  {context_.renameCall, context_.syncCall});
     if (error && error->step == common::HandOverError::Step::Rename) {
         takeCommand();
         context_.sayFailure(QStringLiteral("Unable to Encrypt claims"));
         return fail(QStringLiteral("esclaim.txt could not be renamed to ecsfile.txt: %1. Its claims are marked sent;"
-                                   " the next claims request hands them over")
+                                   " the next request hands them over")
                         .arg(error->text()));
     }
     context_.say(QStringLiteral("Encrypted claims"));
     // The claims are marked sent already: the hand-over must not come
     // undone after a power loss.
     if (error) fail(QStringLiteral("ecsfile.txt is in place, but syncing its folder failed (%1): after a power loss it"
-                                   " may be esclaim.txt again, which the next claims request then hands over")
+                                   " may be esclaim.txt again, which the next request then hands over")
                         .arg(error->text()));
     reach(RequestStep::HandedOver);
     folder.remove(kClaimLog);
@@ -447,16 +492,19 @@ bool ClaimsRequest::handOver(const std::function<void()>& takeCommand)
 bool ClaimsRequest::run(const std::function<void()>& takeCommand)
 {
     context_.say(QStringLiteral("Get claims selected"));
+    if (context_.folder.exists(kSelect) && !earlierAnswerTaken()) {
+        QFile selection(context_.folder.existing(kSelect));
+        const QStringList ids = selection.open(QIODevice::ReadOnly) ? remainingIds(selection) : QStringList();
+        return fail(QStringLiteral("QDECP has not taken the ecsfile.txt of an earlier request from the working folder:"
+                                   " it stays, and no claim was extracted")
+                    + (ids.isEmpty() ? QString() : QStringLiteral(". Not extracted: ") + idList(ids)));
+    }
     PracticeDatabase db;
     bool connected = false;
-    const QString unfinished = context_.folder.existing(kClaimsWorking);
-    if (!unfinished.isEmpty() && QFileInfo(unfinished).size() > 0) {
+    if (hasUnfinishedClaimFile(context_.folder)) {
         connected = openDatabase(db);
         if (!connected) return false;
         if (takeOverUnfinished(db) == Earlier::Stuck) return false;
-    } else {
-        // A log whose claim file was handed over already.
-        context_.folder.remove(kClaimLog);
     }
     const bool selection = openSelection();
     if (!selection && !filesOpen_) return false;

@@ -3,64 +3,69 @@
 #include "platform/clock.h"
 #include "qddata/claims_request.h"
 #include "qddata/list_request.h"
+#include "qddata/unfinished_claims.h"
 
 #include <QDir>
 #include <QFile>
+#include <cstring>
 
 namespace qddata {
 
 using namespace markers;
 
-std::optional<char> Extractor::readAction()
+Extractor::Extractor(ExtractorContext context)
+    : context_(std::move(context)), command_(context_.folder.path(), kTakenCommand)
 {
-    command_.reset();
-    const QString path = context_.folder.existing(kAction);
-    if (path.isEmpty()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    command_ = fileIdentity(file.handle());
-    char letter = '\0';
-    return file.getChar(&letter) ? letter : '\0';
+}
+
+bool Extractor::lockFolder()
+{
+    const auto refused = common::lockWorkingFolder(lock_, context_.folder.path(), QStringLiteral("qddata"));
+    if (refused) context_.tell(*refused);
+    return !refused;
 }
 
 Extractor::PassEnd Extractor::runPass()
 {
     const MarkerFolder& folder = context_.folder;
     const bool continuing = folder.exists(kContinue);
-    const auto action = readAction();
-    if (!action && !continuing) {
+    if (!command_.waiting() && !continuing) {
         context_.say(QString::fromLatin1(kVersionLine));
         context_.tell(QStringLiteral("No actfile.txt in ") + QDir::toNativeSeparators(folder.path())
                      + QStringLiteral(": qddata answers the requests of QDECP in the working folder that Path in"
                                       " qdecp.ini names; continue.txt there keeps it waiting for them."));
         return PassEnd::StopWithoutComplete;
     }
+    if (!lockFolder()) return PassEnd::StopWithoutComplete;
 
+    // Taken at once, under a name of its own: the front end's next command
+    // is a new actfile.txt, which this pass never deletes.
+    const auto action = command_.take();
+    if (!action && command_.errorCode() != 0)
+        context_.tell(QStringLiteral("Unable to take actfile.txt: ")
+                      + QString::fromLocal8Bit(std::strerror(command_.errorCode())));
     if (action) context_.startRequest();
-    // The command file goes once its answer is handed over; a command the
-    // front end writes after seeing the answer is another file and stays.
-    bool commandTaken = false;
-    const auto takeCommand = [&] {
-        if (!commandTaken && command_) folder.removeIfSame(kAction, *command_);
-        commandTaken = true;
-    };
+    // Marked claims an earlier request left behind go out with this answer.
+    const char letter = action.value_or('\0');
+    if (!hasUnfinishedClaimFile(folder)) folder.remove(kClaimLog); // its claim file went out already
+    else if (action && letter != 'c' && letter != 'C') handOverUnfinished(context_);
 
-    switch (action.value_or('\0')) {
+    switch (letter) {
     case 'r': case 'R': case 'p': case 'P':
-        runListRequest(context_, *action, takeCommand);
+        runListRequest(context_, *action, [this] { command_.done(); });
         if (folder.exists(kCancel)) {
             folder.remove(kCancel);
             return PassEnd::Stop;
         }
         break;
     case 'c': case 'C':
-        runClaimsRequest(context_, takeCommand);
+        runClaimsRequest(context_, [this] { command_.done(); });
         break;
     default:
         break;
     }
 
-    takeCommand();
+    if (action) command_.done();
     folder.remove(kCancel);
     return folder.exists(kContinue) ? PassEnd::Continue : PassEnd::Stop;
 }
@@ -78,6 +83,12 @@ void Extractor::writeComplete() const
 
 void Extractor::run()
 {
+    // Marked claims left behind by a run that was stopped go out at once,
+    // or with the answer to a command that waits.
+    if (hasUnfinishedClaimFile(context_.folder) && !command_.waiting()) {
+        if (!lockFolder()) return;
+        handOverUnfinished(context_);
+    }
     for (;;) {
         switch (runPass()) {
         case PassEnd::Continue: platform::pauseFor(context_.clock, kPollSeconds, 250); break;

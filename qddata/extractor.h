@@ -2,7 +2,11 @@
 // The run loop of the database claim extractor: each pass looks for a
 // command in actfile.txt, answers it, and while continue.txt exists sleeps
 // a moment and polls again. When the loop ends it writes complete.txt.
+// One extractor works in a folder at a time: it holds a lock there from its
+// first pass with work to its end.
 
+#include "common/taken_command.h"
+#include "platform/folder_lock.h"
 #include "qddata/extractor_context.h"
 
 #include <optional>
@@ -15,9 +19,12 @@ inline constexpr const char* kVersionLine = "QDDATA Beta Version 1.0 Build 8";
 // Seconds between passes while continue.txt exists.
 inline constexpr double kPollSeconds = 1.0;
 
+// qddata's name for a command it has taken.
+inline const QString kTakenCommand = QStringLiteral("qddata-command.txt");
+
 class Extractor {
 public:
-    explicit Extractor(ExtractorContext context) : context_(std::move(context)) {}
+    explicit Extractor(ExtractorContext context);
 
     // Runs passes until the loop ends.
     void run();
@@ -26,14 +33,13 @@ private:
     enum class PassEnd { Continue, Stop, StopWithoutComplete };
 
     PassEnd runPass();
-    // The first byte of actfile.txt; nullopt when the file is absent, '\0'
-    // when it is empty.
-    std::optional<char> readAction();
+    // False when another extractor works in the folder; that is said.
+    bool lockFolder();
     void writeComplete() const;
 
     ExtractorContext context_;
-    // The command file read in this pass.
-    std::optional<FileIdentity> command_;
+    common::TakenCommand command_;
+    platform::FolderLock lock_;
 };
 
 } // namespace qddata

@@ -5,6 +5,7 @@
 // (what failed, what was skipped) goes to standard error, where a person
 // sees it and a caller that reads standard output is not disturbed.
 
+#include "common/append_file.h"
 #include "qddata/database_error.h"
 #include "qddata/marker_folder.h"
 #include "qddata/practice_database.h"
@@ -27,6 +28,7 @@ namespace qddata {
 enum class RequestStep {
     ClaimWritten,    // a claim is in the files, its batch not yet durable
     BatchDurable,    // a batch is durable in the files, not yet marked sent
+    BatchCommitted,  // the database took the commit of a batch's marks
     BatchMarked,     // a batch is marked sent
     FilesClosed,     // every claim is in, the files are closed
     SelectionTaken,  // select.txt is gone, esclaim.txt not yet renamed
@@ -53,6 +55,10 @@ struct ExtractorContext {
     // takes back what it did not make durable.
     std::function<int(int fd)> syncCall = nullptr;
     std::function<int(int fd)> closeCall = nullptr;
+    // How the claims request writes its files (write when empty).
+    common::AppendFile::WriteCall writeCall = nullptr;
+    // How an answer file gets its final name (rename when empty).
+    std::function<int(const char* from, const char* to)> renameCall = nullptr;
     // How many claims one sync makes durable and one short transaction
     // marks sent: the bound on the practice database's write lock.
     std::size_t claimsPerBatch = 1000;

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace qddata {
 
@@ -26,22 +25,6 @@ bool MarkerFolder::remove(const QString& name) const
 {
     const QString found = existing(name);
     return !found.isEmpty() && QFile::remove(found);
-}
-
-std::optional<FileIdentity> fileIdentity(int fd)
-{
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return std::nullopt;
-    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
-}
-
-bool MarkerFolder::removeIfSame(const QString& name, const FileIdentity& identity) const
-{
-    const QString found = existing(name);
-    struct stat info {};
-    if (found.isEmpty() || ::stat(QFile::encodeName(found).constData(), &info) != 0) return false;
-    if (FileIdentity{quint64(info.st_dev), quint64(info.st_ino)} != identity) return false;
-    return QFile::remove(found);
 }
 
 std::optional<int> MarkerFolder::rename(const QString& from, const QString& to) const

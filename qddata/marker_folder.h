@@ -22,15 +22,6 @@ inline const QString kReport = QStringLiteral("report.zlt");
 inline const QString kComplete = QStringLiteral("complete.txt");
 } // namespace markers
 
-// Which file an open descriptor or a name stands for: a file renamed into
-// place under a name is another file than the one there before.
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-std::optional<FileIdentity> fileIdentity(int fd);
-
 class MarkerFolder {
 public:
     explicit MarkerFolder(QString folder) : folder_(std::move(folder)) {}
@@ -46,9 +37,6 @@ public:
 
     // Deletes `name` when present; true when it was there and is gone.
     bool remove(const QString& name) const;
-
-    // Deletes `name` only when it is still the file `identity` names.
-    bool removeIfSame(const QString& name, const FileIdentity& identity) const;
 
     // Renames `from` to `to` in this folder with one rename(2), never a
     // copy; no file named `to` may exist. The error number on failure.

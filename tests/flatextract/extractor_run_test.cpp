@@ -4,6 +4,7 @@
 
 #include "flatextract/data_folder.h"
 #include "flatextract/flat_extractor.h"
+#include "platform/folder_lock.h"
 #include "practice_fixture.h"
 #include "common/claim_file_decoder.h"
 #include "support/temp_folder.h"
@@ -36,7 +37,7 @@ protected:
     void writeWork(const QString& name, const QByteArray& bytes) const { folder.write("work/" + name, bytes); }
     QByteArray readWork(const QString& name) const { return folder.read("work/" + name); }
     bool inWork(const QString& name) const { return QFile::exists(work(name)); }
-    QStringList workFiles() const { return QDir(work()).entryList(QDir::Files, QDir::Name); }
+    QStringList workFiles() const { return flat_testing::workingFiles(work()); }
 
     void setPath(const QString& key, const QString& path) { ASSERT_TRUE(registry.writeValue(key, "PATH", path)); }
 
@@ -173,6 +174,33 @@ TEST_F(ExtractorRunTest, CommandsThatAreNoneOnlyDeleteTheCommandFile)
         EXPECT_EQ(said.out + said.errors, "");
         EXPECT_TRUE(workFiles().isEmpty()) << command.constData();
     }
+}
+
+// The command is taken by renaming it: the picker's next command, a new
+// actfile.txt, waits for the next start however soon it comes.
+TEST_F(ExtractorRunTest, ACommandWrittenWhileOneIsAnsweredIsNeverDeleted)
+{
+    standardPractice();
+    // A command taken by a run that was stopped, and the picker's next.
+    writeWork("flatextract-command.txt", "r");
+    writeWork("actfile.txt", "c");
+    run();
+    EXPECT_EQ(readWork("batch.txt"), "09/13/2002\t" + kEntryText + "\t1\t50\r\n");
+    EXPECT_EQ(workFiles(), (QStringList{"actfile.txt", "batch.txt"}));
+    EXPECT_EQ(readWork("actfile.txt"), "c");
+}
+
+TEST_F(ExtractorRunTest, ASecondExtractorInTheFolderEndsAndTouchesNothing)
+{
+    standardPractice();
+    writeWork("actfile.txt", "r");
+    platform::FolderLock first;
+    ASSERT_TRUE(first.tryLock(work("extractor.lock")));
+    const RunOutput said = run();
+    EXPECT_EQ(said.out, "");
+    EXPECT_TRUE(said.errors.startsWith("Another extractor (qddata or flatextract) is already working in ")) << said.errors.constData();
+    EXPECT_EQ(workFiles(), QStringList{"actfile.txt"});
+    EXPECT_EQ(readWork("actfile.txt"), "r");
 }
 
 TEST_F(ExtractorRunTest, ListCommandHandsOverBatchAndClearsOldClaimFile)

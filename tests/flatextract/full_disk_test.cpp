@@ -54,7 +54,7 @@ protected:
         QFile file(disk.file(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QStringList filesOnDisk() const { return QDir(disk.path()).entryList(QDir::Files, QDir::Name); }
+    QStringList filesOnDisk() const { return flat_testing::workingFiles(disk.path()); }
 
     // The claims command for `claims` copies of the fixture's claim, run
     // where there is room: the sizes of the answer files it makes.

@@ -5,7 +5,19 @@
 
 #include "record_builder.h"
 
+#include <QDir>
+#include <QStringList>
+
 namespace flat_testing {
+
+// The files of a working folder, by name, without the lock file that keeps
+// a second extractor out (it stays in the folder).
+inline QStringList workingFiles(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    files.removeAll(QStringLiteral("extractor.lock"));
+    return files;
+}
 
 inline constexpr qint64 kEntryId = 50;
 inline constexpr qint64 kClaimId = 900;

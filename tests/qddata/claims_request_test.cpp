@@ -1,5 +1,4 @@
-#include "common/claim_file_decoder.h"
-#include "extractor_harness.h"
+#include "claims_fixture.h"
 #include "qddata/claims_request.h"
 #include "support/small_disk.h"
 
@@ -11,69 +10,17 @@
 #include <unistd.h>
 
 using common::ClaimPage;
+using testing_support::failingSyncOf;
+using testing_support::sameFile;
 
 namespace {
 // The system's own words for EIO, in the user's language.
 QString ioError() { return QString::fromLocal8Bit(std::strerror(EIO)); }
+
 } // namespace
 using testing_support::ExtractorTest;
 
-namespace {
-
-class ClaimsRequest : public ExtractorTest {
-protected:
-    std::vector<ClaimPage> decodedPages(const QByteArray& bytes)
-    {
-        const auto decoded = testing_support::decodeClaimFile(bytes, common::HeaderStyle::Masked);
-        EXPECT_TRUE(decoded.ok) << decoded.error.toStdString();
-        return decoded.pages;
-    }
-    std::vector<ClaimPage> decodedPages() { return decodedPages(folder.read("ecsfile.txt")); }
-
-    // Claims `first` to `last`, each a copy of the standard claim 123.
-    void addClaims(int first, int last)
-    {
-        db().addStandardClaim();
-        db().exec(R"(create temp table copy as select * from "Ins Claim Info")");
-        for (int id = first; id <= last; ++id) {
-            if (id == 123) continue;
-            db().exec(QStringLiteral(R"(update copy set "Submit ID" = %1)").arg(id));
-            db().exec(R"(insert into "Ins Claim Info" select * from copy)");
-        }
-        db().exec("drop table copy");
-        if (first > 123 || last < 123) db().exec(R"(delete from "Ins Claim Info" where "Submit ID" = 123)");
-    }
-    static QByteArray selection(int first, int last)
-    {
-        QByteArray text;
-        for (int id = first; id <= last; ++id) text += QByteArray::number(id) + "\r\n";
-        return text;
-    }
-    QStringList markedSent()
-    {
-        return db().column(R"(select "Submit ID" from "Ins Claim Info" where "Claim status" = 2 order by "Submit ID")");
-    }
-    // An earlier claim file `name` is kept as `kept` and the request still
-    // hands over its own claim.
-    void expectKeptBeside(const QString& name, const QString& kept, const QString& message)
-    {
-        db().addStandardClaim();
-        folder.write(name, "earlier claims");
-        run("c", "123\r\n");
-        EXPECT_EQ(folder.read(kept), "earlier claims");
-        EXPECT_TRUE(errorLines().filter(message + kept).size() == 1) << errors.str();
-        EXPECT_EQ(decodedPages().size(), 1u);
-    }
-    static QStringList ids(int first, int last)
-    {
-        QStringList list;
-        for (int id = first; id <= last; ++id) list << QString::number(id);
-        return list;
-    }
-    static int reportLines(const QByteArray& report) { return int(report.count('\n')); }
-};
-
-} // namespace
+using ClaimsRequest = testing_support::ClaimsFixture;
 
 TEST_F(ClaimsRequest, PageCarriesTheClaimAtItsRowsAndColumns)
 {
@@ -224,9 +171,39 @@ TEST_F(ClaimsRequest, CancelAfterTheFirstClaim)
     EXPECT_FALSE(folder.exists("cancel.txt"));
 }
 
-TEST_F(ClaimsRequest, OlderClaimFileIsKeptUnderANewName)
+TEST_F(ClaimsRequest, AnOlderClaimFileWaitsForQdecpToTakeItAndIsNeverReplaced)
 {
-    expectKeptBeside("ECSFILE.TXT", "ecsfile-20090307-140509.txt", "Kept the older ecsfile.txt as ");
+    struct Case {
+        const char* name;
+        int takenAfterPumps; // 0: QDECP never takes it
+    };
+    for (const Case& c : {Case{"taken at QDECP's first tick", 4}, Case{"never taken", 0}}) {
+        db().reset();
+        db().addStandardClaim();
+        errors.str({});
+        for (const char* name : {"ecsfile.txt", "report.zlt"}) QFile::remove(folder.file(name));
+        folder.write("ECSFILE.TXT", "earlier claims");
+        folder.write("report.zlt", "earlier report");
+        int pumps = 0;
+        clock.onPump([&](const QDateTime&) {
+            if (++pumps != c.takenAfterPumps) return;
+            // As QDECP takes a batch: the report, then the claim file.
+            QFile::remove(folder.file("ECSFILE.TXT"));
+            QFile::remove(folder.file("report.zlt"));
+        });
+        run("c", "123\r\n");
+        if (c.takenAfterPumps) {
+            EXPECT_EQ(decodedPages().size(), 1u) << c.name;
+            EXPECT_EQ(reportLines(folder.read("report.zlt")), 1) << c.name;
+            EXPECT_EQ(markedSent(), QStringList({"123"})) << c.name;
+        } else {
+            EXPECT_EQ(folder.read("ECSFILE.TXT"), "earlier claims") << c.name;
+            EXPECT_EQ(folder.read("report.zlt"), "earlier report") << c.name;
+            EXPECT_TRUE(markedSent().isEmpty()) << c.name;
+            EXPECT_TRUE(errorLines().join("\n").contains("no claim was extracted. Not extracted: 123")) << errors.str();
+            EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n")) << c.name;
+        }
+    }
 }
 
 TEST_F(ClaimsRequest, TheCommandIsTakenOnlyOnceTheClaimsAreHandedOver)
@@ -308,14 +285,7 @@ TEST_F(ClaimsRequest, AFailedSyncMarksNoneOfItsBatchAndKeepsTheBatchesBefore)
     addClaims(1, 9);
     auto ctx = context();
     ctx.claimsPerBatch = 4;
-    int syncs = 0;
-    // Each batch syncs esclaim.txt, report.zlt and esclaim.log in turn:
-    // the fourth sync is the second batch's esclaim.txt.
-    ctx.syncCall = [&](int fd) {
-        if (++syncs != 4) return ::fdatasync(fd);
-        errno = EIO;
-        return -1;
-    };
+    ctx.syncCall = failingSyncOf(folder.file("esclaim.txt"), 2); // the second batch
     folder.write("select.txt", selection(1, 9));
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();
@@ -425,7 +395,7 @@ TEST_F(ClaimsRequest, ACancelWrittenDuringTheRequestEndsItAfterTheNextClaim)
     ctx.claimsPerBatch = 2;
     // The front end asks to cancel while the first batch is made durable.
     ctx.syncCall = [&](int fd) {
-        folder.write("cancel.txt", "");
+        if (sameFile(fd, folder.file("esclaim.txt"))) folder.write("cancel.txt", "");
         return ::fdatasync(fd);
     };
     folder.write("select.txt", selection(1, 6));
@@ -504,8 +474,8 @@ TEST_F(ClaimsEndToEnd, TheRestartSaysWhatItTookOverAndWhatItCutOff)
 {
     killAndRestart(qddata::RequestStep::BatchDurable, 2);
     EXPECT_TRUE(errorLines().contains("The unfinished esclaim.txt of an earlier request held 2 claims marked sent; they"
-                                      " are handed over with this request. 2 claims after them were not marked sent"
-                                      " and were cut off"))
+                                      " are handed over with this request: 1, 2. 2 claims after them were not marked"
+                                      " sent and were cut off: 3, 4"))
         << errors.str();
 }
 
@@ -556,14 +526,7 @@ TEST_F(ClaimsEndToEnd, AFailedReportSyncKeepsTheListingWholeAndMarksOnlyWhatItLi
     addClaims(1, 5);
     auto ctx = context();
     ctx.claimsPerBatch = 2;
-    int syncs = 0;
-    // Each batch syncs esclaim.txt, report.zlt and esclaim.log in turn:
-    // the fifth sync is the second batch's report.zlt.
-    ctx.syncCall = [&](int fd) {
-        if (++syncs != 5) return ::fdatasync(fd);
-        errno = EIO;
-        return -1;
-    };
+    ctx.syncCall = failingSyncOf(folder.file("report.zlt"), 2); // the second batch
     folder.write("select.txt", selection(1, 5));
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();
@@ -579,14 +542,9 @@ TEST_F(ClaimsEndToEnd, AFailedFolderSyncAfterTheHandOverIsSaid)
 {
     addClaims(1, 2);
     auto ctx = context();
-    ctx.syncCall = [](int fd) {
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-            errno = EIO;
-            return -1;
-        }
-        return ::fdatasync(fd);
-    };
+    // The folder is synced once its working files are created, and again
+    // after the hand-over.
+    ctx.syncCall = failingSyncOf(folder.path(), 2);
     folder.write("select.txt", selection(1, 2));
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();
@@ -619,6 +577,7 @@ TEST_F(ClaimsEndToEnd, AClaimNamedTwiceIsExtractedOnceWhateverTheBatches)
         auto ctx = context();
         ctx.claimsPerBatch = perBatch;
         errors.str({});
+        QFile::remove(folder.file("ecsfile.txt")); // QDECP took the batch before
         folder.write("select.txt", "1\r\n2\r\n1\r\n3\r\n2\r\n");
         folder.write("actfile.txt", "c");
         qddata::Extractor(ctx).run();
