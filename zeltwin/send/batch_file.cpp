@@ -5,6 +5,7 @@
 #include "platform/file_resolver.h"
 #include "platform/program_folder.h"
 #include "upload_file.h"
+#include "zeltwin/shell/sent_record.h"
 #include "zeltwin/shell/string_functions.h"
 
 #include <QFileInfo>
@@ -74,7 +75,11 @@ StepEnd resolveBatchFile(SendRun& run, const BatchSettings& batch, bool showWhen
     const auto found = findBatchFile(run.workingPath);
     QString& resolved = batch.statements ? state.StatementUploadPath : state.ClaimUploadPath;
     resolved = found ? *found : folderPart(run.workingPath);
-    if (found && QFileInfo(*found).size() > 0) return StepEnd::Next;
+    // A part sent before that could not be removed yet is never sent again.
+    run.sentOffset = found && !state.BackupFolder.isEmpty()
+                         ? unsentOffset(*found, sentRecordPath(state.BackupFolder, batch.statements))
+                         : 0;
+    if (found && QFileInfo(*found).size() > run.sentOffset) return StepEnd::Next;
 
     if (!state.Unattended || showWhenUnattended)
         run.message(batch.noFileMessage, platform::Icon::Information);
@@ -92,9 +97,10 @@ void recordAndBackup(SendRun& run, const BatchSettings& batch)
         run.uploadFileName = defaultUploadFileName(batch, run.s.clock.now(), run.monthCode, run.s.settings.Account());
     run.fileToSend = resolved;
     const QString backup = platform::joinPath(state.BackupFolder, batch.backupName);
+    run.backupPath = backup;
     // Re-print prints from the backup: one that could not be replaced would
     // print an older batch, so the failure is never passed over.
-    if (const auto error = copyInOneStep(resolved, backup))
+    if (const auto error = copyUnsentPart(resolved, run.sentOffset, backup))
         throw SendFault{*error, QStringLiteral("Copy %1 to %2").arg(resolved, backup)};
 }
 
