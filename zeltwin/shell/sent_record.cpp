@@ -5,7 +5,9 @@
 #include "service.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -146,6 +148,7 @@ platform::FileResult writeSentRecord(const QString& path, const SentRecord& r)
     text += QByteArray("clear ") + (r.deleteWhenCleared ? "delete" : "empty") + '\n';
     for (const SentSegment& s : r.sent) text += segmentLine("sent", s);
     if (!r.kept.isNull()) text += kKeptMark.mid(1) + r.kept;
+    QDir().mkpath(QFileInfo(path).path());
     return platform::writeWholeFile(path, text);
 }
 
