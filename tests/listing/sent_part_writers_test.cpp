@@ -19,6 +19,9 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -159,13 +162,52 @@ Tally tally(const QByteArray& everything, int written)
     return t;
 }
 
+// 600 sends that carry claims: a loss in 1 of 200 sends would be missed
+// only with a chance of (199/200)^600, under 5 %.
+constexpr int kSends = 600;
+
+// One case: the writer appends while sends come and go; then the writer
+// lets go and what was left for later is cleared. Returns its figures.
+std::string runWriterCase(const WriterCase& c, const QString& path, const QString& recordPath, unsigned seed)
+{
+    SCOPED_TRACE(c.what);
+    QFile(path).open(QIODevice::WriteOnly);
+    std::mt19937 random(seed);
+    std::map<Clearing::Outcome, int> outcomes;
+    QByteArray sent;
+    PracticeWriter writer(path, c);
+    // Sends that find no new claim do not count.
+    const int pauseMicros = qMax(1500, c.everyMicros * 3 / 2);
+    for (int send = 0; send < kSends;) {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % pauseMicros));
+        const QByteArray went = sendOnce(path, recordPath, c.deleteMode, outcomes);
+        sent += went;
+        if (!went.isEmpty()) ++send;
+    }
+    writer.stop();
+    EXPECT_FALSE(writer.failed());
+    const Clearing last = finishClearing(recordPath);
+    EXPECT_TRUE(last.outcome == Clearing::Outcome::Cleared || last.outcome == Clearing::Outcome::Deleted
+                || last.outcome == Clearing::Outcome::NothingRecorded)
+        << qPrintable(last.why);
+    EXPECT_FALSE(QFile::exists(recordPath));
+    const Tally t = tally(sent + readFrom(path, 0), writer.written());
+    EXPECT_EQ(t.lost, 0);
+    EXPECT_EQ(t.twice, 0);
+    EXPECT_EQ(t.torn, 0);
+    std::ostringstream figures;
+    figures << "[ writers ] " << c.what << ": " << writer.written() << " claims, " << kSends << " sends; cleared "
+            << outcomes[Clearing::Outcome::Cleared] << ", deleted " << outcomes[Clearing::Outcome::Deleted]
+            << ", left for later " << outcomes[Clearing::Outcome::Deferred] << "; lost " << t.lost << ", twice "
+            << t.twice << ", torn " << t.torn;
+    return figures.str();
+}
+
 } // namespace
 
-// 600 sends a case: a loss in 1 of 200 sends would be missed only with a
-// chance of (199/200)^600, under 5 %.
+// The cases run side by side, each on a file of its own.
 TEST(SentPart, WritersBesideTheClearingLoseRepeatAndTearNothing)
 {
-    constexpr int kSends = 600;
     const WriterCase cases[] = {
         {"O_APPEND held open, a claim every 0.2 ms", Opens::OnceHeld, Locks::None, 200, false},
         {"O_APPEND held open, every 1 ms", Opens::OnceHeld, Locks::None, 1000, false},
@@ -184,30 +226,15 @@ TEST(SentPart, WritersBesideTheClearingLoseRepeatAndTearNothing)
     testing_support::SmallDisk disk(64 * 1024 * 1024);
     testing_support::TempFolder folder;
     const QString base = disk.mounted() ? disk.path() : folder.path();
-    std::mt19937 random(26);
-    int round = 0;
-    for (const WriterCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString path = base + QStringLiteral("/claims%1.txt").arg(++round);
-        const QString recordPath = base + QStringLiteral("/Backup/ClaimsSent%1.rec").arg(round);
-        QFile(path).open(QIODevice::WriteOnly);
-        std::map<Clearing::Outcome, int> outcomes;
-        QByteArray sent;
-        PracticeWriter writer(path, c);
-        for (int send = 0; send < kSends; ++send) {
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 1500));
-            sent += sendOnce(path, recordPath, c.deleteMode, outcomes);
-        }
-        writer.stop();
-        ASSERT_FALSE(writer.failed());
-        const QByteArray left = readFrom(path, unsentOffset(path, recordPath));
-        const Tally t = tally(sent + left, writer.written());
-        EXPECT_EQ(t.lost, 0);
-        EXPECT_EQ(t.twice, 0);
-        EXPECT_EQ(t.torn, 0);
-        std::cout << "[ writers ] " << c.what << ": " << writer.written() << " claims, " << kSends << " sends; cleared "
-                  << outcomes[Clearing::Outcome::Cleared] << ", deleted " << outcomes[Clearing::Outcome::Deleted]
-                  << ", left for later " << outcomes[Clearing::Outcome::Deferred] << "; lost " << t.lost << ", twice "
-                  << t.twice << ", torn " << t.torn << std::endl;
+    std::cout << "[ writers ] on " << (disk.mounted() ? "a RAM disk" : "the test folder's disk") << std::endl;
+    std::vector<std::string> figures(std::size(cases));
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        runs.emplace_back([&, i] {
+            figures[i] = runWriterCase(cases[i], base + QStringLiteral("/claims%1.txt").arg(i),
+                                       base + QStringLiteral("/Backup/ClaimsSent%1.rec").arg(i), unsigned(26 + i));
+        });
     }
+    for (std::thread& run : runs) run.join();
+    for (const std::string& line : figures) std::cout << line << std::endl;
 }

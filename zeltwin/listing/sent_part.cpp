@@ -86,6 +86,19 @@ std::optional<int> readRange(int fd, qint64 at, qint64 n, QByteArray& into)
     return std::nullopt;
 }
 
+// Writes all of `bytes` at the file's start.
+std::optional<int> writeAt(int fd, const QByteArray& bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t put = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errno;
+        if (put == 0) return ENOSPC;
+        done += put;
+    }
+    return std::nullopt;
+}
+
 qint64 lengthOf(int fd)
 {
     struct stat info {};
@@ -124,6 +137,7 @@ private:
     Clearing underLease(int fd);
     Clearing resumeWriteBack(int fd);
     Clearing writeBack(int fd, const QByteArray& rest);
+    Clearing writeFront(int fd, const QByteArray& bytes);
     Clearing emptyOrDelete(int fd);
     void rescueLateOpener(int fd) const;
 
@@ -185,8 +199,10 @@ Clearing Clearer::underLease(int fd)
 }
 
 // A kill came while the rest was written back: the record holds it. A file
-// that begins with it is done; otherwise it was emptied, and what it holds
-// now was added since and goes after the rest.
+// that begins with it is done. Otherwise the file still holds what the
+// record says it absorbed, followed by what was added since, which goes
+// after the rest: written over the file's front in one write, which
+// covers all of it, so until that write the file stays as it is.
 Clearing Clearer::resumeWriteBack(int fd)
 {
     if (beginsWith(fd, record_.kept)) {
@@ -194,9 +210,15 @@ Clearing Clearer::resumeWriteBack(int fd)
         c.kept = record_.kept.size();
         return c;
     }
-    QByteArray added;
-    if (const auto error = readRange(fd, 0, lengthOf(fd), added)) return failed(*error);
-    return writeBack(fd, record_.kept + added);
+    const qint64 length = lengthOf(fd);
+    QByteArray now;
+    if (length < record_.absorbed) return failed(EIO);
+    if (const auto error = readRange(fd, 0, length, now)) return failed(*error);
+    record_.kept += now.mid(record_.absorbed);
+    record_.absorbed = length;
+    step("record");
+    if (const auto error = writeSentRecord(recordPath_, record_)) return result(Outcome::Failed, platform::describe(*error));
+    return writeFront(fd, record_.kept);
 }
 
 // Puts `rest` alone into the file: kept in the record first, then the file
@@ -204,19 +226,21 @@ Clearing Clearer::resumeWriteBack(int fd)
 Clearing Clearer::writeBack(int fd, const QByteArray& rest)
 {
     record_.kept = rest;
+    record_.absorbed = 0;
     step("record");
     if (const auto error = writeSentRecord(recordPath_, record_)) return result(Outcome::Failed, platform::describe(*error));
     step("truncate");
     if (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0) return failed(errno);
+    return writeFront(fd, rest);
+}
+
+Clearing Clearer::writeFront(int fd, const QByteArray& bytes)
+{
     step("write");
-    if (const auto error = platform::writeAllTo(fd, rest)) {
-        // Nothing is lost: the record holds the rest for the next try.
-        if (::ftruncate(fd, 0) == 0) ::fsync(fd);
-        return failed(*error);
-    }
+    if (const auto error = writeAt(fd, bytes)) return failed(*error); // the record holds the bytes for the next try
     if (::fsync(fd) != 0) return failed(errno);
     Clearing c = dropRecord(Outcome::Cleared);
-    c.kept = rest.size();
+    c.kept = bytes.size();
     return c;
 }
 

@@ -55,6 +55,9 @@ bool parseLine(const QByteArray& line, SentRecord& r)
     } else if (key == "clear" && words.size() == 2) {
         ok = words[1] == "delete" || words[1] == "empty";
         r.deleteWhenCleared = words[1] == "delete";
+    } else if (key == "absorbed" && words.size() == 2) {
+        r.absorbed = words[1].toLongLong(&ok);
+        ok = ok && r.absorbed >= 0;
     } else if (key == "sent") {
         const auto segment = parseSegment(words);
         if (!segment) return false;
@@ -147,6 +150,7 @@ platform::FileResult writeSentRecord(const QString& path, const SentRecord& r)
     text += "identity " + QByteArray::number(r.device) + ' ' + QByteArray::number(r.inode) + '\n';
     text += QByteArray("clear ") + (r.deleteWhenCleared ? "delete" : "empty") + '\n';
     for (const SentSegment& s : r.sent) text += segmentLine("sent", s);
+    if (r.absorbed > 0) text += "absorbed " + QByteArray::number(r.absorbed) + '\n';
     if (!r.kept.isNull()) text += kKeptMark.mid(1) + r.kept;
     QDir().mkpath(QFileInfo(path).path());
     return platform::writeWholeFile(path, text);
@@ -217,6 +221,7 @@ platform::FileResult recordBatch(const QString& recordPath, const QString& file,
             return platform::FileError{ESTALE, recordPath, QStringLiteral("the earlier sent part is no longer recorded")};
         r = *earlier;
         r.kept = QByteArray();
+        r.absorbed = 0;
     } else {
         r.file = file;
         if (!identityOf(file, r.device, r.inode))

@@ -39,6 +39,9 @@ struct SentRecord {
     // file: the bytes the file must then begin with (null: not begun).
     // Kept in the record itself, so one rename makes rest and state durable.
     QByteArray kept;
+    // How many bytes at the file's front `kept` already ends with: what had
+    // been added since an interrupted write-back, taken into a new one.
+    qint64 absorbed = 0;
 
     qint64 sentLength() const;
 };

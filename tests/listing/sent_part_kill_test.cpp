@@ -1,0 +1,113 @@
+// The program killed at each step that changes a file while it clears a
+// confirmed batch, and between the host's confirmation and the clearing:
+// the next send carries exactly the claims not sent yet, none twice, none
+// torn, none lost, whatever the practice software appended meanwhile.
+
+#include "support/temp_folder.h"
+#include "zeltwin/listing/sent_part.h"
+#include "zeltwin/shell/sent_record.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zeltwin;
+using namespace zeltwin::listing;
+
+namespace {
+
+constexpr int kKilled = 77;
+
+const QByteArray kSent = "CLAIM 1 SMITH\r\nCLAIM 2 JONES\r\n";
+const QByteArray kAdded = "CLAIM 3 BROWN\r\n";  // appended during the session
+const QByteArray kLater = "CLAIM 4 MILLER\r\n"; // appended after the kill
+
+struct KillCase {
+    const char* what;
+    QByteArray added;
+    bool deleteMode;
+    const char* killAt;       // nullptr: killed after the confirmation, before any clearing
+    const char* killAgainAt;  // a second kill in the clearing that the next start resumes
+};
+
+// Runs the clearing in a child process that ends itself just before
+// `step`; false when the step was never reached.
+bool clearAndDieAt(const QString& recordPath, const char* step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ClearingOptions options;
+        options.beforeStep = [step](const char* now) {
+            if (std::strcmp(now, step) == 0) ::_exit(kKilled);
+        };
+        finishClearing(recordPath, options);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
+}
+
+void appendAsThePracticeDoes(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+QByteArray readFrom(const QString& path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
+    return file.readAll();
+}
+
+} // namespace
+
+TEST(SentPart, AKillAtAnyStepLeavesTheNextSendExactlyTheUnsentClaims)
+{
+    const KillCase cases[] = {
+        {"after the confirmation, claims added", kAdded, false, nullptr, nullptr},
+        {"after the confirmation, delete mode", "", true, nullptr, nullptr},
+        {"keeping the added claims in the record", kAdded, false, "record", nullptr},
+        {"emptying before the added claims go back", kAdded, false, "truncate", nullptr},
+        {"writing the added claims back", kAdded, false, "write", nullptr},
+        {"dropping the record after the write-back", kAdded, false, "drop record", nullptr},
+        {"emptying a file of sent claims only", "", false, "truncate", nullptr},
+        {"dropping the record after emptying", "", false, "drop record", nullptr},
+        {"emptying before the deletion", "", true, "truncate", nullptr},
+        {"deleting", "", true, "unlink", nullptr},
+        {"dropping the record after the deletion", "", true, "drop record", nullptr},
+        {"added claims kept in delete mode, writing back", kAdded, true, "write", nullptr},
+        // The next start is killed as well while it finishes the clearing.
+        {"write-back, then its resumption killed keeping", kAdded, false, "write", "record"},
+        {"write-back, then its resumption killed writing", kAdded, false, "write", "write"},
+        {"emptying, then its resumption killed keeping", kAdded, false, "truncate", "record"},
+    };
+    for (const KillCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempFolder folder;
+        const QString path = folder.write("claims.txt", kSent + c.added);
+        const QString recordPath = folder.file("Backup/ClaimsSent.rec");
+        ASSERT_FALSE(recordBatch(recordPath, path, c.deleteMode, 0,
+                                 {kSent.size(), QCryptographicHash::hash(kSent, QCryptographicHash::Sha256)}));
+        if (c.killAt) ASSERT_TRUE(clearAndDieAt(recordPath, c.killAt)) << "never reached " << c.killAt;
+        appendAsThePracticeDoes(path, kLater);
+        if (c.killAgainAt) ASSERT_TRUE(clearAndDieAt(recordPath, c.killAgainAt)) << "never reached " << c.killAgainAt;
+
+        // The next start (or the next send) finishes the clearing; the send
+        // then takes what the file holds after any recorded part.
+        const Clearing finished = finishClearing(recordPath);
+        EXPECT_NE(finished.outcome, Clearing::Outcome::Failed) << qPrintable(finished.why);
+        const QByteArray nextSend = readFrom(path, unsentOffset(path, recordPath));
+        EXPECT_EQ(nextSend, c.added + kLater);
+        EXPECT_EQ(readFrom(path, 0), c.added + kLater) << "the file holds the unsent claims alone";
+        EXPECT_FALSE(QFile::exists(recordPath));
+    }
+}
