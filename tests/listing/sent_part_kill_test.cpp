@@ -3,6 +3,7 @@
 // the next send carries exactly the claims not sent yet, none twice, none
 // torn, none lost, whatever the practice software appended meanwhile.
 
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "zeltwin/listing/sent_part.h"
 #include "zeltwin/shell/sent_record.h"
@@ -110,4 +111,34 @@ TEST(SentPart, AKillAtAnyStepLeavesTheNextSendExactlyTheUnsentClaims)
         EXPECT_EQ(readFrom(path, 0), c.added + kLater) << "the file holds the unsent claims alone";
         EXPECT_FALSE(QFile::exists(recordPath));
     }
+}
+
+// The write-back resumed after a kill needs more room than the file had:
+// on a full disk it fails, the file is put back as it was, and once there
+// is room again the next try leaves the next send exactly the unsent claims.
+TEST(SentPart, AFullDiskDuringTheWriteBackLosesNothing)
+{
+    testing_support::SmallDisk disk(1024 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    testing_support::TempFolder folder;
+    QByteArray added;
+    for (int n = 0; added.size() < 4 * testing_support::SmallDisk::kPage; ++n)
+        added += "CLAIM " + QByteArray::number(1000 + n) + " ADDED DURING THE SESSION\r\n";
+    const QString path = disk.write("claims.txt", kSent + added);
+    const QString recordPath = folder.file("Backup/ClaimsSent.rec");
+    ASSERT_FALSE(recordBatch(recordPath, path, false, 0,
+                             {kSent.size(), QCryptographicHash::hash(kSent, QCryptographicHash::Sha256)}));
+    ASSERT_TRUE(clearAndDieAt(recordPath, "write"));
+    appendAsThePracticeDoes(path, kLater);
+
+    disk.fillLeaving(1);
+    const Clearing full = finishClearing(recordPath);
+    EXPECT_EQ(full.outcome, Clearing::Outcome::Failed);
+    EXPECT_EQ(disk.read("claims.txt"), kLater) << "put back as it was";
+    EXPECT_TRUE(writeBackPending(path, recordPath)) << "no send is made from the file meanwhile";
+
+    disk.makeRoom();
+    EXPECT_EQ(finishClearing(recordPath).outcome, Clearing::Outcome::Cleared);
+    EXPECT_EQ(disk.read("claims.txt"), added + kLater);
+    EXPECT_FALSE(QFile::exists(recordPath));
 }

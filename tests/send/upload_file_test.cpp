@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QCryptographicHash>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace send_test;
@@ -199,6 +200,31 @@ TEST(UploadFile, APartSentBeforeIsNotSentAgain)
         ASSERT_FALSE(zeltwin::recordConfirmedBatch(h.state, h.settings));
         EXPECT_EQ(zeltwin::unsentOffset(claimFile, record), c.file.size()) << "all of it is recorded as sent now";
     }
+}
+
+// Claims added during a send whose clearing was cut short live in the
+// record alone until they are back in the file: no batch is made meanwhile,
+// as it would miss them and its record would take their place.
+TEST(UploadFile, NoBatchWhileClaimsWaitToGoBackIntoTheFile)
+{
+    SendHarness h;
+    const QByteArray sent = "CLAIM 1\r\n";
+    const QString claimFile = h.folder.write("ECSFILE.TXT", "CLAIM 3\r\n"); // added after the file was emptied
+    zeltwin::SentRecord waiting;
+    waiting.file = claimFile;
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(claimFile).constData(), &info), 0);
+    waiting.device = info.st_dev;
+    waiting.inode = info.st_ino;
+    waiting.sent = {{sent.size(), QCryptographicHash::hash(sent, QCryptographicHash::Sha256)}};
+    waiting.kept = "CLAIM 2\r\n";
+    ASSERT_FALSE(zeltwin::writeSentRecord(zeltwin::sentRecordPath(h.state.BackupFolder, false), waiting));
+    h.send();
+    ASSERT_EQ(h.prompter.messages.size(), 1u);
+    EXPECT_TRUE(h.prompter.messages[0].text.startsWith("The claims added to " + claimFile
+                                                        + " during the last send are not back in it yet."));
+    EXPECT_TRUE(h.calls.dialled.isEmpty());
+    EXPECT_FALSE(h.folder.exists("12081427.ABC"));
 }
 
 } // namespace

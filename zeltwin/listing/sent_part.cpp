@@ -137,7 +137,7 @@ private:
     Clearing underLease(int fd);
     Clearing resumeWriteBack(int fd);
     Clearing writeBack(int fd, const QByteArray& rest);
-    Clearing writeFront(int fd, const QByteArray& bytes);
+    Clearing writeFront(int fd, const QByteArray& bytes, const QByteArray& before);
     Clearing emptyOrDelete(int fd);
     void rescueLateOpener(int fd) const;
 
@@ -218,7 +218,7 @@ Clearing Clearer::resumeWriteBack(int fd)
     record_.absorbed = length;
     step("record");
     if (const auto error = writeSentRecord(recordPath_, record_)) return result(Outcome::Failed, platform::describe(*error));
-    return writeFront(fd, record_.kept);
+    return writeFront(fd, record_.kept, now);
 }
 
 // Puts `rest` alone into the file: kept in the record first, then the file
@@ -231,13 +231,19 @@ Clearing Clearer::writeBack(int fd, const QByteArray& rest)
     if (const auto error = writeSentRecord(recordPath_, record_)) return result(Outcome::Failed, platform::describe(*error));
     step("truncate");
     if (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0) return failed(errno);
-    return writeFront(fd, rest);
+    return writeFront(fd, rest, QByteArray());
 }
 
-Clearing Clearer::writeFront(int fd, const QByteArray& bytes)
+// A write that fails part-way (a full disk) puts back what the file held
+// before it, `before`, so the file stays as the record describes it and the
+// next try starts from there.
+Clearing Clearer::writeFront(int fd, const QByteArray& bytes, const QByteArray& before)
 {
     step("write");
-    if (const auto error = writeAt(fd, bytes)) return failed(*error); // the record holds the bytes for the next try
+    if (const auto error = writeAt(fd, bytes)) {
+        if (::ftruncate(fd, off_t(before.size())) == 0 && !writeAt(fd, before)) ::fsync(fd);
+        return failed(*error);
+    }
     if (::fsync(fd) != 0) return failed(errno);
     Clearing c = dropRecord(Outcome::Cleared);
     c.kept = bytes.size();

@@ -76,9 +76,16 @@ StepEnd resolveBatchFile(SendRun& run, const BatchSettings& batch, bool showWhen
     QString& resolved = batch.statements ? state.StatementUploadPath : state.ClaimUploadPath;
     resolved = found ? *found : folderPart(run.workingPath);
     // A part sent before that could not be removed yet is never sent again.
-    run.sentOffset = found && !state.BackupFolder.isEmpty()
-                         ? unsentOffset(*found, sentRecordPath(state.BackupFolder, batch.statements))
-                         : 0;
+    const QString record = state.BackupFolder.isEmpty() ? QString() : sentRecordPath(state.BackupFolder, batch.statements);
+    run.sentOffset = found && !record.isEmpty() ? unsentOffset(*found, record) : 0;
+    if (found && !record.isEmpty() && writeBackPending(*found, record)) {
+        run.message(QStringLiteral("The %1 added to %2 during the last send are not back in it yet. Close the "
+                                   "program that keeps it open, or make room on its disk, then send again.")
+                        .arg(batch.statements ? QStringLiteral("statements") : QStringLiteral("claims"), *found),
+                    platform::Icon::Exclamation);
+        run.status(QString());
+        return StepEnd::Finish;
+    }
     if (found && QFileInfo(*found).size() > run.sentOffset) return StepEnd::Next;
 
     if (!state.Unattended || showWhenUnattended)

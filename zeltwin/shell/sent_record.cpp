@@ -210,6 +210,14 @@ qint64 unsentOffset(const QString& file, const QString& recordPath)
     return applies ? record->sentLength() : 0;
 }
 
+bool writeBackPending(const QString& file, const QString& recordPath)
+{
+    const auto record = readSentRecord(recordPath);
+    quint64 device = 0, inode = 0;
+    return record && !record->kept.isNull() && identityOf(file, device, inode) && device == record->device
+           && inode == record->inode;
+}
+
 platform::FileResult recordBatch(const QString& recordPath, const QString& file, bool deleteWhenCleared,
                                  qint64 offset, const SentSegment& batch)
 {
@@ -223,6 +231,8 @@ platform::FileResult recordBatch(const QString& recordPath, const QString& file,
         r.kept = QByteArray();
         r.absorbed = 0;
     } else {
+        if (writeBackPending(file, recordPath))
+            return platform::FileError{EBUSY, recordPath, QStringLiteral("claims of an earlier send wait in it")};
         r.file = file;
         if (!identityOf(file, r.device, r.inode))
             return platform::FileError{errno ? errno : EINVAL, file, QString::fromLocal8Bit(std::strerror(errno))};

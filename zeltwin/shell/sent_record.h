@@ -80,6 +80,12 @@ bool sameFile(int fd, const SentRecord& record);
 // recorded batches; 0 otherwise.
 qint64 unsentOffset(const QString& file, const QString& recordPath);
 
+// Whether claims added during an earlier send are held in the record of
+// `file` alone, waiting to be written back to it (a full disk, or a kill
+// and then a file another program keeps open): no batch can be made from
+// the file until they are back.
+bool writeBackPending(const QString& file, const QString& recordPath);
+
 // The host confirmed the upload of `state.SentBatch`: the batch is added
 // to the record of its file (a new record unless the batch began where the
 // recorded part ends), before anything else happens. Nothing is recorded
