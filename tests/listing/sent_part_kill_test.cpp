@@ -142,3 +142,28 @@ TEST(SentPart, AFullDiskDuringTheWriteBackLosesNothing)
     EXPECT_EQ(disk.read("claims.txt"), added + kLater);
     EXPECT_FALSE(QFile::exists(recordPath));
 }
+
+// Killed while the added claims went back, and the file is then deleted or
+// replaced by the practice software: those claims are nowhere else, so they
+// are kept beside the record and the terminal is told where.
+TEST(SentPart, ClaimsWaitingForAFileThatIsGoneAreKept)
+{
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "deleted");
+        testing_support::TempFolder folder;
+        const QString path = folder.write("claims.txt", kSent + kAdded);
+        const QString recordPath = folder.file("Backup/ClaimsSent.rec");
+        ASSERT_FALSE(recordBatch(recordPath, path, false, 0,
+                                 {kSent.size(), QCryptographicHash::hash(kSent, QCryptographicHash::Sha256)}));
+        ASSERT_TRUE(clearAndDieAt(recordPath, "write"));
+        if (replaced) folder.write("other.txt", kLater); // made while the old file still holds its number
+        QFile::remove(path);
+        if (replaced) QFile::rename(folder.file("other.txt"), path);
+        const Clearing c = finishClearing(recordPath);
+        EXPECT_EQ(c.outcome, Clearing::Outcome::Dropped);
+        EXPECT_TRUE(c.why.contains(folder.file("Backup/ClaimsSentKept.txt"))) << qPrintable(c.why);
+        EXPECT_EQ(folder.read("Backup/ClaimsSentKept.txt"), kAdded);
+        EXPECT_FALSE(QFile::exists(recordPath));
+        if (replaced) EXPECT_EQ(folder.read("claims.txt"), kLater) << "the new file is left as it is";
+    }
+}

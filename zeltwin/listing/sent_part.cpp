@@ -5,7 +5,9 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -134,6 +136,7 @@ private:
     }
     Clearing failed(int code) const { return result(Outcome::Failed, systemText(code)); }
     Clearing dropRecord(Outcome outcome, const QString& why = {});
+    Clearing dropWithoutTheFile(const QString& why);
     Clearing underLease(int fd);
     Clearing resumeWriteBack(int fd);
     Clearing writeBack(int fd, const QByteArray& rest);
@@ -154,6 +157,24 @@ Clearing Clearer::dropRecord(Outcome outcome, const QString& why)
     return result(outcome, why);
 }
 
+// The file the record is about is no more. Claims added during that send
+// that wait in the record to go back into it are kept beside the record,
+// where the user is told to find them.
+Clearing Clearer::dropWithoutTheFile(const QString& why)
+{
+    if (record_.kept.isEmpty()) return dropRecord(Outcome::Dropped, why);
+    const QFileInfo record(recordPath_);
+    const QString keptFile = record.dir().filePath(record.completeBaseName() + QStringLiteral("Kept.txt"));
+    step("keep");
+    if (const auto error = platform::writeWholeFile(keptFile, record_.kept))
+        return result(Outcome::Failed, platform::describe(*error));
+    return dropRecord(Outcome::Dropped, QStringLiteral("%1; the %2 bytes added during the last send that were to go "
+                                                       "back into it are kept in %3")
+                                            .arg(why)
+                                            .arg(record_.kept.size())
+                                            .arg(keptFile));
+}
+
 Clearing Clearer::run()
 {
     QString damage;
@@ -165,12 +186,12 @@ Clearing Clearer::run()
     record_ = *record;
     const int opened = ::open(QFile::encodeName(record_.file).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (opened < 0) {
-        if (errno == ENOENT) return dropRecord(Outcome::Dropped, QStringLiteral("the file is gone"));
+        if (errno == ENOENT) return dropWithoutTheFile(QStringLiteral("the file is gone"));
         return failed(errno);
     }
     const Descriptor fd(opened);
     if (!sameFile(fd.get(), record_))
-        return dropRecord(Outcome::Dropped, QStringLiteral("another file has taken its name"));
+        return dropWithoutTheFile(QStringLiteral("another file has taken its name"));
     if (const auto refused = takeWriteLease(fd.get(), options_.leaseWaitMs)) {
         const QString why = *refused == EAGAIN
                                 ? QStringLiteral("another program has it open")

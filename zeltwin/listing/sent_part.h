@@ -36,7 +36,7 @@ struct ClearingOptions {
     // How long a file that someone else has open is waited for.
     int leaseWaitMs = 500;
     // Called with the name of each step that changes a file, just before
-    // it: "record", "truncate", "write", "unlink", "drop record". Tests end
+    // it: "record", "truncate", "write", "unlink", "keep", "drop record". Tests end
     // the process there to stand for a kill.
     std::function<void(const char* step)> beforeStep;
 };
