@@ -234,6 +234,7 @@ Clearing Clearer::resumeWriteBack(int fd)
     const qint64 length = lengthOf(fd);
     QByteArray now;
     if (length < record_.absorbed) return failed(EIO);
+    if (length > kMostKeptBytes) return result(Outcome::Deferred, QStringLiteral("too much was added to it meanwhile"));
     if (const auto error = readRange(fd, 0, length, now)) return failed(*error);
     record_.kept += now.mid(record_.absorbed);
     record_.absorbed = length;
