@@ -98,9 +98,13 @@ TEST(SentPart, AKillAtAnyStepLeavesTheNextSendExactlyTheUnsentClaims)
         const QString recordPath = folder.file("Backup/ClaimsSent.rec");
         ASSERT_FALSE(recordBatch(recordPath, path, c.deleteMode, 0,
                                  {kSent.size(), QCryptographicHash::hash(kSent, QCryptographicHash::Sha256)}));
-        if (c.killAt) ASSERT_TRUE(clearAndDieAt(recordPath, c.killAt)) << "never reached " << c.killAt;
+        if (c.killAt) {
+            ASSERT_TRUE(clearAndDieAt(recordPath, c.killAt)) << "never reached " << c.killAt;
+        }
         appendAsThePracticeDoes(path, kLater);
-        if (c.killAgainAt) ASSERT_TRUE(clearAndDieAt(recordPath, c.killAgainAt)) << "never reached " << c.killAgainAt;
+        if (c.killAgainAt) {
+            ASSERT_TRUE(clearAndDieAt(recordPath, c.killAgainAt)) << "never reached " << c.killAgainAt;
+        }
 
         // The next start (or the next send) finishes the clearing; the send
         // then takes what the file holds after any recorded part.
@@ -164,6 +168,8 @@ TEST(SentPart, ClaimsWaitingForAFileThatIsGoneAreKept)
         EXPECT_TRUE(c.why.contains(folder.file("Backup/ClaimsSentKept.txt"))) << qPrintable(c.why);
         EXPECT_EQ(folder.read("Backup/ClaimsSentKept.txt"), kAdded);
         EXPECT_FALSE(QFile::exists(recordPath));
-        if (replaced) EXPECT_EQ(folder.read("claims.txt"), kLater) << "the new file is left as it is";
+        if (replaced) {
+            EXPECT_EQ(folder.read("claims.txt"), kLater) << "the new file is left as it is";
+        }
     }
 }

@@ -300,10 +300,11 @@ TEST_F(WebHandOff, AYesClearsTheBatchWhereTheSiteWasToRemoveIt)
         EXPECT_TRUE(prompter.messages[0].text.startsWith("The upload was confirmed.\r\n"));
         EXPECT_TRUE(prompter.messages[0].text.contains(c.said)) << qPrintable(prompter.messages[0].text);
         EXPECT_FALSE(prompter.messages[0].text.contains("unsuccessful"));
-        if (QByteArray(c.what).endsWith("deleted"))
+        if (QByteArray(c.what).endsWith("deleted")) {
             EXPECT_FALSE(QFile::exists(file));
-        else
+        } else {
             EXPECT_EQ(folder.read(QFileInfo(file).dir().dirName() + "/" + QFileInfo(file).fileName()), c.addedSince);
+        }
         EXPECT_EQ(folder.read(QFileInfo(backup).dir().dirName() + "/" + QFileInfo(backup).fileName()), batch);
 
         // "No" keeps the file and says so.
