@@ -23,8 +23,12 @@ namespace {
 
 using Outcome = Clearing::Outcome;
 
-// How long an opener that reached a deleted file is given to write to it.
-constexpr int kLateOpenerWaitMs = 200;
+// How long the lease is kept on a file just deleted: a program that looked
+// its name up a moment before the deletion reaches the lease meanwhile and
+// shows itself by breaking it.
+constexpr int kDeletedFileGraceMs = 20;
+// How long such a program is given to write its claim and let go.
+constexpr int kLateOpenerWaitMs = 2000;
 
 QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
@@ -74,6 +78,16 @@ std::optional<int> takeWriteLease(int fd, int waitMs)
 
 // Whether a new opener waits for the file (the lease is being broken).
 bool openerWaiting(int fd) { return ::fcntl(fd, F_GETLEASE) != F_WRLCK; }
+
+// Whether a program opens the file just deleted, within the grace.
+bool openerReachesDeletedFile(int fd)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!openerWaiting(fd) && waited.elapsed() < kDeletedFileGraceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return openerWaiting(fd);
+}
 
 std::optional<int> readRange(int fd, qint64 at, qint64 n, QByteArray& into)
 {
@@ -290,7 +304,7 @@ Clearing Clearer::emptyOrDelete(int fd)
             notDeleted = systemText(errno);
         } else {
             if (const auto folder = platform::syncFolderOf(record_.file)) return result(Outcome::Failed, platform::describe(*folder));
-            lateOpener = openerWaiting(fd);
+            lateOpener = openerReachesDeletedFile(fd);
         }
     }
     Clearing c = dropRecord(notDeleted.isEmpty() ? Outcome::Deleted : Outcome::Cleared);
@@ -303,17 +317,21 @@ Clearing Clearer::emptyOrDelete(int fd)
 }
 
 // A program that looked the file up just before it was deleted opens the
-// deleted file once the lease is released: what it writes there within a
-// moment is written back under the name.
+// deleted file once the lease is released: once it has let go again (the
+// lease can be had again), what it wrote there is appended under the name,
+// in one write, as a practice program appends.
 void Clearer::rescueLateOpener(int fd) const
 {
     QElapsedTimer waited;
     waited.start();
-    while (lengthOf(fd) <= 0 && waited.elapsed() < kLateOpenerWaitMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && waited.elapsed() < kLateOpenerWaitMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
     QByteArray added;
-    if (lengthOf(fd) <= 0 || readRange(fd, 0, lengthOf(fd), added)) return;
-    const int out = ::open(QFile::encodeName(record_.file).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size <= 0 || readRange(fd, 0, info.st_size, added)) return;
+    const int out = ::open(QFile::encodeName(record_.file).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                           info.st_mode & 07777);
     if (out < 0) return;
     if (!platform::writeAllTo(out, added)) ::fsync(out);
     ::close(out);
