@@ -88,28 +88,19 @@ struct UploadCheck {
 // be removed, so finding one proves nothing.
 UploadCheck checkUpload(const ProgramState& state, const WebRequest& request, bool oldVerificationStays)
 {
-    const auto check = [oldVerificationStays](const QString& ret, const QString& verification, const QString& batch,
-                                              const QString& kind) -> UploadCheck {
-        if (!ret.isEmpty()) {
-            if (oldVerificationStays)
-                return {UploadCheck::Kind::Unconfirmed,
-                        QStringLiteral("The verification file of an earlier upload could not be removed: %1.")
-                            .arg(verification)};
-            if (existingFile(verification)) return {};
-            return {UploadCheck::Kind::Failed, QStringLiteral("Zelt verification file was not created.")};
-        }
-        if (!existingFile(batch)) return {};
-        // A browser cannot remove a file from this computer: the file still
-        // being here says nothing about the upload.
-        return {UploadCheck::Kind::Unconfirmed,
-                QStringLiteral("The web site cannot remove the %1 file %2 from this computer.").arg(kind, batch)};
+    const auto check = [oldVerificationStays](const QString& ret, const QString& verification) -> UploadCheck {
+        // Without a verification file the site was to remove the batch's
+        // file: the program has cleared it (or it is gone).
+        if (ret.isEmpty()) return {};
+        if (oldVerificationStays)
+            return {UploadCheck::Kind::Unconfirmed,
+                    QStringLiteral("The verification file of an earlier upload could not be removed: %1.")
+                        .arg(verification)};
+        if (existingFile(verification)) return {};
+        return {UploadCheck::Kind::Failed, QStringLiteral("Zelt verification file was not created.")};
     };
-    if (claimSide(state))
-        return check(request.cret, request.claimFolder + kClaimVerification, state.ClaimUploadPath,
-                     QStringLiteral("claim"));
-    if (statementSide(state))
-        return check(request.sret, request.statementFolder + kStatementVerification, state.StatementUploadPath,
-                     QStringLiteral("statement"));
+    if (claimSide(state)) return check(request.cret, request.claimFolder + kClaimVerification);
+    if (statementSide(state)) return check(request.sret, request.statementFolder + kStatementVerification);
     return {};
 }
 
