@@ -145,6 +145,7 @@ struct SentBatch : ListingFixture {
         folder.write("Reports/NORPT.ABC", "");
         state.ClaimUploadPath = claimFile;
         state.SentBatch = sentContent(folder.read("claims.txt"));
+        folder.write("Backup/Claims.BAK", folder.read("claims.txt")); // the upload was made from it
         state.UploadFileSpec = uploadFile;
         state.UploadSucceeded = true;
         state.Unattended = false;
@@ -173,6 +174,32 @@ TEST(AfterSession, GoodUploadPrintsTheListingThenEmptiesOrDeletesTheClaimFile)
     g.settings.setClaimDelete("1");
     Listings(g.services).afterSession("");
     EXPECT_FALSE(QFile::exists(g.claimFile));
+}
+
+// The listing of a sent batch shows what went: claims added to the file
+// during the session were not sent, and a file already gone is no reason
+// to print nothing.
+TEST(AfterSession, TheListingShowsWhatWasSent)
+{
+    for (const bool fileGone : {false, true}) {
+        SCOPED_TRACE(fileGone ? "file gone, backup kept" : "claims added during the session");
+        SentBatch f;
+        f.settings.setRepMethod("LIST");
+        f.settings.setZeroByte("1");
+        const QByteArray added = crlf(claimPage("PAYER", "JONES MARY", "010203", "200"));
+        if (fileGone) {
+            QFile::remove(f.claimFile);
+        } else {
+            QFile file(f.claimFile);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(added);
+        }
+        EXPECT_TRUE(Listings(f.services).afterSession("SEND"));
+        const QString printed = f.printedLines().join('\n');
+        EXPECT_TRUE(printed.contains("SMITH")) << qPrintable(printed);
+        EXPECT_FALSE(printed.contains("JONES")) << qPrintable(printed);
+        if (!fileGone) EXPECT_EQ(f.folder.read("claims.txt"), added);
+    }
 }
 
 TEST(AfterSession, FailedUploadKeepsTheBatchAndPrintsNothing)
@@ -218,8 +245,8 @@ TEST(AfterSession, OnlyWhatWasSentIsCleared)
     };
     const QByteArray later = crlf(claimPage("PAYER", "LATER ANN", "010204", "50"));
     const Case cases[] = {
-        {"deleted when it holds just the batch", "0", "", false, "-", nullptr},
-        {"emptied when it holds just the batch", "1", "", false, "", nullptr},
+        {"deleted when it holds just the batch", "0", "", false, "-", "held only the sent claims"},
+        {"emptied when it holds just the batch", "1", "", false, "", "were removed from"},
         {"added claims kept (delete)", "0", later, false, later, "were kept for the next send"},
         {"added claims kept (empty)", "1", later, false, later, "were kept for the next send"},
         {"a rewritten file is left", "0", later, true, "unchanged", "was left as it is"},

@@ -6,6 +6,7 @@
 #include "support/read_only_folder.h"
 #include "zeltwin/listing/listings.h"
 #include "zeltwin/listing/sent_part.h"
+#include "zeltwin/shell/sent_record.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -88,35 +90,65 @@ struct SentClaimFile : ListingFixture {
 
 } // namespace
 
-TEST(AfterSession, TheClaimFileStaysTheFileThePracticeSoftwareHoldsOpen)
+// Claims added during the session stay, at the front of the same file; the
+// terminal says what was removed and what was kept.
+TEST(AfterSession, ClearsOnlyTheSentClaimsAndSaysWhatWasKept)
 {
     struct Case {
         const char* what;
         const char* zeroByte;
         const char* claimDelete;
         QByteArray addedDuringSession;
-        const char* terminal; // what is said, nullptr: nothing
+        const char* terminal;
     } cases[] = {
-        {"emptied", "1", "0", "", nullptr},
+        {"emptied", "1", "0", "", "The sent claims (16 bytes) were removed from "},
         {"emptied, added claims kept", "1", "0", "ADDED\r\n", "(7 bytes) were kept for the next send"},
+        {"deleted", "0", "1", "", "held only the sent claims (16 bytes) and was deleted"},
         {"delete asked, added claims kept", "0", "1", "ADDED\r\n", "(7 bytes) were kept for the next send"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SentClaimFile f(c.zeroByte, c.claimDelete);
-        OpenWriter writer(f.claimFile);
-        ASSERT_TRUE(writer.append(c.addedDuringSession));
+        ASSERT_TRUE(OpenWriter(f.claimFile).append(c.addedDuringSession));
         f.afterSession();
-        ASSERT_TRUE(writer.append("NEXT\r\n"));
-        EXPECT_EQ(f.folder.read("shared/claims.txt"), c.addedDuringSession + "NEXT\r\n");
-        EXPECT_EQ(inodeOf(f.claimFile), f.inode);
-        EXPECT_TRUE(f.prompter.messages.empty());
-        if (c.terminal) {
-            ASSERT_EQ(f.terminalLines.size(), 1);
-            EXPECT_TRUE(f.terminalLines[0].contains(c.terminal)) << qPrintable(f.terminalLines[0]);
+        if (QByteArray(c.what) == "deleted") {
+            EXPECT_FALSE(QFile::exists(f.claimFile));
         } else {
-            EXPECT_TRUE(f.terminalLines.isEmpty());
+            EXPECT_EQ(f.folder.read("shared/claims.txt"), c.addedDuringSession);
+            EXPECT_EQ(inodeOf(f.claimFile), f.inode);
         }
+        EXPECT_TRUE(f.prompter.messages.empty());
+        ASSERT_EQ(f.terminalLines.size(), 1);
+        EXPECT_TRUE(f.terminalLines[0].contains(c.terminal)) << qPrintable(f.terminalLines[0]);
+        EXPECT_FALSE(f.folder.exists("Backup/ClaimsSent.rec")) << "the record goes once the file is cleared";
+    }
+}
+
+// Practice software that keeps the file open may write to it at any moment:
+// the sent claims stay in it (never deleted under it, never cut while it
+// writes), are not sent again, and go once the file is free.
+TEST(AfterSession, AFileHeldOpenKeepsItsSentPartUntilItIsFree)
+{
+    for (const char* claimDelete : {"0", "1"}) {
+        SCOPED_TRACE(claimDelete);
+        SentClaimFile f(claimDelete[0] == '1' ? "0" : "1", claimDelete);
+        auto writer = std::make_unique<OpenWriter>(f.claimFile);
+        ASSERT_TRUE(writer->append("ADDED\r\n"));
+        f.afterSession();
+        EXPECT_EQ(f.folder.read("shared/claims.txt"), "SENT 1\r\nSENT 2\r\nADDED\r\n");
+        ASSERT_EQ(f.terminalLines.size(), 1);
+        EXPECT_TRUE(f.terminalLines[0].contains("The sent claims (16 bytes) stay in ")) << qPrintable(f.terminalLines[0]);
+        EXPECT_TRUE(f.terminalLines[0].contains("another program has it open")) << qPrintable(f.terminalLines[0]);
+        EXPECT_EQ(zeltwin::unsentOffset(f.claimFile, f.folder.file("Backup/ClaimsSent.rec")), 16)
+            << "the next send starts after them";
+
+        ASSERT_TRUE(writer->append("NEXT\r\n"));
+        writer.reset();
+        Listings(f.services).finishEarlierClearings();
+        EXPECT_EQ(f.folder.read("shared/claims.txt"), "ADDED\r\nNEXT\r\n");
+        EXPECT_EQ(inodeOf(f.claimFile), f.inode);
+        ASSERT_EQ(f.terminalLines.size(), 2);
+        EXPECT_TRUE(f.terminalLines[1].contains("(13 bytes) were kept for the next send")) << qPrintable(f.terminalLines[1]);
     }
 }
 
@@ -131,7 +163,7 @@ TEST(AfterSession, ClearsTheClaimFileInAFolderThatMayNotBeWritten)
         QByteArray expected;
         const char* terminal;
     } cases[] = {
-        {"emptied", "1", "0", "", "", nullptr},
+        {"emptied", "1", "0", "", "", "were removed from"},
         {"emptied, added claims kept", "1", "0", "ADDED\r\n", "ADDED\r\n", "were kept for the next send"},
         {"delete refused, emptied instead", "0", "1", "", "", "could not be deleted"},
     };
@@ -159,73 +191,6 @@ TEST(AfterSession, ClearsTheClaimFileInAFolderThatMayNotBeWritten)
             EXPECT_TRUE(f.terminalLines.isEmpty()) << qPrintable(f.terminalLines.join('|'));
         }
     }
-}
-
-// Many after-session steps while another thread appends a claim through one
-// open handle every millisecond: what every step cleared, followed by what
-// the file holds at the end, is exactly what the writer wrote, in order.
-// The writer locks each append: a writer that does not can lose a claim
-// that lands between the clearing's last length check and its truncate.
-TEST(SentPart, AWriterAppendingEveryMillisecondLosesAndRepeatsNothing)
-{
-    testing_support::TempFolder folder;
-    const QString path = folder.write("claims.txt", "");
-    const ino_t inode = inodeOf(path);
-    std::atomic<bool> stop{false};
-    QByteArray written;
-    std::thread writerThread([&] {
-        OpenWriter writer(path);
-        for (int n = 0; !stop; ++n) {
-            const QByteArray claim = QByteArray("CLAIM ") + QByteArray::number(n).rightJustified(6, '0') + "\r\n";
-            if (!writer.appendLocked(claim)) break;
-            written += claim;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    QByteArray cleared;
-    std::mt19937 random(7);
-    for (int run = 0; run < 300; ++run) {
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray sent = file.readAll();
-        file.close();
-        const SentPartRemoval removal = removeSentPart(path, sentContent(sent), false);
-        ASSERT_EQ(removal.outcome, SentPartRemoval::Outcome::Cleared) << qPrintable(removal.error);
-        cleared += sent;
-    }
-    stop = true;
-    writerThread.join();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray left = file.readAll();
-    EXPECT_GT(written.size(), 100 * 14);
-    EXPECT_TRUE(cleared + left == written) << "cleared " << cleared.size() << " + left " << left.size()
-                                           << " bytes, written " << written.size() << "; first difference at "
-                                           << std::mismatch(written.begin(), written.end(), (cleared + left).begin(),
-                                                            (cleared + left).end()).first - written.begin();
-    EXPECT_EQ(inodeOf(path), inode);
-}
-
-TEST(SentPart, LeavesAFileThatNoLongerBeginsWithWhatWasSent)
-{
-    testing_support::TempFolder folder;
-    const QString path = folder.write("claims.txt", "CHANGED\r\nMORE\r\n");
-    const struct {
-        SentContent sent;
-        SentPartRemoval::Outcome outcome;
-    } cases[] = {
-        {sentContent("SENT 1\r\n"), SentPartRemoval::Outcome::StartChanged},
-        {sentContent("CHANGED\r\nMORE\r\nAND MORE\r\n"), SentPartRemoval::Outcome::StartChanged}, // longer
-        {SentContent{}, SentPartRemoval::Outcome::StartChanged},                                 // nothing sent
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(removeSentPart(path, c.sent, true).outcome, c.outcome);
-        EXPECT_EQ(folder.read("claims.txt"), "CHANGED\r\nMORE\r\n");
-    }
-    const SentPartRemoval missing = removeSentPart(folder.file("gone.txt"), sentContent("X"), true);
-    EXPECT_EQ(missing.outcome, SentPartRemoval::Outcome::Unchanged);
-    EXPECT_FALSE(missing.error.isEmpty());
 }
 
 // The listing after a send is printed from a copy of the sent file; when

@@ -6,10 +6,12 @@
 #include "zip_reader.h"
 #include "zeltwin/send/upload_file.h"
 #include "zeltwin/send/zip_archive.h"
+#include "zeltwin/shell/sent_record.h"
 
 #include <QDir>
 #include <QFile>
 #include <QCryptographicHash>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace send_test;
@@ -150,13 +152,79 @@ TEST(UploadFile, ACopyThatFailsIsUnableToPrepare)
         h.folder.write("ECSFILE.TXT", "claims");
         h.folder.write("TESTING0.ABC", "an older batch");
         h.window.onStatus = [&](const QString& text) {
-            if (text == "Preparing file...") QFile::remove(h.folder.file("ECSFILE.TXT"));
+            // The upload is copied from the batch's backup.
+            if (text == "Preparing file...") QFile::remove(h.folder.file("Backup/Claims.BAK"));
         };
         h.send();
         EXPECT_EQ(h.prompter.messageTexts(), QStringList{"Unable to prepare file"});
         EXPECT_FALSE(h.folder.exists("TESTING0.ABC"));
         EXPECT_TRUE(h.calls.dialled.isEmpty());
     }
+}
+
+// Claims sent before that could not be cleared from the file yet (another
+// program held it open) never go again: the batch is what follows them,
+// and once this one is confirmed it joins them in the record.
+TEST(UploadFile, APartSentBeforeIsNotSentAgain)
+{
+    const QByteArray sentBefore = "CLAIM 1\r\nCLAIM 2\r\n";
+    const QByteArray fresh = "CLAIM 3\r\n";
+    const struct {
+        const char* what;
+        QByteArray file;
+        QByteArray uploaded;  // empty: nothing to send
+    } cases[] = {
+        {"claims added since", sentBefore + fresh, fresh},
+        {"nothing added since", sentBefore, ""},
+        {"the file no longer begins with them", "CLAIM 9\r\n" + fresh + fresh, "CLAIM 9\r\n" + fresh + fresh},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendHarness h;
+        h.settings.setCompress("0");
+        h.settings.setZeroByte("1");
+        const QString claimFile = h.folder.write("ECSFILE.TXT", sentBefore);
+        const QString record = zeltwin::sentRecordPath(h.state.BackupFolder, false);
+        ASSERT_FALSE(zeltwin::recordBatch(record, claimFile, false, 0,
+                                          {sentBefore.size(), QCryptographicHash::hash(sentBefore, QCryptographicHash::Sha256)}));
+        h.folder.write("ECSFILE.TXT", c.file);  // the same file, written in place
+        h.send();
+        if (c.uploaded.isEmpty()) {
+            EXPECT_EQ(h.prompter.messageTexts(), QStringList{"There are no claims to send."});
+            continue;
+        }
+        EXPECT_EQ(h.folder.read("12081427.ABC"), c.uploaded);
+        EXPECT_EQ(h.folder.read("Backup/Claims.BAK"), c.uploaded) << "the listing and its reprint show what went";
+        EXPECT_EQ(h.state.SentBatch.size, c.uploaded.size());
+
+        ASSERT_FALSE(zeltwin::recordConfirmedBatch(h.state, h.settings));
+        EXPECT_EQ(zeltwin::unsentOffset(claimFile, record), c.file.size()) << "all of it is recorded as sent now";
+    }
+}
+
+// Claims added during a send whose clearing was cut short live in the
+// record alone until they are back in the file: no batch is made meanwhile,
+// as it would miss them and its record would take their place.
+TEST(UploadFile, NoBatchWhileClaimsWaitToGoBackIntoTheFile)
+{
+    SendHarness h;
+    const QByteArray sent = "CLAIM 1\r\n";
+    const QString claimFile = h.folder.write("ECSFILE.TXT", "CLAIM 3\r\n"); // added after the file was emptied
+    zeltwin::SentRecord waiting;
+    waiting.file = claimFile;
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(claimFile).constData(), &info), 0);
+    waiting.device = info.st_dev;
+    waiting.inode = info.st_ino;
+    waiting.sent = {{sent.size(), QCryptographicHash::hash(sent, QCryptographicHash::Sha256)}};
+    waiting.kept = "CLAIM 2\r\n";
+    ASSERT_FALSE(zeltwin::writeSentRecord(zeltwin::sentRecordPath(h.state.BackupFolder, false), waiting));
+    h.send();
+    ASSERT_EQ(h.prompter.messages.size(), 1u);
+    EXPECT_TRUE(h.prompter.messages[0].text.startsWith("The claims added to " + claimFile
+                                                        + " during the last send are not back in it yet."));
+    EXPECT_TRUE(h.calls.dialled.isEmpty());
+    EXPECT_FALSE(h.folder.exists("12081427.ABC"));
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 // The host dialogue against a scripted line: which answers go out in which
 // order, what the terminal and status bar show, and the flags left behind.
+#include "support/temp_folder.h"
 #include "zeltwin/line/host_session.h"
+#include "zeltwin/shell/sent_record.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
 
 #include <QStringList>
+#include <QCryptographicHash>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -24,8 +28,11 @@ public:
     QString shown;
     QStringList events;    // status texts, transfers, hang-ups, beeps
 
+    std::function<void(const QString&)> onWait;
+
     zeltwin::WaitOutcome waitForString(const QString& target, int timeoutSeconds) override
     {
+        if (onWait) onWait(target);
         waits << target + "/" + QString::number(timeoutSeconds);
         auto& queue = codes[target];
         if (queue.empty()) return {zeltwin::kWaitFound, {}};
@@ -260,4 +267,31 @@ TEST_F(HostSessionTest, DebugModeStillShowsTheSuccessBanner)
     state.DebugMode = true;
     run("SEND");
     EXPECT_EQ(line.shown, kSuccess);
+}
+
+// The host's word that it has the batch is written down before the session
+// goes on: a kill from there on must not let the same claims go again.
+TEST_F(HostSessionTest, TheConfirmedBatchIsRecordedBeforeTheSessionGoesOn)
+{
+    for (const int transferStatus : {0, -1}) {
+        SCOPED_TRACE(transferStatus);
+        testing_support::TempFolder folder;
+        const QByteArray batch = "CLAIM 1\r\n";
+        line = ScriptedLine();
+        state = ProgramState();
+        settings.setZeroByte("1");
+        state.BackupFolder = folder.file("Backup");
+        state.ClaimUploadPath = folder.write("claims.txt", batch + "ADDED\r\n");
+        state.SentBatch = {batch.size(), QCryptographicHash::hash(batch, QCryptographicHash::Sha256)};
+        const QString record = zeltwin::sentRecordPath(state.BackupFolder, false);
+        bool recordedBeforeGoingOn = false;
+        line.onWait = [&](const QString& prompt) {
+            if (prompt == "to continue" && !line.waits.contains("to continue/8"))
+                recordedBeforeGoingOn = zeltwin::unsentOffset(state.ClaimUploadPath, record) == batch.size();
+        };
+        line.finalTransferStatus = transferStatus;
+        run("SEND");
+        EXPECT_EQ(recordedBeforeGoingOn, transferStatus == 0);
+        EXPECT_EQ(QFile::exists(record), transferStatus == 0) << "only a confirmed batch is recorded";
+    }
 }

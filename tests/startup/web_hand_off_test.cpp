@@ -194,7 +194,7 @@ TEST_F(WebHandOff, UnconfirmedOrUncheckedUploadsAreReported)
         {false, "0", "0", true, "Zelt verification file was not created."},
         {true, "0", "0", true, "Zelt verification file was not created."},
         {false, "0", "0", false, ""},  // "No": no detail
-        {false, "1", "0", false, ""},
+        {false, "1", "0", false, "The claim file was kept."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.detail);
@@ -213,10 +213,10 @@ TEST_F(WebHandOff, UnconfirmedOrUncheckedUploadsAreReported)
     }
 }
 
-// A "Yes" the files cannot back: the web site cannot remove a file from
-// this computer, and a verification file that stays from an earlier batch
-// proves nothing. The upload is not said to have failed (a second upload
-// would send the batch twice): the user is sent to the TRACKING page.
+// A "Yes" the files cannot back: a verification file that stays from an
+// earlier batch proves nothing. The upload is not said to have failed (a
+// second upload would send the batch twice): the user is sent to the
+// TRACKING page.
 TEST_F(WebHandOff, AYesTheFilesCannotBackIsLeftUnconfirmed)
 {
     const QString statements = folder.file("s/STATFILE.TXT");
@@ -228,10 +228,6 @@ TEST_F(WebHandOff, AYesTheFilesCannotBackIsLeftUnconfirmed)
         bool oldVerificationStays;
         QString detail;
     } cases[] = {
-        {"claim file kept", false, "1", "0", false,
-         "The web site cannot remove the claim file " + folder.file("claims/ECSFILE.TXT") + " from this computer."},
-        {"statement file kept", true, "0", "1", false,
-         "The web site cannot remove the statement file " + statements + " from this computer."},
         {"old verification stays", false, "0", "0", true,
          "The verification file of an earlier upload could not be removed: " + folder.file("claims/GoodClaimZLT.dat")
              + "."},
@@ -258,6 +254,68 @@ TEST_F(WebHandOff, AYesTheFilesCannotBackIsLeftUnconfirmed)
                                                    "date before sending the batch again.");
         EXPECT_EQ(prompter.messages[0].title, "Batch File Upload Not Confirmed");
         EXPECT_EQ(prompter.messages[0].icon, platform::Icon::Information);
+    }
+}
+
+// Where the web site was to delete or empty the file, which a browser
+// cannot: after a "Yes" the program clears the batch's part of it as after
+// a confirmed send by modem, keeps the backup and says what it did.
+TEST_F(WebHandOff, AYesClearsTheBatchWhereTheSiteWasToRemoveIt)
+{
+    const QByteArray batch = "CLAIM\r\n";
+    const struct {
+        const char* what;
+        bool statementsOnly;
+        const char* deleteFile;  // ClaimDelete / StateDelete
+        const char* zeroByte;    // ZeroByte / StateZeroByte
+        QByteArray addedSince;
+        const char* said;
+    } cases[] = {
+        {"claims deleted", false, "1", "0", "", "held only the sent claims (7 bytes) and was deleted."},
+        {"claims emptied", false, "1", "1", "", "The sent claims (7 bytes) were removed from "},
+        {"claims added since are kept", false, "1", "0", "LATER\r\n",
+         "The claims added to " /* ... */},
+        {"statements deleted", true, "1", "0", "", "held only the sent statements (7 bytes) and was deleted."},
+        {"statements emptied", true, "0", "1", "", "The sent statements (7 bytes) were removed from "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.messages.clear();
+        state.BackupFolder = folder.file("Backup");
+        state.StatementsOnly = c.statementsOnly;
+        const QString file = folder.write(c.statementsOnly ? "s/STATFILE.TXT" : "claims/ECSFILE.TXT", batch + c.addedSince);
+        (c.statementsOnly ? state.StatementUploadPath : state.ClaimUploadPath) = file;
+        const QString backup = folder.write(c.statementsOnly ? "Backup/Statement.BAK" : "Backup/Claims.BAK", batch);
+        if (c.statementsOnly) {
+            settings.setStateDelete(c.deleteFile);
+            settings.setStateZeroByte(c.zeroByte);
+        } else {
+            settings.setClaimDelete(c.deleteFile);
+            settings.setZeroByte(c.zeroByte);
+        }
+        question.answer = true;
+        EXPECT_EQ(handOff(), HandOffEnd::Done);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].title, "Batch File Uploaded");
+        EXPECT_TRUE(prompter.messages[0].text.startsWith("The upload was confirmed.\r\n"));
+        EXPECT_TRUE(prompter.messages[0].text.contains(c.said)) << qPrintable(prompter.messages[0].text);
+        EXPECT_FALSE(prompter.messages[0].text.contains("unsuccessful"));
+        if (QByteArray(c.what).endsWith("deleted")) {
+            EXPECT_FALSE(QFile::exists(file));
+        } else {
+            EXPECT_EQ(folder.read(QFileInfo(file).dir().dirName() + "/" + QFileInfo(file).fileName()), c.addedSince);
+        }
+        EXPECT_EQ(folder.read(QFileInfo(backup).dir().dirName() + "/" + QFileInfo(backup).fileName()), batch);
+
+        // "No" keeps the file and says so.
+        folder.write(c.statementsOnly ? "s/STATFILE.TXT" : "claims/ECSFILE.TXT", batch);
+        prompter.messages.clear();
+        question.answer = false;
+        handOff();
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text,
+                  unsuccessful(c.statementsOnly ? "The statement file was kept." : "The claim file was kept."));
+        EXPECT_EQ(folder.read(c.statementsOnly ? "s/STATFILE.TXT" : "claims/ECSFILE.TXT"), batch);
     }
 }
 

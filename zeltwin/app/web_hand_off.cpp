@@ -4,7 +4,9 @@
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "platform/program_folder.h"
+#include "zeltwin/listing/after_session.h"
 #include "zeltwin/shell/clearinghouse.h"
+#include "zeltwin/shell/sent_record.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/string_functions.h"
 
@@ -66,6 +68,16 @@ bool statementSide(const ProgramState& state)
     return !state.StatementUploadPath.isEmpty() && state.StatementsOnly;
 }
 
+// The file the web site takes: the claim or statement file, or its backup
+// when a part of the file that went before is still in it (it must not go
+// again).
+QString batchFile(const ProgramState& state, bool statements)
+{
+    if (state.SentBatch.offset > 0 && !state.BackupFolder.isEmpty())
+        return batchBackupPath(state.BackupFolder, statements);
+    return statements ? state.StatementUploadPath : state.ClaimUploadPath;
+}
+
 // What the files say after the user answered "Yes".
 struct UploadCheck {
     enum class Kind { Verified, Failed, Unconfirmed } kind = Kind::Verified;
@@ -76,28 +88,19 @@ struct UploadCheck {
 // be removed, so finding one proves nothing.
 UploadCheck checkUpload(const ProgramState& state, const WebRequest& request, bool oldVerificationStays)
 {
-    const auto check = [oldVerificationStays](const QString& ret, const QString& verification, const QString& batch,
-                                              const QString& kind) -> UploadCheck {
-        if (!ret.isEmpty()) {
-            if (oldVerificationStays)
-                return {UploadCheck::Kind::Unconfirmed,
-                        QStringLiteral("The verification file of an earlier upload could not be removed: %1.")
-                            .arg(verification)};
-            if (existingFile(verification)) return {};
-            return {UploadCheck::Kind::Failed, QStringLiteral("Zelt verification file was not created.")};
-        }
-        if (!existingFile(batch)) return {};
-        // A browser cannot remove a file from this computer: the file still
-        // being here says nothing about the upload.
-        return {UploadCheck::Kind::Unconfirmed,
-                QStringLiteral("The web site cannot remove the %1 file %2 from this computer.").arg(kind, batch)};
+    const auto check = [oldVerificationStays](const QString& ret, const QString& verification) -> UploadCheck {
+        // Without a verification file the site was to remove the batch's
+        // file: the program has cleared it (or it is gone).
+        if (ret.isEmpty()) return {};
+        if (oldVerificationStays)
+            return {UploadCheck::Kind::Unconfirmed,
+                    QStringLiteral("The verification file of an earlier upload could not be removed: %1.")
+                        .arg(verification)};
+        if (existingFile(verification)) return {};
+        return {UploadCheck::Kind::Failed, QStringLiteral("Zelt verification file was not created.")};
     };
-    if (claimSide(state))
-        return check(request.cret, request.claimFolder + kClaimVerification, state.ClaimUploadPath,
-                     QStringLiteral("claim"));
-    if (statementSide(state))
-        return check(request.sret, request.statementFolder + kStatementVerification, state.StatementUploadPath,
-                     QStringLiteral("statement"));
+    if (claimSide(state)) return check(request.cret, request.claimFolder + kClaimVerification);
+    if (statementSide(state)) return check(request.sret, request.statementFolder + kStatementVerification);
     return {};
 }
 
@@ -117,6 +120,47 @@ void reportUnsuccessful(platform::Prompter& prompter, const QString& detail)
     prompter.message(text, Buttons::Ok, Icon::None, QStringLiteral("Batch File Upload Unsuccessful"));
 }
 
+// The side whose file the web site was to remove or empty (no verification
+// file asked for): a browser cannot, so after a "Yes" the program does.
+struct RemovalAsked {
+    bool statements = false;
+    QString file;
+    bool deleteFile = false;  // delete it; else empty it
+};
+
+std::optional<RemovalAsked> removalAsked(const WebHandOffServices& s, const WebRequest& request)
+{
+    const CService& c = s.settings;
+    if (claimSide(s.state) && request.cret.isEmpty())
+        return RemovalAsked{false, s.state.ClaimUploadPath, c.ZeroByte() == QLatin1String("0")};
+    if (statementSide(s.state) && request.sret.isEmpty() && !QFileInfo(s.state.StatementUploadPath).isDir())
+        return RemovalAsked{true, s.state.StatementUploadPath, c.StateZeroByte() == QLatin1String("0")};
+    return std::nullopt;
+}
+
+QString kindOf(const RemovalAsked& r) { return r.statements ? QStringLiteral("statement") : QStringLiteral("claim"); }
+
+// The user saw the batch on the TRACKING page: its part of the file is
+// cleared as after a confirmed send by modem; the backup stays.
+void clearConfirmedBatch(const WebHandOffServices& s, const RemovalAsked& r)
+{
+    SentContent sent = s.state.SentBatch;
+    if (sent.size <= 0) sent = contentOf(batchBackupPath(s.state.BackupFolder, r.statements), sent.offset);
+    QString text;
+    if (s.state.BackupFolder.isEmpty() || sent.size <= 0) {
+        text = QStringLiteral("The backup of the sent batch is missing; the %1 file %2 was kept.").arg(kindOf(r), r.file);
+    } else {
+        const QString recordPath = sentRecordPath(s.state.BackupFolder, r.statements);
+        if (const auto error = recordBatch(recordPath, r.file, r.deleteFile, sent.offset, {sent.size, sent.sha256}))
+            text = QStringLiteral("The sent batch could not be recorded (%1); the %2 file %3 was kept.")
+                       .arg(platform::describe(*error), kindOf(r), r.file);
+        else
+            text = listing::clearingText(listing::finishClearing(recordPath), r.statements);
+    }
+    s.prompter.message(QStringLiteral("The upload was confirmed.\r\n") + text, Buttons::Ok, Icon::Information,
+                       QStringLiteral("Batch File Uploaded"));
+}
+
 void goInteractive(const WebHandOffServices& s)
 {
     s.state.Unattended = false;
@@ -128,8 +172,13 @@ void goInteractive(const WebHandOffServices& s)
 void askAndCheck(const WebHandOffServices& s, const WebRequest& request, bool oldVerificationStays)
 {
     platform::pauseFor(s.clock, 2.0);
+    const auto removal = removalAsked(s, request);
     if (!s.question.uploadSucceeded()) {
-        reportUnsuccessful(s.prompter, QString());
+        reportUnsuccessful(s.prompter, removal ? QStringLiteral("The %1 file was kept.").arg(kindOf(*removal)) : QString());
+        return;
+    }
+    if (removal && existingFile(removal->file)) {
+        clearConfirmedBatch(s, *removal);
         return;
     }
     const UploadCheck check = checkUpload(s.state, request, oldVerificationStays);
@@ -160,12 +209,12 @@ WebRequest buildWebRequest(const CService& settings, const ProgramState& state)
         r.cpath = QStringLiteral("&cpath=");
     } else {
         if (settings.ClaimDelete() == QLatin1String("0")) r.cret = QStringLiteral("&cret=") + kClaimVerification;
-        r.cpath = QStringLiteral("&cpath=") + queryValue(state.ClaimUploadPath);
+        r.cpath = QStringLiteral("&cpath=") + queryValue(batchFile(state, false));
     }
     if (statementSide(state) && !QFileInfo(state.StatementUploadPath).isDir()) {
         if (settings.StateDelete() == QLatin1String("0") && settings.StateZeroByte() == QLatin1String("0"))
             r.sret = QStringLiteral("&sret=") + kStatementVerification;
-        r.spath = QStringLiteral("&spath=") + queryValue(state.StatementUploadPath);
+        r.spath = QStringLiteral("&spath=") + queryValue(batchFile(state, true));
     } else {
         r.spath = QStringLiteral("&spath=");
     }

@@ -1,10 +1,13 @@
 #pragma once
 // The hand-off of an unattended send to the clearinghouse web site: the
 // user's browser is started on a local page that forwards to one address
-// that logs on and names the prepared claim or statement file; the web site leaves a verification file
-// beside the batch (GoodClaimZLT.dat, GoodStateZLT.dat) or deletes the file
-// it took. Unless the tracking message is switched off, the user is asked
-// after two seconds whether the upload worked, and the files are checked.
+// that logs on and names the prepared claim or statement file; the web site
+// leaves a verification file beside the batch (GoodClaimZLT.dat,
+// GoodStateZLT.dat). Where it was to delete or empty the file instead,
+// which a browser cannot, the program clears the batch's part of the file
+// itself once the user has seen the batch on the TRACKING page. Unless the
+// tracking message is switched off, the user is asked after two seconds
+// whether the upload worked, and the files are checked.
 
 #include "platform/clock.h"
 #include "platform/launcher.h"

@@ -137,7 +137,10 @@ bool ZeltApplication::start()
     window_->Display();
     state_.CallFailHandled = false;
     showBusyPointer(false);
-    if (!state_.Unattended) return true;
+    if (!state_.Unattended) {
+        listings_->finishEarlierClearings();
+        return true;
+    }
     return runUnattendedSend();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ansi_text.h"
 #include "zeltwin/shell/program_state.h"
+#include "zeltwin/shell/sent_record.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 
@@ -141,6 +142,9 @@ HostSession::Next HostSession::upload()
         return Next::Closing;
     }
     state_.UploadSucceeded = true;
+    // Before anything else: the batch is on the host and must never go again.
+    if (const auto unrecorded = recordConfirmedBatch(state_, settings_))
+        show(kCrLf + QStringLiteral("The sent batch could not be recorded: ") + platform::describe(*unrecorded) + kCrLf);
     show(QStringLiteral("\t\t") + kDone + kCrLf + kCrLf);
     if (!WaitForPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
     line_.send(platform::toAnsi(kCrLf));

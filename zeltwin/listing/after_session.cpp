@@ -5,9 +5,11 @@
 #include "platform/file_resolver.h"
 #include "platform/whole_file.h"
 #include "sent_part.h"
+#include "zeltwin/shell/sent_record.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/string_functions.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -50,19 +52,49 @@ void tellInTerminal(const ListingServices& s, const QString& text)
     if (s.showInTerminal) s.showInTerminal(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"));
 }
 
-// Copies the sent file for the listings; the failure when no copy could
-// be made.
-platform::FileResult makeReportCopy(const QString& from, const QString& copy)
+QString backupOf(const ListingServices& s, const BatchSettings& b)
 {
-    const auto source = platform::findExisting(from);
-    if (!source) return platform::FileError{ENOENT, from, QString::fromLocal8Bit(std::strerror(ENOENT))};
-    return platform::copyWholeFile(*source, copy);
+    return batchBackupPath(s.backupFolder(), b.statements);
+}
+
+QByteArray readAll(const QString& path, qint64 at = 0, qint64 n = -1)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(at)) return {};
+    return n < 0 ? file.readAll() : file.read(n);
+}
+
+// What was sent, for its listing: the backup the upload was made from, or
+// the sent bytes of the file when the backup is not the same. Never the
+// live file as a whole: claims added during the session were not sent.
+std::optional<QByteArray> sentBytes(const ListingServices& s, const BatchSettings& b)
+{
+    const SentContent& sent = s.state.SentBatch;
+    const QString backup = backupOf(s, b);
+    const bool backupExists = QFileInfo(backup).isFile();
+    QByteArray bytes = backupExists ? readAll(backup) : QByteArray();
+    if (sent.size < 0) return backupExists ? std::optional(bytes) : std::nullopt; // the web hand-off sends the batch as backed up
+    const auto isSent = [&sent](const QByteArray& b) {
+        return b.size() == sent.size && QCryptographicHash::hash(b, QCryptographicHash::Sha256) == sent.sha256;
+    };
+    if (isSent(bytes)) return bytes;
+    if (const auto file = platform::findExisting(b.fileToSend)) {
+        bytes = readAll(*file, sent.offset, sent.size);
+        if (isSent(bytes)) return bytes;
+    }
+    return std::nullopt;
 }
 
 void printSentListing(const ListingServices& s, const BatchSettings& b)
 {
     const QString copy = platform::pathForWriting(s.programFolder.file(QStringLiteral("RptFile.TMP")));
-    if (const auto failed = makeReportCopy(b.fileToSend, copy)) {
+    const auto bytes = sentBytes(s, b);
+    platform::FileResult failed;
+    if (!bytes)
+        failed = platform::FileError{ENOENT, backupOf(s, b), QStringLiteral("the sent batch is not there")};
+    else
+        failed = platform::writeWholeFile(copy, *bytes);
+    if (failed) {
         tellInTerminal(s, QStringLiteral("The listing of the sent %1 was not printed: the copy %2 could not be made "
                                          "(%3).")
                               .arg(b.statements ? QStringLiteral("statements") : QStringLiteral("claims"), copy,
@@ -75,9 +107,21 @@ void printSentListing(const ListingServices& s, const BatchSettings& b)
     removeIfPlain(copy);
 }
 
-// Empties the sent file (ZeroByte wins) or deletes it, in place: only what
-// was sent is cleared, claims added to the file during the session stay in
-// it, and a file that no longer begins with what was sent is left as it is.
+// The host confirmed the batch: its record normally exists already (the
+// session writes it at the host's word); it is written here otherwise.
+platform::FileResult ensureRecorded(const ListingServices& s, const BatchSettings& b, const QString& file,
+                                    bool deleteWhenCleared)
+{
+    const QString recordPath = sentRecordPath(s.backupFolder(), b.statements);
+    const SentContent& sent = s.state.SentBatch;
+    const auto record = readSentRecord(recordPath);
+    if (record && record->sent.last().sha256 == sent.sha256 && record->sentLength() == sent.offset + sent.size)
+        return std::nullopt;
+    return recordBatch(recordPath, file, deleteWhenCleared, sent.offset, {sent.size, sent.sha256});
+}
+
+// Empties the sent file (ZeroByte wins) or deletes it: only what was sent
+// is cleared, claims added to the file during the session stay in it.
 void clearSentFile(const ListingServices& s, const BatchSettings& b)
 {
     const bool empty = b.zeroByte != QLatin1String("0");
@@ -90,37 +134,63 @@ void clearSentFile(const ListingServices& s, const BatchSettings& b)
                                platform::Icon::Information, QString::fromLatin1(kProgramTitle));
         return;
     }
-    const QString kind = b.statements ? QStringLiteral("statement") : QStringLiteral("claim");
-    const SentPartRemoval removal = removeSentPart(*file, s.state.SentBatch, !empty);
-    if (removal.emptiedInsteadOfDeleted)
-        tellInTerminal(s, QStringLiteral("The %1 file %2 could not be deleted (%3); the sent %1s were removed from it.")
-                              .arg(kind, *file, removal.error));
-    switch (removal.outcome) {
-    case SentPartRemoval::Outcome::Deleted:
-        return;
-    case SentPartRemoval::Outcome::Cleared:
-        if (removal.kept > 0)
-            tellInTerminal(s, QStringLiteral("The %1s added to %2 during the session (%3 bytes) were kept for the next send.")
-                                  .arg(kind, *file)
-                                  .arg(removal.kept));
-        return;
-    case SentPartRemoval::Outcome::StartChanged:
-        tellInTerminal(s, QStringLiteral("The %1 file %2 changed during the session; it was left as it is.")
-                              .arg(kind, *file));
-        return;
-    case SentPartRemoval::Outcome::Unchanged:
-        tellInTerminal(s, QStringLiteral("The sent %1s could not be removed from %2 (%3); they will be sent again.")
-                              .arg(kind, *file, removal.error));
-        return;
-    case SentPartRemoval::Outcome::Damaged:
-        tellInTerminal(s, QStringLiteral("Removing the sent %1s from %2 failed part-way (%3); check the file before "
-                                         "the next send.")
-                              .arg(kind, *file, removal.error));
+    if (s.state.SentBatch.size <= 0) return;
+    if (const auto error = ensureRecorded(s, b, *file, !empty)) {
+        tellInTerminal(s, QStringLiteral("The sent %1s could not be recorded (%2); they were left in %3 and go out "
+                                         "again with the next send.")
+                              .arg(b.statements ? QStringLiteral("statement") : QStringLiteral("claim"),
+                                   platform::describe(*error), *file));
         return;
     }
+    finishRecordedClearing(s, b.statements);
 }
 
 } // namespace
+
+QString clearingText(const Clearing& c, bool statements)
+{
+    const QString kind = statements ? QStringLiteral("statement") : QStringLiteral("claim");
+    const QString sent = QStringLiteral("The sent %1s (%2 bytes)").arg(kind).arg(c.sent);
+    switch (c.outcome) {
+    case Clearing::Outcome::NothingRecorded:
+        return {};
+    case Clearing::Outcome::Deleted:
+        return QStringLiteral("The %1 file %2 held only the sent %1s (%3 bytes) and was deleted.")
+            .arg(kind, c.file)
+            .arg(c.sent);
+    case Clearing::Outcome::Cleared: {
+        QString text = sent + QStringLiteral(" were removed from %1.").arg(c.file);
+        if (c.emptiedInsteadOfDeleted)
+            text = QStringLiteral("The %1 file %2 could not be deleted (%3); the sent %1s (%4 bytes) were removed from it.")
+                       .arg(kind, c.file, c.why)
+                       .arg(c.sent);
+        if (c.kept > 0)
+            text += QStringLiteral(" The %1s added to %2 during the session (%3 bytes) were kept for the next send.")
+                        .arg(kind, c.file)
+                        .arg(c.kept);
+        return text;
+    }
+    case Clearing::Outcome::Deferred:
+        return sent + QStringLiteral(" stay in %1 for now: %2. They will not be sent again; they are removed when "
+                                     "the file is free, at the next start or before the next send.")
+                          .arg(c.file, c.why);
+    case Clearing::Outcome::Dropped:
+        return QStringLiteral("The %1 file %2 was left as it is: %3.").arg(kind, c.file, c.why);
+    case Clearing::Outcome::Failed:
+        return QStringLiteral("Removing the sent %1s (%2 bytes) from %3 failed (%4). They will not be sent again; "
+                              "the removal is tried again at the next start or before the next send.")
+            .arg(kind)
+            .arg(c.sent)
+            .arg(c.file, c.why);
+    }
+    return {};
+}
+
+void finishRecordedClearing(const ListingServices& s, bool statements)
+{
+    const QString text = clearingText(finishClearing(sentRecordPath(s.backupFolder(), statements)), statements);
+    if (!text.isEmpty()) tellInTerminal(s, text);
+}
 
 bool AfterSession(const ListingServices& s, const QString& mode)
 {

@@ -5,6 +5,7 @@
 // or deleted as the settings ask, so the same batch is not sent twice.
 
 #include "listing_services.h"
+#include "sent_part.h"
 
 namespace zeltwin::listing {
 
@@ -13,5 +14,13 @@ namespace zeltwin::listing {
 // main window is closing; true when the send goes on (to its report
 // printing and its finish).
 bool AfterSession(const ListingServices& s, const QString& mode);
+
+// What a clearing of the sent part did, in words for the terminal: what
+// was cleared and what was kept. Empty when nothing was waiting.
+QString clearingText(const Clearing& clearing, bool statements);
+
+// Finishes a clearing recorded earlier (claims, or statements) and says in
+// the terminal what became of it.
+void finishRecordedClearing(const ListingServices& s, bool statements);
 
 } // namespace zeltwin::listing

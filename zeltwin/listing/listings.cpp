@@ -13,6 +13,18 @@ void Listings::printDownloadedReports()
     if (s_.state.DownloadSucceeded && !s_.state.Unattended) DoPrintReports(s_, true);
 }
 
+void Listings::beforeSend(const QString& mode)
+{
+    if (mode == QLatin1String("SEND") || mode == QLatin1String("SENDSTATE"))
+        finishRecordedClearing(s_, mode == QLatin1String("SENDSTATE"));
+}
+
+void Listings::finishEarlierClearings()
+{
+    finishRecordedClearing(s_, false);
+    finishRecordedClearing(s_, true);
+}
+
 void Listings::printReports()
 {
     s_.busy(true);

@@ -28,6 +28,9 @@ public:
 
     bool afterSession(const QString& mode) override;
     void printDownloadedReports() override;
+    void beforeSend(const QString& mode) override;
+    // At start: the clearings that an earlier run left unfinished.
+    void finishEarlierClearings();
     void printReports();
     void reprint(int index);
 

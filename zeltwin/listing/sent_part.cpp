@@ -1,229 +1,347 @@
 #include "sent_part.h"
 
 #include "platform/whole_file.h"
+#include "zeltwin/shell/sent_record.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zeltwin::listing {
 
 namespace {
 
-using Outcome = SentPartRemoval::Outcome;
+using Outcome = Clearing::Outcome;
 
-constexpr qint64 kChunkBytes = 64 * 1024;
+// How long the lease is kept on a file just deleted: a program that looked
+// its name up a moment before the deletion reaches the lease meanwhile and
+// shows itself by breaking it.
+constexpr int kDeletedFileGraceMs = 20;
+// How long such a program is given to write its claim and let go.
+constexpr int kLateOpenerWaitMs = 2000;
 
 QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-SentPartRemoval failed(Outcome outcome, int code)
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The system tells the holder of a lease that someone wants the file with
+// SIGIO, which would end the program: the opener simply waits for the
+// release, which comes within moments.
+void ignoreLeaseBreakSignal()
 {
-    SentPartRemoval r;
-    r.outcome = outcome;
-    r.error = systemText(code);
-    return r;
+    static const bool done = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
+        return true;
+    }();
+    (void)done;
 }
 
-std::optional<qint64> lengthOf(int fd)
+// A write lease on the open file; the error number when none is granted
+// within `waitMs` (EAGAIN: someone else keeps the file open).
+std::optional<int> takeWriteLease(int fd, int waitMs)
 {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return std::nullopt;
-    return qint64(info.st_size);
+    ignoreLeaseBreakSignal();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return std::nullopt;
+        const int code = errno;
+        if (code != EAGAIN && code != EBUSY && code != EINTR) return code;
+        if (waited.elapsed() >= waitMs) return EAGAIN;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
 }
 
-// Reads exactly `n` bytes at `at`; the error number otherwise (EIO when
-// the file ended before).
-std::optional<int> readAt(int fd, char* into, qint64 n, qint64 at)
+// Whether a new opener waits for the file (the lease is being broken).
+bool openerWaiting(int fd) { return ::fcntl(fd, F_GETLEASE) != F_WRLCK; }
+
+// Whether a program opens the file just deleted, within the grace.
+bool openerReachesDeletedFile(int fd)
 {
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, into, size_t(n), off_t(at));
+    QElapsedTimer waited;
+    waited.start();
+    while (!openerWaiting(fd) && waited.elapsed() < kDeletedFileGraceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return openerWaiting(fd);
+}
+
+std::optional<int> readRange(int fd, qint64 at, qint64 n, QByteArray& into)
+{
+    into.resize(n);
+    for (qint64 done = 0; done < n;) {
+        const ssize_t got = ::pread(fd, into.data() + done, size_t(n - done), off_t(at + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return errno;
         if (got == 0) return EIO;
-        into += got;
-        n -= got;
-        at += got;
+        done += got;
     }
     return std::nullopt;
 }
 
-std::optional<int> writeAt(int fd, const char* from, qint64 n, qint64 at)
+// Writes all of `bytes` at the file's start.
+std::optional<int> writeAt(int fd, const QByteArray& bytes)
 {
-    while (n > 0) {
-        const ssize_t put = ::pwrite(fd, from, size_t(n), off_t(at));
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t put = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) return errno;
         if (put == 0) return ENOSPC;
-        from += put;
-        n -= put;
-        at += put;
+        done += put;
     }
     return std::nullopt;
 }
 
-// Whether the file begins with the bytes that were sent; the error number
-// when it could not be read.
-std::optional<int> startMatches(int fd, const SentContent& sent, bool& matches)
-{
-    matches = false;
-    const auto length = lengthOf(fd);
-    if (!length) return errno;
-    if (*length < sent.size) return std::nullopt;
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-    for (qint64 at = 0; at < sent.size;) {
-        const qint64 n = qMin(kChunkBytes, sent.size - at);
-        if (const auto error = readAt(fd, chunk.data(), n, at)) return error;
-        digest.addData(QByteArrayView(chunk.constData(), n));
-        at += n;
-    }
-    matches = digest.result() == sent.sha256;
-    return std::nullopt;
-}
-
-// Moves everything from `from` to the end to the front and cuts the file
-// after it. The length is read again after the move and just before the
-// truncate: what was appended meanwhile is moved as well.
-SentPartRemoval moveRestToFront(int fd, qint64 from)
-{
-    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-    qint64 to = 0;
-    bool changed = false;
-    const auto fail = [&changed](int code) { return failed(changed ? Outcome::Damaged : Outcome::Unchanged, code); };
-    for (;;) {
-        const auto end = lengthOf(fd);
-        if (!end) return fail(errno);
-        if (*end < from) return fail(ESTALE); // someone else cut the file meanwhile
-        while (from < *end) {
-            const qint64 n = qMin(kChunkBytes, *end - from);
-            if (const auto error = readAt(fd, chunk.data(), n, from)) return fail(*error);
-            changed = true;
-            if (const auto error = writeAt(fd, chunk.constData(), n, to)) return fail(*error);
-            from += n;
-            to += n;
-        }
-        if (changed && ::fdatasync(fd) != 0) return fail(errno);
-        const auto now = lengthOf(fd);
-        if (!now) return fail(errno);
-        if (*now != *end) continue;
-        if (::ftruncate(fd, off_t(to)) != 0) return fail(errno);
-        changed = true;
-        if (::fsync(fd) != 0) return fail(errno);
-        SentPartRemoval r;
-        r.outcome = Outcome::Cleared;
-        r.kept = to;
-        return r;
-    }
-}
-
-// Writes what was appended to the deleted file (from `from` on) back under
-// its name, as a new file with the old one's permissions.
-SentPartRemoval writeBackAppended(int fd, const QString& path, qint64 from, qint64 end, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode & 07777);
-    if (out < 0) return failed(Outcome::Damaged, errno);
-    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-    std::optional<int> error;
-    for (qint64 at = from; at < end && !error;) {
-        const qint64 n = qMin(kChunkBytes, end - at);
-        error = readAt(fd, chunk.data(), n, at);
-        if (!error) error = writeAt(out, chunk.constData(), n, at - from);
-        at += n;
-    }
-    if (!error && ::fsync(out) != 0) error = errno;
-    if (::close(out) != 0 && !error) error = errno;
-    if (!error) {
-        if (const auto folder = platform::syncFolderOf(path)) error = folder->code;
-    }
-    if (error) return failed(Outcome::Damaged, *error);
-    SentPartRemoval r;
-    r.outcome = Outcome::Cleared;
-    r.kept = end - from;
-    return r;
-}
-
-SentPartRemoval deleteSentFile(int fd, const QString& path, qint64 sentSize, mode_t mode)
-{
-    if (::unlink(QFile::encodeName(path).constData()) != 0) {
-        const int refused = errno;
-        SentPartRemoval r = moveRestToFront(fd, sentSize);
-        if (r.outcome == Outcome::Cleared) {
-            r.emptiedInsteadOfDeleted = true;
-            r.error = systemText(refused);
-        }
-        return r;
-    }
-    if (const auto folder = platform::syncFolderOf(path)) return failed(Outcome::Damaged, folder->code);
-    // A claim appended in the moment between the length check and the
-    // deletion went into the deleted file: it is written back.
-    const auto end = lengthOf(fd);
-    if (!end) return failed(Outcome::Damaged, errno);
-    if (*end > sentSize) return writeBackAppended(fd, path, sentSize, *end, mode);
-    SentPartRemoval r;
-    r.outcome = Outcome::Deleted;
-    return r;
-}
-
-SentPartRemoval removeFromOpenFile(int fd, const QString& path, const SentContent& sent, bool deleteWhenOnlySent)
+qint64 lengthOf(int fd)
 {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return failed(Outcome::Unchanged, errno);
-    if (!S_ISREG(info.st_mode)) return failed(Outcome::Unchanged, EINVAL);
-    bool matches = false;
-    if (const auto error = startMatches(fd, sent, matches)) return failed(Outcome::Unchanged, *error);
-    if (!matches) {
-        SentPartRemoval r;
-        r.outcome = Outcome::StartChanged;
-        return r;
-    }
-    if (deleteWhenOnlySent && qint64(info.st_size) == sent.size)
-        return deleteSentFile(fd, path, sent.size, info.st_mode);
-    return moveRestToFront(fd, sent.size);
+    return ::fstat(fd, &info) == 0 ? qint64(info.st_size) : -1;
 }
 
-// Holds off writers that lock the file for their appends (as programs do
-// that lock a file region while they write it) for the few moments of the
-// clearing. A writer that keeps a lock for long is not waited for beyond a
-// second: the clearing then goes on unlocked, as it must for writers that
-// never lock.
-void lockAgainstLockingWriters(int fd)
+bool beginsWith(int fd, const QByteArray& bytes)
 {
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return;
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return;
-        ::usleep(1000);
+    if (lengthOf(fd) < bytes.size()) return false;
+    QByteArray front;
+    return !readRange(fd, 0, bytes.size(), front) && front == bytes;
+}
+
+class Clearer {
+public:
+    Clearer(const QString& recordPath, const ClearingOptions& options) : recordPath_(recordPath), options_(options) {}
+
+    Clearing run();
+
+private:
+    void step(const char* name) const
+    {
+        if (options_.beforeStep) options_.beforeStep(name);
     }
+    Clearing result(Outcome outcome, const QString& why = {}) const
+    {
+        Clearing c;
+        c.outcome = outcome;
+        c.file = record_.file;
+        c.sent = record_.sentLength();
+        c.why = why;
+        return c;
+    }
+    Clearing failed(int code) const { return result(Outcome::Failed, systemText(code)); }
+    Clearing dropRecord(Outcome outcome, const QString& why = {});
+    Clearing dropWithoutTheFile(const QString& why);
+    Clearing underLease(int fd);
+    Clearing resumeWriteBack(int fd);
+    Clearing writeBack(int fd, const QByteArray& rest);
+    Clearing writeFront(int fd, const QByteArray& bytes, const QByteArray& before);
+    Clearing emptyOrDelete(int fd);
+    void rescueLateOpener(int fd) const;
+
+    QString recordPath_;
+    const ClearingOptions& options_;
+    SentRecord record_;
+    bool lateOpener_ = false;  // someone opens the file just deleted
+};
+
+Clearing Clearer::dropRecord(Outcome outcome, const QString& why)
+{
+    step("drop record");
+    if (const auto error = removeOwnFile(recordPath_)) return result(Outcome::Failed, platform::describe(*error));
+    return result(outcome, why);
+}
+
+// The file the record is about is no more. Claims added during that send
+// that wait in the record to go back into it are kept beside the record,
+// where the user is told to find them.
+Clearing Clearer::dropWithoutTheFile(const QString& why)
+{
+    if (record_.kept.isEmpty()) return dropRecord(Outcome::Dropped, why);
+    const QFileInfo record(recordPath_);
+    const QString keptFile = record.dir().filePath(record.completeBaseName() + QStringLiteral("Kept.txt"));
+    step("keep");
+    if (const auto error = platform::writeWholeFile(keptFile, record_.kept))
+        return result(Outcome::Failed, platform::describe(*error));
+    return dropRecord(Outcome::Dropped, QStringLiteral("%1; the %2 bytes added during the last send that were to go "
+                                                       "back into it are kept in %3")
+                                            .arg(why)
+                                            .arg(record_.kept.size())
+                                            .arg(keptFile));
+}
+
+Clearing Clearer::run()
+{
+    QString damage;
+    const auto record = readSentRecord(recordPath_, &damage);
+    if (!record) {
+        if (damage.isEmpty()) return {};
+        return dropRecord(Outcome::Dropped, damage);
+    }
+    record_ = *record;
+    const int opened = ::open(QFile::encodeName(record_.file).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (opened < 0) {
+        if (errno == ENOENT) return dropWithoutTheFile(QStringLiteral("the file is gone"));
+        return failed(errno);
+    }
+    const Descriptor fd(opened);
+    if (!sameFile(fd.get(), record_))
+        return dropWithoutTheFile(QStringLiteral("another file has taken its name"));
+    if (const auto refused = takeWriteLease(fd.get(), options_.leaseWaitMs)) {
+        const QString why = *refused == EAGAIN
+                                ? QStringLiteral("another program has it open")
+                                : QStringLiteral("the file system grants no lease on it (%1)").arg(systemText(*refused));
+        return result(Outcome::Deferred, why);
+    }
+    Clearing done = underLease(fd.get());
+    ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    if (lateOpener_) rescueLateOpener(fd.get());
+    return done;
+}
+
+Clearing Clearer::underLease(int fd)
+{
+    const FileFront front = checkFront(fd, record_);
+    if (!record_.kept.isNull() && front != FileFront::Sent) return resumeWriteBack(fd);
+    if (front == FileFront::Changed)
+        return dropRecord(Outcome::Dropped, QStringLiteral("it no longer begins with what was sent"));
+    const qint64 rest = lengthOf(fd) - record_.sentLength();
+    if (rest < 0) return failed(EIO);
+    if (rest == 0) return emptyOrDelete(fd);
+    if (rest > kMostKeptBytes) return result(Outcome::Deferred, QStringLiteral("too much was added to it meanwhile"));
+    QByteArray bytes;
+    if (const auto error = readRange(fd, record_.sentLength(), rest, bytes)) return failed(*error);
+    return writeBack(fd, bytes);
+}
+
+// A kill came while the rest was written back: the record holds it. A file
+// that begins with it is done. Otherwise the file still holds what the
+// record says it absorbed, followed by what was added since, which goes
+// after the rest: written over the file's front in one write, which
+// covers all of it, so until that write the file stays as it is.
+Clearing Clearer::resumeWriteBack(int fd)
+{
+    if (beginsWith(fd, record_.kept)) {
+        Clearing c = dropRecord(Outcome::Cleared);
+        c.kept = record_.kept.size();
+        return c;
+    }
+    const qint64 length = lengthOf(fd);
+    QByteArray now;
+    if (length < record_.absorbed) return failed(EIO);
+    if (length > kMostKeptBytes) return result(Outcome::Deferred, QStringLiteral("too much was added to it meanwhile"));
+    if (const auto error = readRange(fd, 0, length, now)) return failed(*error);
+    record_.kept += now.mid(record_.absorbed);
+    record_.absorbed = length;
+    step("record");
+    if (const auto error = writeSentRecord(recordPath_, record_)) return result(Outcome::Failed, platform::describe(*error));
+    return writeFront(fd, record_.kept, now);
+}
+
+// Puts `rest` alone into the file: kept in the record first, then the file
+// is emptied and the rest written in one write.
+Clearing Clearer::writeBack(int fd, const QByteArray& rest)
+{
+    record_.kept = rest;
+    record_.absorbed = 0;
+    step("record");
+    if (const auto error = writeSentRecord(recordPath_, record_)) return result(Outcome::Failed, platform::describe(*error));
+    step("truncate");
+    if (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0) return failed(errno);
+    return writeFront(fd, rest, QByteArray());
+}
+
+// A write that fails part-way (a full disk) puts back what the file held
+// before it, `before`, so the file stays as the record describes it and the
+// next try starts from there.
+Clearing Clearer::writeFront(int fd, const QByteArray& bytes, const QByteArray& before)
+{
+    step("write");
+    if (const auto error = writeAt(fd, bytes)) {
+        if (::ftruncate(fd, off_t(before.size())) == 0 && !writeAt(fd, before)) ::fsync(fd);
+        return failed(*error);
+    }
+    if (::fsync(fd) != 0) return failed(errno);
+    Clearing c = dropRecord(Outcome::Cleared);
+    c.kept = bytes.size();
+    return c;
+}
+
+// The file holds just the sent part. It is emptied first, so no copy of the
+// sent claims survives whatever follows; it is deleted when asked and no
+// one is about to open it.
+Clearing Clearer::emptyOrDelete(int fd)
+{
+    step("truncate");
+    if (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0) return failed(errno);
+    if (!record_.deleteWhenCleared) return dropRecord(Outcome::Cleared);
+    QString notDeleted;
+    bool lateOpener = false;
+    if (openerWaiting(fd)) {
+        notDeleted = QStringLiteral("another program is opening it");
+    } else {
+        step("unlink");
+        if (::unlink(QFile::encodeName(record_.file).constData()) != 0) {
+            notDeleted = systemText(errno);
+        } else {
+            if (const auto folder = platform::syncFolderOf(record_.file)) return result(Outcome::Failed, platform::describe(*folder));
+            lateOpener = openerReachesDeletedFile(fd);
+        }
+    }
+    Clearing c = dropRecord(notDeleted.isEmpty() ? Outcome::Deleted : Outcome::Cleared);
+    if (!notDeleted.isEmpty()) {
+        c.emptiedInsteadOfDeleted = true;
+        c.why = notDeleted;
+    }
+    lateOpener_ = lateOpener && c.outcome == Outcome::Deleted;
+    return c;
+}
+
+// A program that looked the file up just before it was deleted opens the
+// deleted file once the lease is released: once it has let go again (the
+// lease can be had again), what it wrote there is appended under the name,
+// in one write, as a practice program appends.
+void Clearer::rescueLateOpener(int fd) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && waited.elapsed() < kLateOpenerWaitMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    QByteArray added;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size <= 0 || readRange(fd, 0, info.st_size, added)) return;
+    const int out = ::open(QFile::encodeName(record_.file).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                           info.st_mode & 07777);
+    if (out < 0) return;
+    if (!platform::writeAllTo(out, added)) ::fsync(out);
+    ::close(out);
 }
 
 } // namespace
 
-SentPartRemoval removeSentPart(const QString& path, const SentContent& sent, bool deleteWhenOnlySent)
+Clearing finishClearing(const QString& recordPath, const ClearingOptions& options)
 {
-    if (sent.size < 0) {
-        SentPartRemoval r;
-        r.outcome = Outcome::StartChanged;
-        return r;
-    }
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return failed(Outcome::Unchanged, errno);
-    lockAgainstLockingWriters(fd); // released with the close
-    SentPartRemoval r = removeFromOpenFile(fd, path, sent, deleteWhenOnlySent);
-    if (::close(fd) != 0 && r.error.isEmpty()) {
-        const int code = errno;
-        r = failed(Outcome::Damaged, code);
-    }
-    return r;
+    return Clearer(recordPath, options).run();
 }
 
 } // namespace zeltwin::listing

@@ -5,6 +5,7 @@
 #include "platform/file_resolver.h"
 #include "platform/program_folder.h"
 #include "upload_file.h"
+#include "zeltwin/shell/sent_record.h"
 #include "zeltwin/shell/string_functions.h"
 
 #include <QFileInfo>
@@ -74,7 +75,18 @@ StepEnd resolveBatchFile(SendRun& run, const BatchSettings& batch, bool showWhen
     const auto found = findBatchFile(run.workingPath);
     QString& resolved = batch.statements ? state.StatementUploadPath : state.ClaimUploadPath;
     resolved = found ? *found : folderPart(run.workingPath);
-    if (found && QFileInfo(*found).size() > 0) return StepEnd::Next;
+    // A part sent before that could not be removed yet is never sent again.
+    const QString record = state.BackupFolder.isEmpty() ? QString() : sentRecordPath(state.BackupFolder, batch.statements);
+    run.sentOffset = found && !record.isEmpty() ? unsentOffset(*found, record) : 0;
+    if (found && !record.isEmpty() && writeBackPending(*found, record)) {
+        run.message(QStringLiteral("The %1 added to %2 during the last send are not back in it yet. Close the "
+                                   "program that keeps it open, or make room on its disk, then send again.")
+                        .arg(batch.statements ? QStringLiteral("statements") : QStringLiteral("claims"), *found),
+                    platform::Icon::Exclamation);
+        run.status(QString());
+        return StepEnd::Finish;
+    }
+    if (found && QFileInfo(*found).size() > run.sentOffset) return StepEnd::Next;
 
     if (!state.Unattended || showWhenUnattended)
         run.message(batch.noFileMessage, platform::Icon::Information);
@@ -92,9 +104,10 @@ void recordAndBackup(SendRun& run, const BatchSettings& batch)
         run.uploadFileName = defaultUploadFileName(batch, run.s.clock.now(), run.monthCode, run.s.settings.Account());
     run.fileToSend = resolved;
     const QString backup = platform::joinPath(state.BackupFolder, batch.backupName);
+    run.backupPath = backup;
     // Re-print prints from the backup: one that could not be replaced would
     // print an older batch, so the failure is never passed over.
-    if (const auto error = copyInOneStep(resolved, backup))
+    if (const auto error = copyUnsentPart(resolved, run.sentOffset, backup))
         throw SendFault{*error, QStringLiteral("Copy %1 to %2").arg(resolved, backup)};
 }
 

@@ -1,6 +1,7 @@
 #include "file_operations.h"
 
 #include "platform/basic_runtime.h"
+#include "platform/whole_file.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -68,6 +69,18 @@ std::optional<RuntimeError> copyInOneStep(const QString& from, const QString& to
 {
     if (holdsTokenOrWildcard(from) || holdsTokenOrWildcard(to)) return makeError(kBadFileName);
     return copyOver(from, to, nullptr);
+}
+
+std::optional<RuntimeError> copyUnsentPart(const QString& from, qint64 offset, const QString& to)
+{
+    if (offset <= 0) return copyInOneStep(from, to);
+    if (holdsTokenOrWildcard(from) || holdsTokenOrWildcard(to)) return makeError(kBadFileName);
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(offset)) return openError(from, false);
+    const QByteArray unsent = in.readAll();
+    if (in.error() != QFileDevice::NoError) return openError(from, false);
+    if (const auto error = platform::writeWholeFile(to, unsent)) return writeError(*error);
+    return std::nullopt;
 }
 
 } // namespace zeltwin

@@ -34,4 +34,7 @@ std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to
 // the old target stays as it was.
 std::optional<RuntimeError> copyInOneStep(const QString& from, const QString& to);
 
+// The same for the part of `from` that begins at `offset` (all of it at 0).
+std::optional<RuntimeError> copyUnsentPart(const QString& from, qint64 offset, const QString& to);
+
 } // namespace zeltwin

@@ -70,6 +70,9 @@ public:
     // window is closing).
     virtual bool afterSession(const QString& mode) = 0;
     virtual void printDownloadedReports() = 0;
+    // Before a batch is prepared: the clearing of an earlier sent part of
+    // the file that `mode` sends is finished when it can be.
+    virtual void beforeSend(const QString& mode) { (void)mode; }
 };
 
 } // namespace zeltwin

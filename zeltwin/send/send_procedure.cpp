@@ -59,6 +59,7 @@ StepEnd SendProcedure::runSteps(SendRun& run)
     run.mode = s_.state.SessionMode;
 
     bool dialOnly = false;
+    if (s_.followUp) s_.followUp->beforeSend(run.mode);
     if (run.mode == QLatin1String("SEND")) {
         const StepEnd end = prepareBatch(run, claimBatch(s_.settings));
         if (end != StepEnd::Next) return end;

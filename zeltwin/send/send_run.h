@@ -48,6 +48,11 @@ struct SendRun {
     QString workingPath;   // the claim or statement file setting being resolved
     QString uploadFileName;
     QString fileToSend;
+    // Where the unsent part of the file to send begins (after a sent part
+    // that could not be cleared yet), and the backup that holds that part:
+    // the upload is made from the backup, so the listing shows what went.
+    qint64 sentOffset = 0;
+    QString backupPath;
     QString errorContext;  // the file operation under way
 
     void status(const QString& text) { s.window.setStatus(text); }

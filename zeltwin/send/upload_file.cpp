@@ -4,6 +4,7 @@
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "zip_archive.h"
+#include "zeltwin/shell/sent_record.h"
 
 #include <QFile>
 #include <QCryptographicHash>
@@ -117,19 +118,26 @@ StepEnd prepareUploadFile(SendRun& run)
     if (settings.RepFormat() != QLatin1String("CONNEX") && settings.StateRepFormat() != QLatin1String("CONNEX"))
         clearOlderUploads(run, run.s.programFolder.path(), settings.Account());
 
-    if (state.Unattended) return StepEnd::Next;
+    if (state.Unattended) {
+        // The web site gets the batch as backed up.
+        state.SentBatch = contentOf(run.backupPath, run.sentOffset);
+        return StepEnd::Next;
+    }
 
     state.SentBatch = {};
     QCryptographicHash sent(QCryptographicHash::Sha256);
+    // The upload is made from the backup: what is sent is exactly what the
+    // listing and its reprint show, whatever is added to the file meanwhile.
+    const QString source = run.backupPath.isEmpty() ? run.fileToSend : run.backupPath;
     const auto copyFailed = run.uploadFileName.size() == kUploadNameLength
-                                ? copyReplacing(run.fileToSend, state.UploadFileSpec, &sent)
+                                ? copyReplacing(source, state.UploadFileSpec, &sent)
                                 : std::optional<RuntimeError>(makeError(runtime_errors::kBadFileName));
     if (copyFailed || !copyIsInPlace(state.UploadFileSpec)) {
         state.UploadFileSpec.clear();
         return unableToPrepare(run, QStringLiteral("Unable to prepare file"));
     }
 
-    state.SentBatch = {QFileInfo(state.UploadFileSpec).size(), sent.result()};
+    state.SentBatch = {QFileInfo(state.UploadFileSpec).size(), sent.result(), run.sentOffset};
 
     if (wantsCompression(run)) compressUpload(run);
 

@@ -12,6 +12,9 @@
 struct SentContent {
     qint64 size = -1;
     QByteArray sha256;
+    // Where in the file the sent bytes began: after a part sent earlier
+    // that could not be cleared yet.
+    qint64 offset = 0;
 };
 
 struct ProgramState {

@@ -1,0 +1,175 @@
+// The program killed at each step that changes a file while it clears a
+// confirmed batch, and between the host's confirmation and the clearing:
+// the next send carries exactly the claims not sent yet, none twice, none
+// torn, none lost, whatever the practice software appended meanwhile.
+
+#include "support/small_disk.h"
+#include "support/temp_folder.h"
+#include "zeltwin/listing/sent_part.h"
+#include "zeltwin/shell/sent_record.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zeltwin;
+using namespace zeltwin::listing;
+
+namespace {
+
+constexpr int kKilled = 77;
+
+const QByteArray kSent = "CLAIM 1 SMITH\r\nCLAIM 2 JONES\r\n";
+const QByteArray kAdded = "CLAIM 3 BROWN\r\n";  // appended during the session
+const QByteArray kLater = "CLAIM 4 MILLER\r\n"; // appended after the kill
+
+struct KillCase {
+    const char* what;
+    QByteArray added;
+    bool deleteMode;
+    const char* killAt;       // nullptr: killed after the confirmation, before any clearing
+    const char* killAgainAt;  // a second kill in the clearing that the next start resumes
+};
+
+// Runs the clearing in a child process that ends itself just before
+// `step`; false when the step was never reached.
+bool clearAndDieAt(const QString& recordPath, const char* step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ClearingOptions options;
+        options.beforeStep = [step](const char* now) {
+            if (std::strcmp(now, step) == 0) ::_exit(kKilled);
+        };
+        finishClearing(recordPath, options);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
+}
+
+void appendAsThePracticeDoes(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+QByteArray readFrom(const QString& path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
+    return file.readAll();
+}
+
+} // namespace
+
+TEST(SentPart, AKillAtAnyStepLeavesTheNextSendExactlyTheUnsentClaims)
+{
+    const KillCase cases[] = {
+        {"after the confirmation, claims added", kAdded, false, nullptr, nullptr},
+        {"after the confirmation, delete mode", "", true, nullptr, nullptr},
+        {"keeping the added claims in the record", kAdded, false, "record", nullptr},
+        {"emptying before the added claims go back", kAdded, false, "truncate", nullptr},
+        {"writing the added claims back", kAdded, false, "write", nullptr},
+        {"dropping the record after the write-back", kAdded, false, "drop record", nullptr},
+        {"emptying a file of sent claims only", "", false, "truncate", nullptr},
+        {"dropping the record after emptying", "", false, "drop record", nullptr},
+        {"emptying before the deletion", "", true, "truncate", nullptr},
+        {"deleting", "", true, "unlink", nullptr},
+        {"dropping the record after the deletion", "", true, "drop record", nullptr},
+        {"added claims kept in delete mode, writing back", kAdded, true, "write", nullptr},
+        // The next start is killed as well while it finishes the clearing.
+        {"write-back, then its resumption killed keeping", kAdded, false, "write", "record"},
+        {"write-back, then its resumption killed writing", kAdded, false, "write", "write"},
+        {"emptying, then its resumption killed keeping", kAdded, false, "truncate", "record"},
+    };
+    for (const KillCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempFolder folder;
+        const QString path = folder.write("claims.txt", kSent + c.added);
+        const QString recordPath = folder.file("Backup/ClaimsSent.rec");
+        ASSERT_FALSE(recordBatch(recordPath, path, c.deleteMode, 0,
+                                 {kSent.size(), QCryptographicHash::hash(kSent, QCryptographicHash::Sha256)}));
+        if (c.killAt) {
+            ASSERT_TRUE(clearAndDieAt(recordPath, c.killAt)) << "never reached " << c.killAt;
+        }
+        appendAsThePracticeDoes(path, kLater);
+        if (c.killAgainAt) {
+            ASSERT_TRUE(clearAndDieAt(recordPath, c.killAgainAt)) << "never reached " << c.killAgainAt;
+        }
+
+        // The next start (or the next send) finishes the clearing; the send
+        // then takes what the file holds after any recorded part.
+        const Clearing finished = finishClearing(recordPath);
+        EXPECT_NE(finished.outcome, Clearing::Outcome::Failed) << qPrintable(finished.why);
+        const QByteArray nextSend = readFrom(path, unsentOffset(path, recordPath));
+        EXPECT_EQ(nextSend, c.added + kLater);
+        EXPECT_EQ(readFrom(path, 0), c.added + kLater) << "the file holds the unsent claims alone";
+        EXPECT_FALSE(QFile::exists(recordPath));
+    }
+}
+
+// The write-back resumed after a kill needs more room than the file had:
+// on a full disk it fails, the file is put back as it was, and once there
+// is room again the next try leaves the next send exactly the unsent claims.
+TEST(SentPart, AFullDiskDuringTheWriteBackLosesNothing)
+{
+    testing_support::SmallDisk disk(1024 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    testing_support::TempFolder folder;
+    QByteArray added;
+    for (int n = 0; added.size() < 4 * testing_support::SmallDisk::kPage; ++n)
+        added += "CLAIM " + QByteArray::number(1000 + n) + " ADDED DURING THE SESSION\r\n";
+    const QString path = disk.write("claims.txt", kSent + added);
+    const QString recordPath = folder.file("Backup/ClaimsSent.rec");
+    ASSERT_FALSE(recordBatch(recordPath, path, false, 0,
+                             {kSent.size(), QCryptographicHash::hash(kSent, QCryptographicHash::Sha256)}));
+    ASSERT_TRUE(clearAndDieAt(recordPath, "write"));
+    appendAsThePracticeDoes(path, kLater);
+
+    disk.fillLeaving(1);
+    const Clearing full = finishClearing(recordPath);
+    EXPECT_EQ(full.outcome, Clearing::Outcome::Failed);
+    EXPECT_EQ(disk.read("claims.txt"), kLater) << "put back as it was";
+    EXPECT_TRUE(writeBackPending(path, recordPath)) << "no send is made from the file meanwhile";
+
+    disk.makeRoom();
+    EXPECT_EQ(finishClearing(recordPath).outcome, Clearing::Outcome::Cleared);
+    EXPECT_EQ(disk.read("claims.txt"), added + kLater);
+    EXPECT_FALSE(QFile::exists(recordPath));
+}
+
+// Killed while the added claims went back, and the file is then deleted or
+// replaced by the practice software: those claims are nowhere else, so they
+// are kept beside the record and the terminal is told where.
+TEST(SentPart, ClaimsWaitingForAFileThatIsGoneAreKept)
+{
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "deleted");
+        testing_support::TempFolder folder;
+        const QString path = folder.write("claims.txt", kSent + kAdded);
+        const QString recordPath = folder.file("Backup/ClaimsSent.rec");
+        ASSERT_FALSE(recordBatch(recordPath, path, false, 0,
+                                 {kSent.size(), QCryptographicHash::hash(kSent, QCryptographicHash::Sha256)}));
+        ASSERT_TRUE(clearAndDieAt(recordPath, "write"));
+        if (replaced) folder.write("other.txt", kLater); // made while the old file still holds its number
+        QFile::remove(path);
+        if (replaced) QFile::rename(folder.file("other.txt"), path);
+        const Clearing c = finishClearing(recordPath);
+        EXPECT_EQ(c.outcome, Clearing::Outcome::Dropped);
+        EXPECT_TRUE(c.why.contains(folder.file("Backup/ClaimsSentKept.txt"))) << qPrintable(c.why);
+        EXPECT_EQ(folder.read("Backup/ClaimsSentKept.txt"), kAdded);
+        EXPECT_FALSE(QFile::exists(recordPath));
+        if (replaced) {
+            EXPECT_EQ(folder.read("claims.txt"), kLater) << "the new file is left as it is";
+        }
+    }
+}
