@@ -69,6 +69,7 @@ TEST_F(OfficeDialog, StoredSiteIdWithoutWebLoginAsksItsPassword)
     EXPECT_EQ(prompter.inputs[0].prompt, QStringLiteral("Please enter the Site ID password"));
     EXPECT_EQ(prompter.inputs[0].title, QStringLiteral("Office Password"));
     EXPECT_EQ(prompter.inputs[0].defaultText, QString());
+    EXPECT_TRUE(prompter.inputs[0].secret) << "the password must not show as it is typed";
     EXPECT_FALSE(service.Dirty()) << "nothing was changed";
     EXPECT_EQ(service.Account(), QStringLiteral("ABC"));
 }

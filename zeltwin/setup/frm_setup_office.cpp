@@ -152,8 +152,8 @@ bool FrmSetupOffice::siteIdPasswordAccepted()
     const bool noWebLogin = ui_->txtLoginName->text().isEmpty() && ui_->txtPassword_0->text().isEmpty()
                             && ui_->txtPassword_1->text().isEmpty();
     if (!noWebLogin || !siteIdChanged_) return true;
-    const auto answer = ctx_.prompter.input(QStringLiteral("Please enter the Site ID password"),
-                                            QStringLiteral("Office Password"), QString());
+    const auto answer = ctx_.prompter.secretInput(QStringLiteral("Please enter the Site ID password"),
+                                                  QStringLiteral("Office Password"));
     const QString typed = answer ? Trim(*answer) : QString();
     if (typed.isEmpty()) return false;
     const QString expected = ctx_.makeHostPassword ? ctx_.makeHostPassword(ui_->txtOffice->text()) : QString();
