@@ -12,6 +12,8 @@
 namespace zeltwin {
 namespace {
 
+const char* const kNoBlankInPassword = "The password cannot contain a space.";
+
 using platform::basic::Trim;
 using platform::basic::UCase;
 
@@ -69,8 +71,16 @@ void FrmSetupOffice::wireEvents()
 void FrmSetupOffice::setFilters()
 {
     setup_ui::setKeyRule(ui_->txtOffice, setup_ui::keys::upperThenOnly(QString::fromLatin1(setup_ui::kLettersAndDigits)));
-    for (QLineEdit* box : {ui_->txtLoginName, ui_->txtPassword_0, ui_->txtPassword_1})
-        setup_ui::setKeyRule(box, setup_ui::keys::allBut(QStringLiteral(" ")));
+    setup_ui::setKeyRule(ui_->txtLoginName, setup_ui::keys::allBut(QStringLiteral(" ")));
+    // The web site takes no blank in a password: one typed is refused aloud,
+    // not dropped unseen.
+    for (QLineEdit* box : {ui_->txtPassword_0, ui_->txtPassword_1}) {
+        setup_ui::setKeyRule(box, [this, box](QChar c) -> std::optional<QChar> {
+            if (c != QLatin1Char(' ')) return c;
+            refuse(QString::fromLatin1(kNoBlankInPassword), box, true);
+            return std::nullopt;
+        });
+    }
     // The browser box holds a path: every character of a file name, case kept.
 }
 
@@ -170,6 +180,12 @@ bool FrmSetupOffice::webLoginAccepted()
     const QString second = ui_->txtPassword_1->text();
     const QString login = ui_->txtLoginName->text();
     if (Trim(first + second + login).isEmpty()) return true;
+    // A pasted or stored blank would be cut off or sent as typed, unseen.
+    for (QLineEdit* box : {ui_->txtPassword_0, ui_->txtPassword_1}) {
+        if (!box->text().contains(QLatin1Char(' '))) continue;
+        refuse(QString::fromLatin1(kNoBlankInPassword), box, true);
+        return false;
+    }
     if (first != second) {
         refuse(QStringLiteral("The two passwords you entered do not match. Please re-enter both."), ui_->txtPassword_0);
         return false;
