@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMap>
+#include <QMenuBar>
 #include <QScreen>
 #include <QToolButton>
 
@@ -370,7 +372,7 @@ TEST_F(WindowFixture, EveryMenuItemAndToolbarKeyIsPresentWithItsCaption)
     const std::pair<const char*, const char*> items[] = {
         {"mnuSave", "&Save Settings"}, {"mnuFileExit", "E&xit"}, {"mnuTools_0", "Send &Claims"},
         {"mnuTools_1", "&Send Statements"}, {"mnuTools_2", "&Print Reports"}, {"mnuTools_3", "&Get Reports"},
-        {"mnuReprint_0", "&Claim"}, {"mnuReprint_1", "&Statement"}, {"mnuTools_5", "&Contact Zelt"},
+        {"mnuReprint_0", "&Claim"}, {"mnuReprint_1", "&Statement"}, {"mnuTools_5", "C&ontact Zelt"},
         {"mnuTools_6", "&Hang up"}, {"mnuTools_8", "Run in Debug Mode"}, {"mnuUpdate", "Perform Update"},
         {"mnuSetup_0", "&Office"}, {"mnuSetup_1", "&Modem"}, {"mnuSetup_2", "&Printer"},
         {"mnuSetup_4", "&Claims"}, {"mnuSetup_7", "&Statements"}, {"mnuAbout", "&About"},
@@ -387,6 +389,27 @@ TEST_F(WindowFixture, EveryMenuItemAndToolbarKeyIsPresentWithItsCaption)
     EXPECT_FALSE(item("mnuTools_8")->isChecked());
     EXPECT_EQ(item("mnuTools_0")->shortcut(), QKeySequence("Ctrl+C"));
     EXPECT_EQ(item("mnuTools_3")->shortcut(), QKeySequence("Ctrl+G"));
+}
+
+// Alt and a letter opens one item of a menu: within the menu bar and each
+// menu, no two entries share their access key.
+TEST_F(WindowFixture, AccessKeysAreUniqueWithinEveryMenu)
+{
+    start();
+    QList<QWidget*> menus{window->menuBar()};
+    for (QMenu* menu : window->findChildren<QMenu*>()) menus << menu;
+    for (QWidget* menu : menus) {
+        QMap<int, QString> owners; // key -> caption
+        for (QAction* a : menu->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            if (a->isSeparator() || key.isEmpty()) continue;
+            const int combined = key[0].toCombined();
+            EXPECT_FALSE(owners.contains(combined)) << menu->objectName().toStdString() << ": \""
+                                                    << a->text().toStdString() << "\" and \""
+                                                    << owners.value(combined).toStdString() << "\"";
+            owners.insert(combined, a->text());
+        }
+    }
 }
 
 TEST_F(WindowFixture, ItemsWithoutACommandStayDisabledInEveryState)

@@ -1,6 +1,7 @@
 #include "frm_setup_office.h"
 
 #include "dialog_support.h"
+#include "field_names.h"
 #include "platform/basic_runtime.h"
 #include "platform/prompter.h"
 #include "ui_frm_setup_office.h"
@@ -40,6 +41,9 @@ FrmSetupOffice::FrmSetupOffice(const SetupContext& context, bool& siteIdChanged)
 {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // The repeated password shares the label of the first.
+    ui_->txtPassword_1->setAccessibleName(setup_ui::labelWords(ui_->lblPassword->text()) + QStringLiteral(", again"));
+    setup_ui::nameFieldsAfterLabels(*this);
     wireEvents();
     setFilters();
     webSiteChanged_ = false;

@@ -1,6 +1,7 @@
 #include "frm_setup_print.h"
 
 #include "dialog_support.h"
+#include "field_names.h"
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "platform/launcher.h"
@@ -54,6 +55,7 @@ FrmSetupPrint::FrmSetupPrint(const SetupContext& context)
 {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setup_ui::nameFieldsAfterLabels(*this);
     wireEvents();
 }
 
