@@ -242,6 +242,7 @@ void SerialTerminal::beginTransfer(Direction direction)
     fileLost_ = false;
     finishedBytes_ = 0;
     detector_.reset();
+    sinceTransferStart_.start();
     if (windowMode_ != 0) showTransferWindow();
     transferStatus_ = direction == Direction::Send ? kStatusSendingFile : kStatusRunning;
     // The program starts once the caller has queued every file it wants.
@@ -265,6 +266,9 @@ void SerialTerminal::launchTransfer()
     job_->setStallSeconds(stallSeconds_);
     connect(job_.get(), &TransferJob::fileStarted, this, &SerialTerminal::onFileStarted);
     connect(job_.get(), &TransferJob::progress, this, &SerialTerminal::onProgress);
+    connect(job_.get(), &TransferJob::fileSize, this, [this](qint64 bytes) {
+        if (transferWindow_) transferWindow_->showFileSize(bytes);
+    });
     connect(job_.get(), &TransferJob::fileFinished, this, &SerialTerminal::onFileFinished);
     connect(job_.get(), &TransferJob::finished, this, &SerialTerminal::onTransferFinished);
     if (direction_ == Direction::Receive && protocol == Protocol::Kermit) line_.write(kKermitNakZero);
@@ -334,7 +338,7 @@ void SerialTerminal::onProgress(qint64 bytes)
 {
     fileBytes_ = bytes;
     transferBytes_ = finishedBytes_ + bytes;
-    if (transferWindow_) transferWindow_->showBytes(fileBytes_, transferBytes_);
+    if (transferWindow_) transferWindow_->showBytes(fileBytes_, transferBytes_, sinceTransferStart_.elapsed());
     setStatus(kStatusRunning);
 }
 
@@ -404,7 +408,8 @@ bool SerialTerminal::transferWindowVisible() const { return transferWindow_ && t
 
 void SerialTerminal::showTransferWindow()
 {
-    if (!transferWindow_) transferWindow_ = new TransferWindow();
+    // Owned by the main window: above it, below the questions it asks.
+    if (!transferWindow_) transferWindow_ = new TransferWindow(window());
     const bool kermit = protocol_ == kProtocolKermit;
     transferWindow_->showTransfer(kermit ? QStringLiteral("Kermit") : QStringLiteral("ZModem"),
                                   direction_ == Direction::Receive);
