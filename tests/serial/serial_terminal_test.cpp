@@ -9,6 +9,7 @@
 #include "zeltwin/line/transfer_start_detector.h"
 #include "zeltwin/line/transfer_window.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -188,6 +189,28 @@ TEST(TerminalScreenTest, ScrollBackIsBounded)
     const QStringList lines = screen.text().split(QStringLiteral("\r\n"));
     EXPECT_LE(lines.size(), zeltwin::TerminalScreen::kScrollBack);
     EXPECT_EQ(lines.last(), QStringLiteral("1999"));
+}
+
+// A screen reader gets the terminal by name, with the whole session as
+// read-only text, the host's last words included.
+TEST(TerminalScreenTest, AScreenReaderReadsTheWholeSession)
+{
+    SerialTerminal terminal;
+    terminal.disp(QStringLiteral("Logging on... \t[DONE]\r\n"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(terminal.findChild<zeltwin::TerminalScreen*>());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Terminal);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Terminal"));
+    EXPECT_TRUE(face->state().readOnly);
+    QAccessibleTextInterface* text = face->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("Logging on...   [DONE]"));
+
+    terminal.disp(QStringLiteral("======= TRANSMISSION SUCCESSFUL ======="));
+    const QString session = QStringLiteral("Logging on...   [DONE]\n======= TRANSMISSION SUCCESSFUL =======");
+    EXPECT_EQ(text->text(0, text->characterCount()), session);
+    EXPECT_EQ(face->text(QAccessible::Value), session);
+    EXPECT_EQ(text->cursorPosition(), session.size()) << "the caret stands where the next words come";
 }
 
 TEST(SerialTerminalLook, DisplayTextFontAndPlace)

@@ -1,4 +1,7 @@
 #include "window_fixture.h"
+#include "zeltwin/line/serial_terminal.h"
+#include "zeltwin/line/terminal_screen.h"
+
 
 #include <QApplication>
 #include <QAction>
@@ -6,6 +9,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include "zeltwin/line/terminal_screen.h"
+
+#include <QAccessible>
 #include <QMenu>
 #include <QMap>
 #include <QMenuBar>
@@ -365,6 +371,20 @@ TEST_F(WindowFixture, YesToCancelTheSessionHangsUpBeforeTheSaveQuestion)
 }
 
 // ------------------------------------------------------- menus and toolbar
+
+// A screen reader names the picture that starts the claim picker and the
+// terminal that shows the session; neither is a nameless filler.
+TEST_F(WindowFixture, ThePictureAndTheTerminalHaveNames)
+{
+    writeSettings([](CService& s) { s.setRepFormat("QDIMAGE"); });
+    auto& w = start();
+    const auto nameOf = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(nameOf(w.findChild<QToolButton*>("picPrep")), "Prepare Claims");
+    EXPECT_EQ(nameOf(w.PDQComm1().findChild<zeltwin::TerminalScreen*>()), "Terminal");
+}
 
 TEST_F(WindowFixture, EveryMenuItemAndToolbarKeyIsPresentWithItsCaption)
 {

@@ -60,6 +60,7 @@ SerialTerminal::SerialTerminal(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(screen_);
+    setFocusProxy(screen_); // the focus given to the control is the screen's, which a screen reader reads
     connect(&line_, &SerialLine::received, this, &SerialTerminal::onReceived);
     connect(&line_, &SerialLine::readyRead, this, &SerialTerminal::onReadyRead);
     connect(&line_, &SerialLine::written, this, &SerialTerminal::onLineWritten);
