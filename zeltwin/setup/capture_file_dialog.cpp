@@ -137,6 +137,7 @@ void CaptureFileDialog::growToFitContents()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     resize(size().expandedTo(minimumSizeHint()));
+    setup_ui::keepWholeOnScreen(*this);
 }
 
 // ---------------------------------------------------------------- events

@@ -157,6 +157,7 @@ private:
     void fitStatusPanel();
     StatusPanel* panel(const QString& key) const;
     int panelCeiling(const QString& key) const;
+    void keepWholeOnScreen();
     void wireOwnCommands();
     void showAbout();
     void showContact();
