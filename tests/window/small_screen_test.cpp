@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <functional>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -81,29 +82,46 @@ TEST_F(WindowFixture, AtEightHundredBySixHundredTheWindowFitsAndKeepsItsPlace)
 
 namespace {
 
-// Setup, Claims grows when the KWZelt settings appear; it grows on the
-// screen, moving left or up as far as it must.
+// Every setup dialog opens whole on the screen, centred over a main window
+// the user left against the right edge; the claim and statement dialogs
+// stay on it when the KWZelt settings appear and they grow.
 class SmallScreenSetup : public setup_test::SetupFixture {};
 
-TEST_F(SmallScreenSetup, SetupClaimsWithTheKWZeltSettingsStaysOnTheScreen)
+TEST_F(SmallScreenSetup, EverySetupDialogStaysOnTheScreen)
 {
     const QRect screen = smallScreen();
-    // The main window as the user left it, against the right edge.
     mainWindow.setGeometry(QRect(230, 14, 570, 571));
-    whileShown([this] { dialogs().DisplayClaimFile(service); },
-               [&](QDialog& d) {
-                   d.findChild<QTabWidget*>(QStringLiteral("tabSetup"))->setCurrentIndex(1);
-                   QApplication::processEvents();
-                   EXPECT_TRUE(screen.contains(d.frameGeometry())) << "before";
-                   setup_test::radio(d, "optFormat_5")->click();
-                   QApplication::processEvents();
-                   QApplication::processEvents();
-                   const QRect frame = d.frameGeometry();
-                   EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                                       << frame.height();
-                   EXPECT_TRUE(d.findChild<QWidget*>(QStringLiteral("fraKWZelt"))->isVisible());
-               },
-               true);
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        bool hasSpoolSettings;
+    } cases[] = {
+        {"Setup Office", [this] { dialogs().DisplayOffice(service); }, false},
+        {"Setup Modem", [this] { dialogs().DisplayProperties(service); }, false},
+        {"Setup Printer", [this] { dialogs().DisplayPrint(service); }, false},
+        {"Setup Claims", [this] { dialogs().DisplayClaimFile(service); }, true},
+        {"Setup Statements", [this] { dialogs().DisplayStatementFile(service); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expectOnScreen = [&](const QWidget& d, const char* when) {
+            const QRect frame = d.frameGeometry();
+            EXPECT_TRUE(screen.contains(frame)) << when << ": " << frame.x() << "," << frame.y() << " " << frame.width()
+                                                << "x" << frame.height();
+        };
+        whileShown(c.show,
+                   [&](QDialog& d) {
+                       QApplication::processEvents();
+                       expectOnScreen(d, "opened");
+                       if (!c.hasSpoolSettings) return;
+                       d.findChild<QTabWidget*>(QStringLiteral("tabSetup"))->setCurrentIndex(1);
+                       setup_test::radio(d, "optFormat_5")->click();
+                       QApplication::processEvents();
+                       EXPECT_TRUE(d.findChild<QWidget*>(QStringLiteral("fraKWZelt"))->isVisible());
+                       expectOnScreen(d, "with the KWZelt settings");
+                   },
+                   true);
+    }
 }
 
 } // namespace
