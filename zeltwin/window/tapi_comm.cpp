@@ -268,7 +268,7 @@ void TapiComm::setPanelText(const QString& key, const QString& text)
 // clock and the close box, off the screen: the window moves left instead.
 void TapiComm::keepWholeOnScreen()
 {
-    if (!isVisible() || askedFramePosition_) return;
+    if (!isVisible()) return;
     // The panel's new width reaches the window at once, not at the next
     // layout pass.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
