@@ -67,15 +67,20 @@ public:
     // name, or (pdfFile) the path of the PDF file it became.
     using SentNotice = std::function<void(const QString& where, bool pdfFile)>;
     void setSentNotice(SentNotice notice) { sentNotice_ = std::move(notice); }
+    // The PDF file the last document sent became; empty when it went to a
+    // printer (or nothing was sent yet).
+    QString lastSavedPdf() const { return lastSavedPdf_; }
 
 protected:
-    void noticeSent(const QString& where, bool pdfFile) const
+    void noticeSent(const QString& where, bool pdfFile)
     {
+        lastSavedPdf_ = pdfFile ? where : QString();
         if (sentNotice_) sentNotice_(where, pdfFile);
     }
 
 private:
     SentNotice sentNotice_;
+    QString lastSavedPdf_;
 };
 
 // The paper of the user's locale (LC_PAPER), for output without a printer.

@@ -76,12 +76,27 @@ Answer QtPrompter::message(const QString& text, Buttons buttons, Icon icon, cons
     return escapeAnswer(specs);
 }
 
-std::optional<QString> QtPrompter::input(const QString& prompt, const QString& title, const QString& defaultText)
+namespace {
+
+std::optional<QString> askText(QWidget* parent, const QString& prompt, const QString& title, const QString& defaultText,
+                               QLineEdit::EchoMode echo)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent_, title, displayText(prompt), QLineEdit::Normal, defaultText, &ok);
+    const QString text = QInputDialog::getText(parent, title, displayText(prompt), echo, defaultText, &ok);
     if (!ok) return std::nullopt;
     return text;
+}
+
+} // namespace
+
+std::optional<QString> QtPrompter::input(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    return askText(parent_, prompt, title, defaultText, QLineEdit::Normal);
+}
+
+std::optional<QString> QtPrompter::secretInput(const QString& prompt, const QString& title)
+{
+    return askText(parent_, prompt, title, QString(), QLineEdit::Password);
 }
 
 namespace {

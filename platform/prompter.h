@@ -35,6 +35,8 @@ public:
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& title,
                                          const QString& defaultText = QString()) = 0;
+    // An input box for a password: what is typed is not shown.
+    virtual std::optional<QString> secretInput(const QString& prompt, const QString& title) = 0;
 
     // File dialogs; nullopt when cancelled.
     virtual std::optional<QString> openFile(const FileDialogRequest& request) = 0;
@@ -52,6 +54,7 @@ public:
                    int defaultButton = 1) override;
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultText = QString()) override;
+    std::optional<QString> secretInput(const QString& prompt, const QString& title) override;
     std::optional<QString> openFile(const FileDialogRequest& request) override;
     std::optional<QString> saveFile(const FileDialogRequest& request) override;
     std::optional<QString> pickFolder(const QString& title, const QString& folder) override;

@@ -18,6 +18,7 @@ public:
     platform::Answer message(const QString& text, platform::Buttons buttons, platform::Icon icon, const QString& title,
                              int defaultButton = 1) override;
     std::optional<QString> input(const QString&, const QString&, const QString& = QString()) override { return {}; }
+    std::optional<QString> secretInput(const QString&, const QString&) override { return {}; }
     std::optional<QString> openFile(const platform::FileDialogRequest&) override { return {}; }
     std::optional<QString> saveFile(const platform::FileDialogRequest&) override { return {}; }
     std::optional<QString> pickFolder(const QString&, const QString&) override { return {}; }

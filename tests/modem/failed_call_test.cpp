@@ -33,6 +33,9 @@ struct Case {
     double endsWithinSeconds = 1.0;
     QString lastStatus;
     QStringList statuses; // in this order, others may come between
+    bool noSuchDevice = false; // the Device setting names no device at all
+    // The terminal says "Unable to place call: " with the device and why.
+    bool terminalNamesTheDevice = false;
 };
 
 class FailedCall : public StartupFixture {
@@ -51,7 +54,7 @@ protected:
         hungUp_ = false;
         heardHangUp_ = false;
         heard_.clear();
-        writeSettings([&](CService& s) { s.setDevice(line_.devicePath()); });
+        writeSettings([&](CService& s) { s.setDevice(deviceOf(c)); });
         folder.write(QStringLiteral("ECSFILE.TXT"), "CLAIM\r\n");
         EXPECT_TRUE(start({QStringLiteral("SHOW")}));
         QStringList statuses;
@@ -63,6 +66,11 @@ protected:
         sendSeconds_ = (clock.monotonicMilliseconds() - startMs) / 1000.0;
         platform::pauseFor(clock, 2.0); // whatever is queued behind the send
         return statuses;
+    }
+
+    QString deviceOf(const Case& c) const
+    {
+        return c.noSuchDevice ? folder.file(QStringLiteral("ttyUSB9")) : line_.devicePath();
     }
 
     testing_support::PtyPair line_;
@@ -145,15 +153,26 @@ TEST_P(FailedCalls, EndAtOnceWithTheFailedCallText)
     if (c.userHangsUp) {
         EXPECT_TRUE(heardHangUp_);
     }
+    // The status bar only says the call failed; the terminal says where and why.
+    const QString terminal = window().PDQComm1().text();
+    const QString failedLine = QStringLiteral("Unable to place call: ") + deviceOf(c) + QStringLiteral(": ");
+    EXPECT_EQ(terminal.contains(failedLine), c.terminalNamesTheDevice) << terminal.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FailedCalls,
     ::testing::Values(
+        Case{.name = "no such device",
+             .onSetUp = Modem::Answers,
+             .lastStatus = QStringLiteral("Unable to place call"),
+             .statuses = {QStringLiteral("Configuring modem..."), QStringLiteral("Unable to place call")},
+             .noSuchDevice = true,
+             .terminalNamesTheDevice = true},
         Case{.name = "device gone while the modem is set up",
              .onSetUp = Modem::GoesAway,
              .lastStatus = QStringLiteral("Unable to place call"),
-             .statuses = {QStringLiteral("Configuring modem..."), QStringLiteral("Unable to place call")}},
+             .statuses = {QStringLiteral("Configuring modem..."), QStringLiteral("Unable to place call")},
+             .terminalNamesTheDevice = true},
         Case{.name = "device gone while dialling",
              .onSetUp = Modem::Answers,
              .onDial = Modem::GoesAway,

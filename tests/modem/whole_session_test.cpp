@@ -444,6 +444,7 @@ TEST_F(WholeSession, HostScenarios)
          .statuses = {kConnected, "Sending files to Zelt Dental", "Sent 1 file to Zelt Dental", complete},
          .neverShown = {"Receiving files from Zelt Dental"},
          .terminal = claimsFailed,
+         .finalStatus = QStringLiteral("Claims not transmitted"),
          .hostLogHas = {"UPLOAD OK", "Upload Failed"},
          .hostLogLacks = {"DOWNLOAD", "LOGOFF"},
          .callEnd = "escape, ATH"},
@@ -452,6 +453,7 @@ TEST_F(WholeSession, HostScenarios)
          .statuses = {kConnected, "Sending files to Zelt Dental", "File transfer failed", complete},
          .neverShown = {"Receiving files from Zelt Dental"},
          .terminal = claimsFailed,
+         .finalStatus = QStringLiteral("Claims not transmitted"),
          .hostLogHas = {"UPLOAD FAILED aborted"},
          .hostLogLacks = {"DOWNLOAD", "LOGOFF"},
          .callEnd = "escape, ATH"},
@@ -461,6 +463,7 @@ TEST_F(WholeSession, HostScenarios)
          .statuses = {kConnected, complete},
          .neverShown = {"Sending files to Zelt Dental"},
          .terminal = {progress("Logging on... ", "[DONE]"), claimsFailed[1], claimsFailed[2]},
+         .finalStatus = QStringLiteral("Claims not transmitted"),
          .hostLogHas = {"DROP at production"},
          .hostLogLacks = {"UPLOAD", "DOWNLOAD", "LOGOFF"}},
         // The host confirms and hangs up at once: its last words arrived

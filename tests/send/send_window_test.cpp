@@ -65,4 +65,36 @@ TEST_F(SendWindowTest, ReleaseAfterAConnectedSessionOpensTheToolsMenuAgain)
     EXPECT_TRUE(window.findChild<QMenu*>("mnuMSetup")->menuAction()->isEnabled());
 }
 
+// A session that ended without its upload, failed or hung up, must not
+// leave "Session Complete" in the status bar; a status that already tells
+// why the batch did not go stays.
+TEST_F(SendWindowTest, ASessionThatSentNothingSaysSoInTheStatusBar)
+{
+    struct Case {
+        const char* mode;
+        bool uploaded;
+        const char* statusAtEnd;
+        const char* statusAfterRelease;
+    };
+    const Case cases[] = {
+        {"SEND", false, "Session Complete", "Claims not transmitted"},
+        {"", false, "Session Complete", "Claims not transmitted"},
+        {"SENDSTATE", false, "Session Complete", "Statements not transmitted"},
+        {"SEND", true, "Session Complete", "Session Complete"},
+        {"GET", false, "Session Complete", "Session Complete"},
+        {"SEND", false, "No answer", "No answer"},
+        {"SEND", false, "Unable to place call", "Unable to place call"},
+    };
+    auto& window = start();
+    zeltwin::TapiCommSendWindow send(window);
+    for (const Case& c : cases) {
+        state.SessionMode = QString::fromLatin1(c.mode);
+        state.UploadSucceeded = c.uploaded;
+        send.lockForSend();
+        send.setStatus(QString::fromLatin1(c.statusAtEnd));
+        send.releaseAfterSend("IMAGE");
+        EXPECT_EQ(window.panelText("Status"), c.statusAfterRelease) << c.mode << " " << c.statusAtEnd;
+    }
+}
+
 } // namespace

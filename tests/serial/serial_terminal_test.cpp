@@ -7,9 +7,13 @@
 #include "zeltwin/line/terminal_screen.h"
 #include "zeltwin/line/transfer_job.h"
 #include "zeltwin/line/transfer_start_detector.h"
+#include "zeltwin/line/transfer_window.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <gtest/gtest.h>
 
 using testing_support::PtyPair;
@@ -187,6 +191,28 @@ TEST(TerminalScreenTest, ScrollBackIsBounded)
     EXPECT_EQ(lines.last(), QStringLiteral("1999"));
 }
 
+// A screen reader gets the terminal by name, with the whole session as
+// read-only text, the host's last words included.
+TEST(TerminalScreenTest, AScreenReaderReadsTheWholeSession)
+{
+    SerialTerminal terminal;
+    terminal.disp(QStringLiteral("Logging on... \t[DONE]\r\n"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(terminal.findChild<zeltwin::TerminalScreen*>());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Terminal);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Terminal"));
+    EXPECT_TRUE(face->state().readOnly);
+    QAccessibleTextInterface* text = face->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("Logging on...   [DONE]"));
+
+    terminal.disp(QStringLiteral("======= TRANSMISSION SUCCESSFUL ======="));
+    const QString session = QStringLiteral("Logging on...   [DONE]\n======= TRANSMISSION SUCCESSFUL =======");
+    EXPECT_EQ(text->text(0, text->characterCount()), session);
+    EXPECT_EQ(face->text(QAccessible::Value), session);
+    EXPECT_EQ(text->cursorPosition(), session.size()) << "the caret stands where the next words come";
+}
+
 TEST(SerialTerminalLook, DisplayTextFontAndPlace)
 {
     SerialTerminal terminal;
@@ -209,3 +235,46 @@ TEST(SerialTerminalLook, DisplayTextFontAndPlace)
     EXPECT_EQ(terminal.widthTwips(), 9600);
     EXPECT_EQ(terminal.heightTwips(), 4800);
 }
+
+namespace {
+
+// What the File Transfer window says as a file moves: its size, the share
+// done in figures and on the bar, and the speed of the whole transfer.
+TEST(TransferWindowTest, ShowsSizePercentBarAndSpeed)
+{
+    struct Case {
+        qint64 size; // -1: not known
+        qint64 fileBytes, totalBytes, elapsedMs;
+        const char* sizeText;
+        const char* bytesText;
+        const char* rateText;
+        int barMaximum, barValue;
+    };
+    const Case cases[] = {
+        {61440, 0, 0, 0, "Size: 61440 bytes", "0 of 61440 bytes (0%)", "", 100, 0},
+        {150000, 61440, 61440, 64000, "Size: 150000 bytes", "61440 of 150000 bytes (40%)", "960 bytes/s", 100, 40},
+        {150000, 150000, 211440, 2000, "Size: 150000 bytes", "150000 of 150000 bytes (100%)", "105720 bytes/s", 100, 100},
+        // A size the far side never gave: the bar only shows that it moves.
+        {-1, 4096, 4096, 4000, "", "4096 bytes", "1024 bytes/s", 0, 0},
+        // An empty file is done at once, without dividing by its size.
+        {0, 0, 0, 500, "Size: 0 bytes", "0 bytes", "", 100, 0},
+    };
+    for (const Case& c : cases) {
+        zeltwin::TransferWindow window;
+        window.showTransfer(QStringLiteral("ZModem"), false);
+        window.showFile(QStringLiteral("S3020001.ABC"));
+        window.showFileSize(c.size);
+        window.showBytes(c.fileBytes, c.totalBytes, c.elapsedMs);
+        const auto text = [&](const char* name) { return window.findChild<QLabel*>(QLatin1String(name))->text(); };
+        const std::string at = std::to_string(c.size) + "/" + std::to_string(c.fileBytes);
+        EXPECT_EQ(text("lblSize"), QLatin1String(c.sizeText)) << at;
+        EXPECT_EQ(text("lblBytes"), QLatin1String(c.bytesText)) << at;
+        EXPECT_EQ(text("lblRate"), QLatin1String(c.rateText)) << at;
+        const auto* bar = window.findChild<QProgressBar*>(QStringLiteral("prgTransfer"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->maximum(), c.barMaximum) << at;
+        if (c.barMaximum > 0) EXPECT_EQ(bar->value(), c.barValue) << at;
+    }
+}
+
+} // namespace

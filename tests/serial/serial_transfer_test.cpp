@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -181,6 +182,14 @@ TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
     EXPECT_EQ(count(SerialTerminal::kStatusDone), 1);
     EXPECT_FALSE(terminal.transferWindowVisible());
     EXPECT_EQ(terminal.transferProcessId(), 0);
+    // The window knew the file's size; ZModem told how much of it went.
+    const auto* window = terminal.findChild<QWidget*>(QStringLiteral("frmTransfer"));
+    ASSERT_NE(window, nullptr) << "the transfer window belongs to the terminal's window";
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblSize"))->text(), QStringLiteral("Size: 1048576 bytes"));
+    if (GetParam().protocol == SerialTerminal::kProtocolZModem) {
+        EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblBytes"))->text(),
+                  QStringLiteral("1048576 of 1048576 bytes (100%)"));
+    }
 
     // The line is ours again, raw, with the host's next text on it.
     const QByteArray got = inputUntil("\r\nUpload Successful\r\n", 3000);

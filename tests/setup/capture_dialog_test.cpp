@@ -655,7 +655,7 @@ TEST_F(CaptureDialog, CaptionsOfBothForms)
         {"optFormat_2", "&Connex", nullptr},
         {"optFormat_3", "O&ther", "O&ther"},
         {"optFormat_4", "K&WPrint", nullptr},
-        {"optFormat_5", "KWZel&t", "KWZel&t"},
+        {"optFormat_5", "KW&Zelt", "KW&Zelt"},
         {"optFormat_6", "&QDImage", "&LFM"},
         {"optFormat_7", nullptr, "&FML"},
         {"optFormat_8", "&DXImage", nullptr},

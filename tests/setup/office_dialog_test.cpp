@@ -69,6 +69,7 @@ TEST_F(OfficeDialog, StoredSiteIdWithoutWebLoginAsksItsPassword)
     EXPECT_EQ(prompter.inputs[0].prompt, QStringLiteral("Please enter the Site ID password"));
     EXPECT_EQ(prompter.inputs[0].title, QStringLiteral("Office Password"));
     EXPECT_EQ(prompter.inputs[0].defaultText, QString());
+    EXPECT_TRUE(prompter.inputs[0].secret) << "the password must not show as it is typed";
     EXPECT_FALSE(service.Dirty()) << "nothing was changed";
     EXPECT_EQ(service.Account(), QStringLiteral("ABC"));
 }
@@ -103,6 +104,10 @@ TEST_F(OfficeDialog, WebLoginChecks)
         {"", "abc", "abc", "Please enter a login name.", "txtLoginName"},
         {"office", "abc", "abd", "The two passwords you entered do not match. Please re-enter both.", "txtPassword_0"},
         {"", "abc", "", "The two passwords you entered do not match. Please re-enter both.", "txtPassword_0"},
+        // Pasted blanks: inside, or where trimming would cut them off unseen.
+        {"office", "ab c", "ab c", "The password cannot contain a space.", "txtPassword_0"},
+        {"office", "abc", "abc ", "The password cannot contain a space.", "txtPassword_1"},
+        {"office", " abc", " abc", "The password cannot contain a space.", "txtPassword_0"},
         {"office", "abc", "abc", nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -132,11 +137,17 @@ TEST_F(OfficeDialog, BlanksCannotBeTypedIntoTheLogin)
 {
     withLogin();
     service.setAccount(QStringLiteral("XYZ"));
-    display([](QDialog& d) {
+    display([this](QDialog& d) {
         for (const char* name : {"txtLoginName", "txtPassword_0", "txtPassword_1"}) {
+            prompter.messages.clear();
             edit(d, name)->clear();
             type(edit(d, name), QStringLiteral("a b c"));
             EXPECT_EQ(edit(d, name)->text(), QStringLiteral("abc")) << name;
+            // A blank in a password is refused aloud, each time.
+            const bool password = QByteArray(name) != "txtLoginName";
+            const QStringList said = password ? QStringList(2, QStringLiteral("The password cannot contain a space."))
+                                              : QStringList();
+            EXPECT_EQ(prompter.messageTexts(), said) << name;
         }
         click(d, "cmdOK");
     });

@@ -187,11 +187,16 @@ TEST_F(PrinterDialog, WithoutAnyPrinterTheListSaysWhereToSetOneUpAndTheTestPageG
         click(d, "cmdTest");
         click(d, "cmdCancel");
     });
-    ASSERT_EQ(prompter.messages.size(), 1u) << "only the question before the test page";
+    // Nothing promises a print: the question and the page say it is a PDF
+    // file, and the user is told where it went.
+    EXPECT_EQ(prompter.messageTexts(),
+              (QStringList{QStringLiteral("No printer is set up: the test page will be saved as a PDF file."),
+                           QStringLiteral("The test page was saved as /printouts/Printout.pdf")}));
     const auto sent = printer.sentDocuments();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].printer, QString());
-    EXPECT_EQ(sent[0].page(0).last(), QStringLiteral("        Your printer is setup correctly"));
+    EXPECT_EQ(sent[0].page(0).last(),
+              QStringLiteral("        Test page: no printer is set up, so it was saved as a PDF file"));
 
     // With printers, no hint.
     printer.installed = {QStringLiteral("Laser")};

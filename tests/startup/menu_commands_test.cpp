@@ -158,6 +158,7 @@ TEST_F(MenuCommands, DebugModeNeedsTheAccessCodeToGoOnAndNothingToGoOff)
         ASSERT_EQ(prompter.inputs.size(), 1u);
         EXPECT_EQ(prompter.inputs[0].prompt, "Please enter the password");
         EXPECT_EQ(prompter.inputs[0].title, "Password");
+        EXPECT_TRUE(prompter.inputs[0].secret);
         EXPECT_EQ(state().DebugMode, c.on) << c.answer.value_or("<cancel>").toStdString();
         EXPECT_EQ(debug->isChecked(), c.on);
         if (!c.on) continue;

@@ -65,6 +65,12 @@ std::optional<QString> FakePrompter::input(const QString& prompt, const QString&
     return takeNext(inputAnswers_);
 }
 
+std::optional<QString> FakePrompter::secretInput(const QString& prompt, const QString& title)
+{
+    inputs.push_back({prompt, title, QString(), true});
+    return takeNext(inputAnswers_);
+}
+
 std::optional<QString> FakePrompter::nextFile()
 {
     return takeNext(fileAnswers_);

@@ -22,6 +22,7 @@ struct RecordedInput {
     QString prompt;
     QString title;
     QString defaultText;
+    bool secret = false; // what is typed is not shown
 };
 
 class FakePrompter final : public platform::Prompter {
@@ -40,6 +41,8 @@ public:
                              const QString& title, int defaultButton = 1) override;
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultText = QString()) override;
+    // Answered from the same script as input().
+    std::optional<QString> secretInput(const QString& prompt, const QString& title) override;
     std::optional<QString> openFile(const platform::FileDialogRequest& request) override;
     std::optional<QString> saveFile(const platform::FileDialogRequest& request) override;
     std::optional<QString> pickFolder(const QString& title, const QString& folder) override;

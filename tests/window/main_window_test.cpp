@@ -1,4 +1,7 @@
 #include "window_fixture.h"
+#include "zeltwin/line/serial_terminal.h"
+#include "zeltwin/line/terminal_screen.h"
+
 
 #include <QApplication>
 #include <QAction>
@@ -6,7 +9,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include "zeltwin/line/terminal_screen.h"
+
+#include <QAccessible>
 #include <QMenu>
+#include <QMap>
+#include <QMenuBar>
 #include <QScreen>
 #include <QToolButton>
 
@@ -364,13 +372,27 @@ TEST_F(WindowFixture, YesToCancelTheSessionHangsUpBeforeTheSaveQuestion)
 
 // ------------------------------------------------------- menus and toolbar
 
+// A screen reader names the picture that starts the claim picker and the
+// terminal that shows the session; neither is a nameless filler.
+TEST_F(WindowFixture, ThePictureAndTheTerminalHaveNames)
+{
+    writeSettings([](CService& s) { s.setRepFormat("QDIMAGE"); });
+    auto& w = start();
+    const auto nameOf = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(nameOf(w.findChild<QToolButton*>("picPrep")), "Prepare Claims");
+    EXPECT_EQ(nameOf(w.PDQComm1().findChild<zeltwin::TerminalScreen*>()), "Terminal");
+}
+
 TEST_F(WindowFixture, EveryMenuItemAndToolbarKeyIsPresentWithItsCaption)
 {
     start();
     const std::pair<const char*, const char*> items[] = {
         {"mnuSave", "&Save Settings"}, {"mnuFileExit", "E&xit"}, {"mnuTools_0", "Send &Claims"},
         {"mnuTools_1", "&Send Statements"}, {"mnuTools_2", "&Print Reports"}, {"mnuTools_3", "&Get Reports"},
-        {"mnuReprint_0", "&Claim"}, {"mnuReprint_1", "&Statement"}, {"mnuTools_5", "&Contact Zelt"},
+        {"mnuReprint_0", "&Claim"}, {"mnuReprint_1", "&Statement"}, {"mnuTools_5", "C&ontact Zelt"},
         {"mnuTools_6", "&Hang up"}, {"mnuTools_8", "Run in Debug Mode"}, {"mnuUpdate", "Perform Update"},
         {"mnuSetup_0", "&Office"}, {"mnuSetup_1", "&Modem"}, {"mnuSetup_2", "&Printer"},
         {"mnuSetup_4", "&Claims"}, {"mnuSetup_7", "&Statements"}, {"mnuAbout", "&About"},
@@ -387,6 +409,27 @@ TEST_F(WindowFixture, EveryMenuItemAndToolbarKeyIsPresentWithItsCaption)
     EXPECT_FALSE(item("mnuTools_8")->isChecked());
     EXPECT_EQ(item("mnuTools_0")->shortcut(), QKeySequence("Ctrl+C"));
     EXPECT_EQ(item("mnuTools_3")->shortcut(), QKeySequence("Ctrl+G"));
+}
+
+// Alt and a letter opens one item of a menu: within the menu bar and each
+// menu, no two entries share their access key.
+TEST_F(WindowFixture, AccessKeysAreUniqueWithinEveryMenu)
+{
+    start();
+    QList<QWidget*> menus{window->menuBar()};
+    for (QMenu* menu : window->findChildren<QMenu*>()) menus << menu;
+    for (QWidget* menu : menus) {
+        QMap<int, QString> owners; // key -> caption
+        for (QAction* a : menu->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            if (a->isSeparator() || key.isEmpty()) continue;
+            const int combined = key[0].toCombined();
+            EXPECT_FALSE(owners.contains(combined)) << menu->objectName().toStdString() << ": \""
+                                                    << a->text().toStdString() << "\" and \""
+                                                    << owners.value(combined).toStdString() << "\"";
+            owners.insert(combined, a->text());
+        }
+    }
 }
 
 TEST_F(WindowFixture, ItemsWithoutACommandStayDisabledInEveryState)

@@ -182,6 +182,12 @@ TEST_F(WindowFixture, TheTransferWindowOpensOverTheTerminal)
         ASSERT_TRUE(above) << name;
         EXPECT_FALSE(QRect(above->mapToGlobal(QPoint(0, 0)), above->size()).intersects(transfer)) << name;
     }
+    // A window of the main window's own, not one above every window: the
+    // main window's questions (Hang Up's first) open above it.
+    const auto* window = w.findChild<QWidget*>(QStringLiteral("frmTransfer"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 } // namespace

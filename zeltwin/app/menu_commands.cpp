@@ -123,7 +123,7 @@ void MainWindowCommands::toggleDebugMode()
         s_.state.DebugMode = false;
     } else {
         const QString answer =
-            s_.prompter.input(QStringLiteral("Please enter the password"), QStringLiteral("Password")).value_or(QString());
+            s_.prompter.secretInput(QStringLiteral("Please enter the password"), QStringLiteral("Password")).value_or(QString());
         s_.state.DebugMode = answer.toUpper() == QLatin1String(kDebugAccessCode);
     }
     item("mnuTools_8")->setChecked(s_.state.DebugMode);

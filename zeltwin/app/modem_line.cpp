@@ -17,6 +17,13 @@ void ModemLine::attach()
 {
     zeltwin::TapiComm* window = &window_;
     QObject::connect(&telephony_, &zeltwin::TelephonyControl::callState, window, &zeltwin::TapiComm::PDQTapi1_CallState);
+    // The status bar says only that the call could not be placed; the
+    // terminal keeps the device and why.
+    QObject::connect(&telephony_, &zeltwin::TelephonyControl::callFailed, window, [this](qint32, qint32 result) {
+        if (result != zeltwin::TelephonyControl::kPlaced)
+            window_.PDQComm1().disp(QStringLiteral("\r\nUnable to place call: ") + placementFailure(result)
+                                    + QStringLiteral("\r\n"));
+    });
     QObject::connect(&telephony_, &zeltwin::TelephonyControl::callFailed, window, &zeltwin::TapiComm::PDQTapi1_CallFailed);
     QObject::connect(&telephony_, &zeltwin::TelephonyControl::locationChange, window,
                      &zeltwin::TapiComm::PDQTapi1_LocationChange);
@@ -33,6 +40,23 @@ void ModemLine::attach()
             zeltwin::TerminalWaitPort port(terminal);
             waits->WaitTransferDone(port);
         }});
+}
+
+QString ModemLine::placementFailure(qint32 result) const
+{
+    using zeltwin::TelephonyControl;
+    const QString device = telephony_.currentDevice();
+    switch (result) {
+    case TelephonyControl::kNoDevice: {
+        // The line's own words name the device, when it could not be opened.
+        const QString why = window_.PDQComm1().errorString();
+        return why.isEmpty() ? device + QStringLiteral(": the device cannot be opened or went away") : why;
+    }
+    case TelephonyControl::kModemError: return device + QStringLiteral(": the modem did not answer, or answered ERROR");
+    case TelephonyControl::kCallExists: return device + QStringLiteral(": a call is already up");
+    case TelephonyControl::kBadNumber: return QStringLiteral("there is no number to dial");
+    default: return device + QStringLiteral(": error %1").arg(result);
+    }
 }
 
 zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number)

@@ -52,6 +52,9 @@ public:
     void configureCurrentDevice() override;
 
 private:
+    // Why a placement failed, naming the device.
+    QString placementFailure(qint32 result) const;
+
     zeltwin::TapiComm& window_;
     zeltwin::TelephonyControl telephony_;
     zeltwin::ModemWare waits_;

@@ -60,6 +60,7 @@ SerialTerminal::SerialTerminal(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(screen_);
+    setFocusProxy(screen_); // the focus given to the control is the screen's, which a screen reader reads
     connect(&line_, &SerialLine::received, this, &SerialTerminal::onReceived);
     connect(&line_, &SerialLine::readyRead, this, &SerialTerminal::onReadyRead);
     connect(&line_, &SerialLine::written, this, &SerialTerminal::onLineWritten);
@@ -242,6 +243,7 @@ void SerialTerminal::beginTransfer(Direction direction)
     fileLost_ = false;
     finishedBytes_ = 0;
     detector_.reset();
+    sinceTransferStart_.start();
     if (windowMode_ != 0) showTransferWindow();
     transferStatus_ = direction == Direction::Send ? kStatusSendingFile : kStatusRunning;
     // The program starts once the caller has queued every file it wants.
@@ -265,6 +267,9 @@ void SerialTerminal::launchTransfer()
     job_->setStallSeconds(stallSeconds_);
     connect(job_.get(), &TransferJob::fileStarted, this, &SerialTerminal::onFileStarted);
     connect(job_.get(), &TransferJob::progress, this, &SerialTerminal::onProgress);
+    connect(job_.get(), &TransferJob::fileSize, this, [this](qint64 bytes) {
+        if (transferWindow_) transferWindow_->showFileSize(bytes);
+    });
     connect(job_.get(), &TransferJob::fileFinished, this, &SerialTerminal::onFileFinished);
     connect(job_.get(), &TransferJob::finished, this, &SerialTerminal::onTransferFinished);
     if (direction_ == Direction::Receive && protocol == Protocol::Kermit) line_.write(kKermitNakZero);
@@ -334,7 +339,7 @@ void SerialTerminal::onProgress(qint64 bytes)
 {
     fileBytes_ = bytes;
     transferBytes_ = finishedBytes_ + bytes;
-    if (transferWindow_) transferWindow_->showBytes(fileBytes_, transferBytes_);
+    if (transferWindow_) transferWindow_->showBytes(fileBytes_, transferBytes_, sinceTransferStart_.elapsed());
     setStatus(kStatusRunning);
 }
 
@@ -404,7 +409,8 @@ bool SerialTerminal::transferWindowVisible() const { return transferWindow_ && t
 
 void SerialTerminal::showTransferWindow()
 {
-    if (!transferWindow_) transferWindow_ = new TransferWindow();
+    // Owned by the main window: above it, below the questions it asks.
+    if (!transferWindow_) transferWindow_ = new TransferWindow(window());
     const bool kermit = protocol_ == kProtocolKermit;
     transferWindow_->showTransfer(kermit ? QStringLiteral("Kermit") : QStringLiteral("ZModem"),
                                   direction_ == Direction::Receive);

@@ -8,6 +8,7 @@
 #include "transfer_job.h"
 #include "transfer_start_detector.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -173,7 +174,9 @@ private:
     SerialLine line_;
     QByteArray keptInput_; // received before the port closed, not yet taken
     TerminalScreen* screen_ = nullptr;
-    TransferWindow* transferWindow_ = nullptr;
+    // The main window may go first and take it along.
+    QPointer<TransferWindow> transferWindow_;
+    QElapsedTimer sinceTransferStart_;
     QString device_;
     LineSettings settings_;
     QString error_;

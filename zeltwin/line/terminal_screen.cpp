@@ -1,6 +1,9 @@
 #include "terminal_screen.h"
 
 #include "platform/ansi_text.h"
+#include "terminal_accessible.h"
+
+#include <QAccessible>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -17,6 +20,10 @@ TerminalScreen::TerminalScreen(QWidget* parent) : QWidget(parent)
     p.setColor(QPalette::Window, Qt::black);
     p.setColor(QPalette::WindowText, QColor(192, 192, 192));
     setPalette(p);
+    // A screen reader reads the whole session from here.
+    installTerminalAccessibility();
+    setAccessibleName(QStringLiteral("Terminal"));
+    setFocusPolicy(Qt::StrongFocus);
     clear();
 }
 
@@ -50,6 +57,9 @@ void TerminalScreen::put(QChar c)
 
 void TerminalScreen::write(const QByteArray& ansiBytes)
 {
+    // Only a listening screen reader is worth the text's copy.
+    const bool heard = QAccessible::isActive();
+    const QString before = heard ? accessibleTerminalText(*this) : QString();
     const QString text = platform::fromAnsi(ansiBytes);
     for (const QChar c : text) {
         switch (c.unicode()) {
@@ -64,6 +74,7 @@ void TerminalScreen::write(const QByteArray& ansiBytes)
         }
     }
     update();
+    if (heard) announceTerminalText(*this, before);
 }
 
 QString TerminalScreen::text() const

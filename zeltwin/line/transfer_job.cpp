@@ -329,8 +329,16 @@ void TransferJob::startFile(const QString& name)
     current_ = name;
     currentBytes_ = -1;
     reportedBytes_ = -1;
+    currentSize_ = -1;
     sinceProgress_.invalidate(); // the first figure of a file goes out at once
     emit fileStarted(name);
+    // A file we send has its size on disk.
+    for (const QString& path : sendFiles_) {
+        if (!sending_ || QFileInfo(path).fileName() != QFileInfo(name).fileName()) continue;
+        currentSize_ = QFileInfo(path).size();
+        emit fileSize(currentSize_);
+        break;
+    }
 }
 
 void TransferJob::noteProgress(qint64 bytes)
@@ -383,8 +391,15 @@ void TransferJob::onStderr()
             startFile(QString::fromLocal8Bit(name));
             continue;
         }
-        const auto bytesDone = numberAfter(line, sending_ ? QByteArray("Bytes Sent:") : QByteArray("Bytes received:"));
-        if (bytesDone) noteProgress(*bytesDone);
+        const QByteArray progressKey = sending_ ? QByteArray("Bytes Sent:") : QByteArray("Bytes received:");
+        const auto bytesDone = numberAfter(line, progressKey);
+        if (!bytesDone) continue;
+        // "Bytes Sent:  1024/ 300000": the figure after the slash is the file's size.
+        if (const auto size = numberAfter(line.mid(line.indexOf(progressKey)), "/"); size && *size != currentSize_) {
+            currentSize_ = *size;
+            emit fileSize(*size);
+        }
+        noteProgress(*bytesDone);
     }
 }
 

@@ -71,6 +71,8 @@ public:
 signals:
     void fileStarted(const QString& name);
     void progress(qint64 fileBytes);
+    // The size of the file being moved, once known.
+    void fileSize(qint64 bytes);
     // `stagedPath`: where a received file waits; empty for a sent file.
     void fileFinished(const QString& name, const QString& stagedPath);
     void finished(bool ok);
@@ -126,6 +128,7 @@ private:
     QString current_;
     qint64 currentBytes_ = -1;
     qint64 reportedBytes_ = -1;
+    qint64 currentSize_ = -1; // of the file under way; -1: not known
     QElapsedTimer sinceProgress_;
     QByteArray stderrLine_;
     bool ended_ = false;

@@ -1,6 +1,7 @@
 #include "capture_file_dialog.h"
 
 #include "dialog_support.h"
+#include "field_names.h"
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "platform/prompter.h"
@@ -53,6 +54,7 @@ CaptureFileDialog::CaptureFileDialog(CaptureKind kind, const SetupContext& conte
         form.setupUi(this);
     }
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setup_ui::nameCaptureFields(*this);
     keepSpoolBoxesUsable();
     hideSpoolGroup();
     wireEvents();
@@ -135,6 +137,7 @@ void CaptureFileDialog::growToFitContents()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     resize(size().expandedTo(minimumSizeHint()));
+    setup_ui::keepWholeOnScreen(*this);
 }
 
 // ---------------------------------------------------------------- events

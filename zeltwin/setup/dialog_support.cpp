@@ -2,12 +2,15 @@
 
 #include "platform/ansi_text.h"
 #include "platform/prompter.h"
+#include "zeltwin/shell/form_layout.h"
 
 #include <QComboBox>
 #include <QDebug>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -224,6 +227,16 @@ void centreOver(QWidget& dialog, const QWidget* mainWindow)
     dialog.adjustSize();
     const QSize own = dialog.frameGeometry().size();
     dialog.move(main.left() + main.width() / 2 - own.width() / 2, main.top() + main.height() / 2 - own.height() / 2);
+    keepWholeOnScreen(dialog);
+}
+
+void keepWholeOnScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect frame = window.frameGeometry();
+    const QPoint inside = layout::keepOnScreen(frame.topLeft(), frame.size(), screen->availableGeometry());
+    if (inside != frame.topLeft()) window.move(inside);
 }
 
 } // namespace zeltwin::setup_ui

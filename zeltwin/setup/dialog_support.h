@@ -83,8 +83,13 @@ void keepRoomFor(QLineEdit* box, const QString& sample);
 // without scrolling through the box.
 void keepRoomForPath(QLineEdit* box);
 
+// Moves a window that sticks out of its screen back onto it, as little as
+// it can.
+void keepWholeOnScreen(QWidget& window);
+
 // Left := main left + main width \ 2 - own width \ 2, top likewise, with
-// whole-number halves. Nothing happens without a main window.
+// whole-number halves; then whole on the screen. Nothing happens without a
+// main window.
 void centreOver(QWidget& dialog, const QWidget* mainWindow);
 
 } // namespace zeltwin::setup_ui

@@ -1,6 +1,7 @@
 #include "frm_setup_office.h"
 
 #include "dialog_support.h"
+#include "field_names.h"
 #include "platform/basic_runtime.h"
 #include "platform/prompter.h"
 #include "ui_frm_setup_office.h"
@@ -11,6 +12,8 @@
 
 namespace zeltwin {
 namespace {
+
+const char* const kNoBlankInPassword = "The password cannot contain a space.";
 
 using platform::basic::Trim;
 using platform::basic::UCase;
@@ -38,6 +41,9 @@ FrmSetupOffice::FrmSetupOffice(const SetupContext& context, bool& siteIdChanged)
 {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // The repeated password shares the label of the first.
+    ui_->txtPassword_1->setAccessibleName(setup_ui::labelWords(ui_->lblPassword->text()) + QStringLiteral(", again"));
+    setup_ui::nameFieldsAfterLabels(*this);
     wireEvents();
     setFilters();
     webSiteChanged_ = false;
@@ -69,8 +75,16 @@ void FrmSetupOffice::wireEvents()
 void FrmSetupOffice::setFilters()
 {
     setup_ui::setKeyRule(ui_->txtOffice, setup_ui::keys::upperThenOnly(QString::fromLatin1(setup_ui::kLettersAndDigits)));
-    for (QLineEdit* box : {ui_->txtLoginName, ui_->txtPassword_0, ui_->txtPassword_1})
-        setup_ui::setKeyRule(box, setup_ui::keys::allBut(QStringLiteral(" ")));
+    setup_ui::setKeyRule(ui_->txtLoginName, setup_ui::keys::allBut(QStringLiteral(" ")));
+    // The web site takes no blank in a password: one typed is refused aloud,
+    // not dropped unseen.
+    for (QLineEdit* box : {ui_->txtPassword_0, ui_->txtPassword_1}) {
+        setup_ui::setKeyRule(box, [this, box](QChar c) -> std::optional<QChar> {
+            if (c != QLatin1Char(' ')) return c;
+            refuse(QString::fromLatin1(kNoBlankInPassword), box, true);
+            return std::nullopt;
+        });
+    }
     // The browser box holds a path: every character of a file name, case kept.
 }
 
@@ -152,8 +166,8 @@ bool FrmSetupOffice::siteIdPasswordAccepted()
     const bool noWebLogin = ui_->txtLoginName->text().isEmpty() && ui_->txtPassword_0->text().isEmpty()
                             && ui_->txtPassword_1->text().isEmpty();
     if (!noWebLogin || !siteIdChanged_) return true;
-    const auto answer = ctx_.prompter.input(QStringLiteral("Please enter the Site ID password"),
-                                            QStringLiteral("Office Password"), QString());
+    const auto answer = ctx_.prompter.secretInput(QStringLiteral("Please enter the Site ID password"),
+                                                  QStringLiteral("Office Password"));
     const QString typed = answer ? Trim(*answer) : QString();
     if (typed.isEmpty()) return false;
     const QString expected = ctx_.makeHostPassword ? ctx_.makeHostPassword(ui_->txtOffice->text()) : QString();
@@ -170,6 +184,12 @@ bool FrmSetupOffice::webLoginAccepted()
     const QString second = ui_->txtPassword_1->text();
     const QString login = ui_->txtLoginName->text();
     if (Trim(first + second + login).isEmpty()) return true;
+    // A pasted or stored blank would be cut off or sent as typed, unseen.
+    for (QLineEdit* box : {ui_->txtPassword_0, ui_->txtPassword_1}) {
+        if (!box->text().contains(QLatin1Char(' '))) continue;
+        refuse(QString::fromLatin1(kNoBlankInPassword), box, true);
+        return false;
+    }
     if (first != second) {
         refuse(QStringLiteral("The two passwords you entered do not match. Please re-enter both."), ui_->txtPassword_0);
         return false;

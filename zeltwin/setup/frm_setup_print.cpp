@@ -1,6 +1,7 @@
 #include "frm_setup_print.h"
 
 #include "dialog_support.h"
+#include "field_names.h"
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "platform/launcher.h"
@@ -11,6 +12,7 @@
 #include "zeltwin/shell/shell_texts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 
 namespace zeltwin {
@@ -54,6 +56,7 @@ FrmSetupPrint::FrmSetupPrint(const SetupContext& context)
 {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setup_ui::nameFieldsAfterLabels(*this);
     wireEvents();
 }
 
@@ -149,23 +152,40 @@ void FrmSetupPrint::reject()
     QDialog::reject();
 }
 
+// Without any printer the page becomes a PDF file, as every printout
+// does: the questions and the page say so instead of promising a print.
+bool FrmSetupPrint::savesToPdf() const
+{
+    return Trim(ui_->Text1->text()).isEmpty() && ctx_.printer && ctx_.printer->printerNames().isEmpty();
+}
+
 void FrmSetupPrint::cmdTest_Click()
 {
-    const auto go = ctx_.prompter.message(QStringLiteral("A test page will print if your printer is setup correctly"),
-                                          platform::Buttons::OkCancel, platform::Icon::Information,
+    const bool toPdf = savesToPdf();
+    const QString question = toPdf ? QStringLiteral("No printer is set up: the test page will be saved as a PDF file.")
+                                   : QStringLiteral("A test page will print if your printer is setup correctly");
+    const auto go = ctx_.prompter.message(question, platform::Buttons::OkCancel, platform::Icon::Information,
                                           QString::fromLatin1(kProgramTitle));
     if (go != platform::Answer::Ok) return;
     QString error;
     {
         BusyPointer busy;
-        error = Trim(ui_->Text1->text()).isEmpty() ? testThroughPrinter() : testThroughPort();
+        error = Trim(ui_->Text1->text()).isEmpty() ? testThroughPrinter(toPdf) : testThroughPort();
     }
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         ctx_.prompter.message(error, platform::Buttons::Ok, platform::Icon::Information, QStringLiteral("Printer Error"));
+        return;
+    }
+    if (toPdf && !ctx_.printer->lastSavedPdf().isEmpty())
+        ctx_.prompter.message(QStringLiteral("The test page was saved as %1")
+                                  .arg(QDir::toNativeSeparators(ctx_.printer->lastSavedPdf())),
+                              platform::Buttons::Ok, platform::Icon::Information, QString::fromLatin1(kProgramTitle));
 }
 
-QString FrmSetupPrint::testThroughPrinter()
+QString FrmSetupPrint::testThroughPrinter(bool toPdf)
 {
+    const QString kPrinterTestLine = QStringLiteral("        Your printer is setup correctly");
+    const QString kPdfTestLine = QStringLiteral("        Test page: no printer is set up, so it was saved as a PDF file");
     if (!service_ || !ctx_.printer) return QString::fromLatin1(kPrinterNotFound);
     const QString lent = service_->Printer();
     service_->setPrinter(ui_->cmbPrinter->currentText());
@@ -175,7 +195,7 @@ QString FrmSetupPrint::testThroughPrinter()
     } else {
         ctx_.printer->setDocumentName(QStringLiteral("Printer test page"));
         const bool printed = ctx_.printer->printLine(QString()) && ctx_.printer->printLine(QString())
-                             && ctx_.printer->printLine(QStringLiteral("        Your printer is setup correctly"))
+                             && ctx_.printer->printLine(toPdf ? kPdfTestLine : kPrinterTestLine)
                              && ctx_.printer->endDocument();
         if (!printed) error = QStringLiteral("Error: ") + ctx_.printer->lastError();
     }

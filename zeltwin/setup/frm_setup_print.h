@@ -57,7 +57,8 @@ private:
 
     // The two routes of the test page; an empty text when it went well,
     // else the text of the "Printer Error" box.
-    QString testThroughPrinter();
+    QString testThroughPrinter(bool toPdf);
+    bool savesToPdf() const;
     QString testThroughPort();
 
     const SetupContext& ctx_;

@@ -1,6 +1,7 @@
 #include "properties.h"
 
 #include "dialog_support.h"
+#include "field_names.h"
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "platform/prompter.h"
@@ -39,6 +40,7 @@ Properties::Properties(const SetupContext& context)
 {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setup_ui::nameFieldsAfterLabels(*this);
     wireEvents();
 }
 

@@ -159,6 +159,18 @@ void TapiComm::wireOwnCommands()
     setCommand(item("Hangup"), [this] { confirmHangup(); });
 }
 
+void TapiComm::keepUnsentBatchStatus()
+{
+    const QString mode = ctx_.state.effectiveSessionMode();
+    const bool claims = mode == QLatin1String("SEND");
+    if (!claims && mode != QLatin1String("SENDSTATE")) return;
+    if (ctx_.state.UploadSucceeded || ctx_.state.UploadUnconfirmed) return;
+    // Any other text already tells why the batch did not go.
+    if (panelText(QStringLiteral("Status")) != QLatin1String(kSessionComplete)) return;
+    setPanelText(QStringLiteral("Status"), claims ? QStringLiteral("Claims not transmitted")
+                                                  : QStringLiteral("Statements not transmitted"));
+}
+
 void TapiComm::confirmHangup()
 {
     const Answer a = ctx_.prompter.message(
@@ -248,7 +260,25 @@ void TapiComm::setPanelText(const QString& key, const QString& text)
     // share of the screen, and beyond it are cut in the middle.
     const int floor = key == QLatin1String("Status") ? statusPanelFloor_ : 0;
     label->setMinimumWidth(std::min(std::max(floor, label->wholeTextWidth()), panelCeiling(key)));
+    keepWholeOnScreen();
     emit panelTextChanged(key, text);
+}
+
+// A panel that widened the window must not push its right edge, with the
+// clock and the close box, off the screen: the window moves left instead.
+void TapiComm::keepWholeOnScreen()
+{
+    if (!isVisible()) return;
+    // The panel's new width reaches the window at once, not at the next
+    // layout pass.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layout()->activate();
+    resize(size().expandedTo(minimumSizeHint()));
+    const QScreen* screen = screenOf(*this);
+    if (!screen) return;
+    const QRect frame = frameGeometry();
+    const QPoint inside = layout::keepOnScreen(frame.topLeft(), frame.size(), screen->availableGeometry());
+    if (inside != frame.topLeft()) move(inside);
 }
 
 QString TapiComm::panelText(const QString& key) const
@@ -341,7 +371,10 @@ void TapiComm::SizeForm()
     layout()->activate();
 
     layout::FormMetrics m;
-    m.screen = screen->geometry().size();
+    // A desktop's panels take from the bottom reserve first: the window is
+    // never taller than the room they leave.
+    m.screen = QSize(screen->geometry().width(),
+                     std::min(screen->geometry().height(), screen->availableGeometry().height() + layout::kBottomReserve));
     m.borderWidth = frameGeometry().width() - width();
     m.borderHeight = frameGeometry().height() - height();
     m.aboveTerminal = menuBar()->sizeHint().height() + ui_->Toolbar1->sizeHint().height()
@@ -396,9 +429,15 @@ void TapiComm::placeFrameAt(QPoint topLeft)
 void TapiComm::settlePlacement()
 {
     if (!askedFramePosition_ || !isVisible()) return;
-    const QRect frame = frameGeometry();
+    QRect frame = frameGeometry();
     if (frame.size() == size()) return; // the frame is not known yet
     QScreen* screen = screenOf(*this);
+    // A title bar the layout could not know of must not push the bottom,
+    // and then at each start the stored top, off the screen.
+    if (screen && frame.height() > screen->availableGeometry().height()) {
+        resize(width(), std::max(minimumSizeHint().height(), height() - (frame.height() - screen->availableGeometry().height())));
+        frame = frameGeometry();
+    }
     const QPoint wanted = screen ? layout::keepOnScreen(*askedFramePosition_, frame.size(), screen->availableGeometry())
                                  : *askedFramePosition_;
     askedFramePosition_.reset();

@@ -78,6 +78,10 @@ public:
     void setPanelText(const QString& key, const QString& text);
     QString panelText(const QString& key) const;
 
+    // Once a send is over: a session that ended without its upload (failed,
+    // or hung up) says so in the status bar instead of "Session Complete".
+    void keepUnsentBatchStatus();
+
     // Drops the call (when there is one) and puts the keys and menus back
     // to rest.
     void DoHangup() { call_->DoHangup(); }
@@ -153,6 +157,7 @@ private:
     void fitStatusPanel();
     StatusPanel* panel(const QString& key) const;
     int panelCeiling(const QString& key) const;
+    void keepWholeOnScreen();
     void wireOwnCommands();
     void showAbout();
     void showContact();

@@ -41,6 +41,7 @@ void TapiCommSendWindow::lockForSend()
 void TapiCommSendWindow::releaseAfterSend(const QString& claimFormat)
 {
     window_.setSendRunning(false);
+    window_.keepUnsentBatchStatus();
     if (busyPointer_) {
         QApplication::restoreOverrideCursor();
         busyPointer_ = false;
