@@ -34,13 +34,8 @@ protected:
     void addClaims(int first, int last)
     {
         db().addStandardClaim();
-        db().exec(R"(create temp table copy as select * from "Ins Claim Info")");
-        for (int id = first; id <= last; ++id) {
-            if (id == 123) continue;
-            db().exec(QStringLiteral(R"(update copy set "Submit ID" = %1)").arg(id));
-            db().exec(R"(insert into "Ins Claim Info" select * from copy)");
-        }
-        db().exec("drop table copy");
+        for (int id = first; id <= last; ++id)
+            if (id != 123) db().copyClaim(123, id);
         if (first > 123 || last < 123) db().exec(R"(delete from "Ins Claim Info" where "Submit ID" = 123)");
     }
     static QByteArray selection(int first, int last)
@@ -345,14 +340,13 @@ TEST_F(ClaimsRequest, AClaimThatCannotBeMarkedNeverReachesTheClaimFile)
 TEST_F(ClaimsRequest, ABatchTheDatabaseRefusesToMarkIsTakenBackOut)
 {
     addClaims(1, 5);
-    db().exec(R"(create trigger refuse_four before update on "Ins Claim Info" when new."Submit ID" = 4
-                 begin select raise(abort, 'claim is locked'); end)");
+    db().refuseUpdatesOf(4);
     auto ctx = context();
     ctx.claimsPerBatch = 3;
     folder.write("select.txt", selection(1, 5));
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();
-    db().exec("drop trigger refuse_four");
+    db().allowUpdates();
     EXPECT_EQ(markedSent(), ids(1, 3));
     EXPECT_EQ(decodedPages().size(), 3u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 3);
