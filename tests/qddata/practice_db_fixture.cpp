@@ -1,6 +1,7 @@
 #include "practice_db_fixture.h"
 
 #include "qddata/practice_database.h"
+#include "server_schema.h"
 #include "support/mariadb_server.h"
 
 #include <QDir>
@@ -83,19 +84,6 @@ const char* const kTables[] = {"Ins Claim Info", "Ins Co Info",     "Ins Plan In
 bool onMariaDb()
 {
     return qEnvironmentVariable("QDDATA_TEST_ENGINE").compare(QStringLiteral("mariadb"), Qt::CaseInsensitive) == 0;
-}
-
-// A table as the server declares it: whole numbers of 64 bits, money as
-// decimals, an entry key of its own, and room for more text than the
-// page shows in two columns.
-QString serverTable(QString sql)
-{
-    sql.replace(QStringLiteral("INTEGER PRIMARY KEY"), QStringLiteral("BIGINT AUTO_INCREMENT PRIMARY KEY"));
-    sql.replace(QStringLiteral(" INTEGER"), QStringLiteral(" BIGINT"));
-    sql.replace(QStringLiteral("CURRENCY"), QStringLiteral("DECIMAL(19,4)"));
-    sql.replace(QStringLiteral(R"("Mid init" VARCHAR(1))"), QStringLiteral(R"("Mid init" LONGTEXT)"));
-    sql.replace(QStringLiteral(R"("Narrative" VARCHAR(255))"), QStringLiteral(R"("Narrative" LONGTEXT)"));
-    return sql;
 }
 
 void check(bool ok, const QSqlQuery& query, const QString& what)
