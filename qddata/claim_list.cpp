@@ -42,7 +42,8 @@ QString fieldText(QString value)
     return value;
 }
 
-// The carrier names of these claims, by carrier key, in one statement. A
+// The carrier names of these claims, by carrier key, a hundred carriers a
+// statement. A
 // claim whose carrier key is empty or not a number has no carrier to look
 // up: it is listed with an empty carrier name, like a carrier without a
 // row, rather than ending the whole list. Of several rows of one carrier

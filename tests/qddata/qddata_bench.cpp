@@ -409,6 +409,11 @@ int main(int argc, char** argv)
     }();
     std::cout << "  " << report.count('\n') << " claims reported, " << QFileInfo(folder + "/ecsfile.txt").size()
               << " bytes of claim file\n";
+    // A request that failed is fast: its time is no figure.
+    if (report.count('\n') != claims) {
+        std::cerr << "qddata did not send every claim: the figures above do not count\n";
+        return 1;
+    }
 
     // Three claims whose patients' middle initial (a one-character column)
     // holds 100 KB: the extractor must not pay for what the page cannot show.
