@@ -101,7 +101,15 @@ PracticeDb& PracticeDb::instance()
 
 bool PracticeDb::available(QString* why)
 {
-    return !onMariaDb() || testing_support::MariaDbServer::instance(why);
+    if (!onMariaDb()) return true;
+    // The server and its database, once per test program.
+    static QString failure;
+    static const bool reachable = [] {
+        const MariaDbServer* server = MariaDbServer::instance(&failure);
+        return server && !server->dataSource(QStringLiteral("practice"), &failure).isEmpty();
+    }();
+    if (!reachable) *why = failure;
+    return reachable;
 }
 
 PracticeDb::PracticeDb() : sqlite_(!onMariaDb())

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <csignal>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -16,6 +17,14 @@ namespace testing_support {
 namespace {
 
 constexpr int kStartSeconds = 60;
+
+// The server lets the user who set it up in through its socket under that
+// user's own name.
+QString userName()
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QStringLiteral("root");
+}
 
 // Runs a program to its end; false with its output in `why` when it fails.
 bool runToEnd(const QString& program, const QStringList& arguments, QString* why)
@@ -127,11 +136,12 @@ QString MariaDbServer::dataSource(const QString& name, QString* why) const
         *why = QStringLiteral("the mariadb client is not installed");
         return {};
     }
-    if (!runToEnd(client, {"--no-defaults", "--socket=" + path("socket"), "--user=root", "-e",
+    if (!runToEnd(client, {"--no-defaults", "--socket=" + path("socket"), "--user=" + userName(), "-e",
                            QStringLiteral("create database if not exists %1").arg(name)},
                   why))
         return {};
-    return QStringLiteral("Driver=MariaDB Unicode\nSOCKET=%1\nDATABASE=%2\nUSER=root\n").arg(path("socket"), name);
+    return QStringLiteral("Driver=MariaDB Unicode\nSOCKET=%1\nDATABASE=%2\nUSER=%3\n")
+        .arg(path("socket"), name, userName());
 }
 
 QString MariaDbServer::statementLog() const
