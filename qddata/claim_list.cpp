@@ -56,11 +56,9 @@ std::map<qint64, QString> carrierNames(PracticeDatabase& db, const std::vector<T
     std::map<qint64, QString> names;
     if (keys.empty()) return names;
     const QList<qint64> list(keys.begin(), keys.end());
-    const QString entry = db.entryOrder(QStringLiteral(R"("Ins Co Info")"));
-    const QString orderBy = entry.isEmpty() ? QString() : QStringLiteral(" order by ") + entry;
     const QString sql = QStringLiteral(R"(select %1, "Company Name" from "Ins Co Info" Where %2%3)")
                             .arg(db.fullWidth(QStringLiteral(R"("Insurance Co ID")")),
-                                 db.keyIn(QStringLiteral(R"("Insurance Co ID")")), orderBy);
+                                 db.keyIn(QStringLiteral(R"("Insurance Co ID")")), db.byEntry(QStringLiteral(R"("Ins Co Info")")));
     for (qsizetype first = 0; first < list.size(); first += kKeysPerStatement) {
         QSqlQuery& query = db.run(sql, keyChunk(list, first));
         while (query.next())

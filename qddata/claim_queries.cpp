@@ -53,14 +53,6 @@ QString selectFrom(const PracticeDatabase& db, const QString& table, const QStri
     return QStringLiteral("select %1 from %2 %3").arg(columnList(db, table, columns), quoted(table), rest);
 }
 
-// " order by ..." for these orders, those there are.
-QString orderBy(const QStringList& orders)
-{
-    QStringList given = orders;
-    given.removeAll(QString());
-    return given.isEmpty() ? QString() : QStringLiteral(" order by ") + given.join(QStringLiteral(", "));
-}
-
 // The rows of `table` whose `keyColumn` is one of a key list: the key, then
 // `columns`. Rows come in the table's entry order where the engine keeps
 // one, so that where one key has several rows the last one stands, as it
@@ -68,7 +60,7 @@ QString orderBy(const QStringList& orders)
 QString byKeySql(PracticeDatabase& db, const QString& table, const QString& keyColumn, const QStringList& columns)
 {
     return selectFrom(db, table, QStringList{keyColumn} + columns,
-                      QStringLiteral("Where ") + db.keyIn(quoted(keyColumn)) + orderBy({db.entryOrder(quoted(table))}));
+                      QStringLiteral("Where ") + db.keyIn(quoted(keyColumn)) + db.byEntry(quoted(table)));
 }
 
 QString practiceSql(const PracticeDatabase& db)
@@ -197,7 +189,7 @@ void ClaimReader::readClaimRows(const QList<qint64>& submitIds)
 {
     const QString sql = selectFrom(db_, QStringLiteral("Ins Claim Info"), columns::insClaimInfo(),
                                    QStringLiteral("Where ") + db_.keyIn(QStringLiteral(R"("submit ID")"))
-                                       + orderBy({db_.entryOrder(QStringLiteral(R"("Ins Claim Info")"))}));
+                                       + db_.byEntry(QStringLiteral(R"("Ins Claim Info")")));
     TextRecord row(columns::insClaimInfo());
     for (const QVariantList& keys : chunksOf(submitIds)) {
         QSqlQuery& query = db_.run(sql, keys);

@@ -137,6 +137,12 @@ QString PracticeDatabase::entryOrder(const QString& table)
     return found->second;
 }
 
+QString PracticeDatabase::byEntry(const QString& table)
+{
+    const QString order = entryOrder(table);
+    return order.isEmpty() ? QString() : QStringLiteral(" order by ") + order;
+}
+
 // The table's primary key when it is one column. A server that takes names
 // whatever their case may keep them in lower or upper case, and its catalog
 // then finds a table only by that spelling.

@@ -65,6 +65,8 @@ public:
     // SQLite's row number; elsewhere the table's own one-column key where
     // the schema has one; otherwise empty, and the engine's order stands.
     QString entryOrder(const QString& table);
+    // " order by " and entryOrder(table), or empty where there is none.
+    QString byEntry(const QString& table);
 
     // Runs `sql` with `keys` bound to its "?" in order and answers the
     // query positioned before its first row. The query stays owned by the
