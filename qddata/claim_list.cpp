@@ -11,22 +11,25 @@ namespace qddata {
 
 namespace {
 
-const QString kListSelect = QStringLiteral(
-    R"(select "Submit ID", "Submitted Date", "Submission type", "Patient person ID", "Claim status", "PatientLname", )"
-    R"("PatientFname", "Main Ins Co ID" from "Ins Claim Info" )");
-const QString kClaimsOnly = kListSelect + QStringLiteral(
-    R"(Where ("submitted Date" > '2004-01-01')  and ("Claim status" = 1 or "Claim status" = 2) )"
-    R"( and ("Submission type" = 1) )"
-    R"( order by "submitted Date", "PatientLname", "PatientFname" )");
-const QString kWithEstimates = kListSelect + QStringLiteral(
-    R"(Where ("submitted Date" > '2004-01-01')  and ("Claim status" = 1 or "Claim status" = 2) )"
-    R"( and ("Submission type" = 1 or "Submission type" = 2) )"
-    R"( order by "submitted Date", "PatientLname", "PatientFname" )");
+// The list statement; its keys read at their full width.
+QString listSql(const PracticeDatabase& db, bool withEstimates)
+{
+    const QString select =
+        QStringLiteral(R"(select %1, "Submitted Date", "Submission type", %2, "Claim status", "PatientLname", )"
+                       R"("PatientFname", %3 from "Ins Claim Info" )")
+            .arg(db.fullWidth(QStringLiteral(R"("Submit ID")")), db.fullWidth(QStringLiteral(R"("Patient person ID")")),
+                 db.fullWidth(QStringLiteral(R"("Main Ins Co ID")")));
+    const QString kinds = withEstimates ? QStringLiteral(R"(and ("Submission type" = 1 or "Submission type" = 2))")
+                                        : QStringLiteral(R"(and ("Submission type" = 1))");
+    return select
+           + QStringLiteral(R"(Where ("submitted Date" > '2004-01-01')  and ("Claim status" = 1 or "Claim status" = 2) )")
+           + QLatin1Char(' ') + kinds + QStringLiteral(R"(  order by "submitted Date", "PatientLname", "PatientFname" )");
+}
 
 // Claims listed together, whose carrier names are read with one statement.
 constexpr qsizetype kClaimsPerNameRead = 500;
 
-// In the order of kListSelect.
+// In the order of listSql().
 const QStringList kListColumns{"Submit ID",    "Submitted Date", "Submission type", "Patient person ID",
                                "Claim status", "PatientLname",   "PatientFname",    "Main Ins Co ID"};
 
@@ -39,7 +42,8 @@ QString fieldText(QString value)
     return value;
 }
 
-// The carrier names of these claims, by carrier key, in one statement. A
+// The carrier names of these claims, by carrier key, a hundred carriers a
+// statement. A
 // claim whose carrier key is empty or not a number has no carrier to look
 // up: it is listed with an empty carrier name, like a carrier without a
 // row, rather than ending the whole list. Of several rows of one carrier
@@ -51,16 +55,17 @@ std::map<qint64, QString> carrierNames(PracticeDatabase& db, const std::vector<T
         if (const auto key = wholeNumber(claim[QStringLiteral("Main Ins Co ID")])) keys.insert(*key);
     std::map<qint64, QString> names;
     if (keys.empty()) return names;
-    QVariantList bound;
-    for (qint64 key : keys) bound << key;
-    QSqlQuery& query = db.run(QStringLiteral(R"(select "Insurance Co ID", "Company Name" from "Ins Co Info" )"
-                                             R"(Where %1 order by "Ins Co Info".rowid)")
-                                  .arg(keyIn(QStringLiteral(R"("Insurance Co ID")"), qsizetype(keys.size()))),
-                              bound);
-    while (query.next())
-        if (const auto key = wholeNumber(readTextColumn(query.value(0))))
-            names.insert_or_assign(*key, readTextColumn(query.value(1)));
-    query.finish();
+    const QList<qint64> list(keys.begin(), keys.end());
+    const QString sql = QStringLiteral(R"(select %1, "Company Name" from "Ins Co Info" Where %2%3)")
+                            .arg(db.fullWidth(QStringLiteral(R"("Insurance Co ID")")),
+                                 db.keyIn(QStringLiteral(R"("Insurance Co ID")")), db.byEntry(QStringLiteral(R"("Ins Co Info")")));
+    for (qsizetype first = 0; first < list.size(); first += kKeysPerStatement) {
+        QSqlQuery& query = db.run(sql, keyChunk(list, first));
+        while (query.next())
+            if (const auto key = wholeNumber(readTextColumn(query.value(0))))
+                names.insert_or_assign(*key, readTextColumn(query.value(1)));
+        query.finish();
+    }
     return names;
 }
 
@@ -104,7 +109,7 @@ void writeClaimList(PracticeDatabase& db, QIODevice& out, char action)
 {
     TextRecord claim(kListColumns);
     std::vector<TextRecord> claims;
-    QSqlQuery& query = db.run(listsPreEstimates(action) ? kWithEstimates : kClaimsOnly);
+    QSqlQuery& query = db.run(listSql(db, listsPreEstimates(action)));
     while (query.next()) {
         claim.fillFrom(query);
         if (claim[QStringLiteral("Claim status")] != QStringLiteral("1")) continue;

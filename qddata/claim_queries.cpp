@@ -1,7 +1,6 @@
 #include "claim_queries.h"
 
 #include <QSet>
-#include <limits>
 
 namespace qddata {
 
@@ -26,38 +25,49 @@ const QSet<QString> kTextColumns{
     "Work phone 2", "Daytime phone", "School name", "School City/State", "Medical Code", "Description",
     "Tooth number", "Tooth surfaces", "Quadrant"};
 
-QString selected(const QString& table, const QString& column)
+// The whole-number keys the extractor reads: each is read at its full width.
+const QSet<QString> kKeyColumns{
+    "Submit ID", "Patient person ID", "RespPersonID", "Main ins person ID", "Main Ins Co ID", "Main Ins Plan ID",
+    "Billing Dr Emp ID", "Second Ins person ID", "Second Ins co ID", "Second Ins Plan ID", "Insurance Co ID",
+    "Ins Plan ID", "Ins Co ID", "Employee ID", "Person ID", "Prim Submit ID", "Secd Submit ID",
+    "Patient Persion ID"};
+
+QString selected(const PracticeDatabase& db, const QString& table, const QString& column)
 {
     const QString name = quoted(table) + QLatin1Char('.') + quoted(column);
+    if (kKeyColumns.contains(column)) return db.fullWidth(name);
     if (!kTextColumns.contains(column)) return name;
     return QStringLiteral("{fn SUBSTRING(%1, 1, %2)}").arg(name).arg(kValueCapacity);
 }
 
 // `"table"."a", "table"."b", ...`
-QString columnList(const QString& table, const QStringList& columns)
+QString columnList(const PracticeDatabase& db, const QString& table, const QStringList& columns)
 {
     QStringList names;
-    for (const QString& column : columns) names << selected(table, column);
+    for (const QString& column : columns) names << selected(db, table, column);
     return names.join(QStringLiteral(", "));
 }
 
-QString selectFrom(const QString& table, const QStringList& columns, const QString& rest)
+QString selectFrom(const PracticeDatabase& db, const QString& table, const QStringList& columns, const QString& rest)
 {
-    return QStringLiteral("select %1 from %2 %3").arg(columnList(table, columns), quoted(table), rest);
+    return QStringLiteral("select %1 from %2 %3").arg(columnList(db, table, columns), quoted(table), rest);
 }
 
-// The rows of `table` whose `keyColumn` is one of `count` keys: the key,
-// then `columns`. Rows come in the table's entry order, so that where one
-// key has several rows the last one stands, as it does for a statement
-// that looks up that key alone.
-QString byKeySql(const QString& table, const QString& keyColumn, const QStringList& columns, qsizetype count)
+// The rows of `table` whose `keyColumn` is one of a key list: the key, then
+// `columns`. Rows come in the table's entry order where the engine keeps
+// one, so that where one key has several rows the last one stands, as it
+// does for a statement that looks up that key alone.
+QString byKeySql(PracticeDatabase& db, const QString& table, const QString& keyColumn, const QStringList& columns)
 {
-    return selectFrom(table, QStringList{keyColumn} + columns,
-                      QStringLiteral(R"(Where %1 order by %2.rowid)").arg(keyIn(quoted(keyColumn), count), quoted(table)));
+    return selectFrom(db, table, QStringList{keyColumn} + columns,
+                      QStringLiteral("Where ") + db.keyIn(quoted(keyColumn)) + db.byEntry(quoted(table)));
 }
 
-const QString kPracticeSql =
-    selectFrom(QStringLiteral("Practice Info"), columns::practiceInfo(), QStringLiteral("Where Name is not null"));
+QString practiceSql(const PracticeDatabase& db)
+{
+    return selectFrom(db, QStringLiteral("Practice Info"), columns::practiceInfo(),
+                      QStringLiteral("Where Name is not null"));
+}
 
 // The plan's company key, then its columns.
 QStringList planColumns()
@@ -65,39 +75,50 @@ QStringList planColumns()
     return QStringList{QStringLiteral("Ins Co ID")} + columns::insPlanInfo();
 }
 
-// One branch of the line statement: the entry and code row numbers, the
-// line's claim keys and patient, the code and description, then the line's
-// own columns; `condition` picks the rows.
-QString lineBranchSql(bool fromPlan, const QString& condition)
+// What orders a line: its entry, then its code row; a constant where the
+// engine keeps no such order.
+QString orderColumn(const QString& order)
+{
+    return order.isEmpty() ? QStringLiteral("0") : order;
+}
+
+// One branch of the line statement: the entry and code orders, the line's
+// claim keys and patient, the code and description, then the line's own
+// columns; `condition` picks the rows.
+QString lineBranchSql(PracticeDatabase& db, bool fromPlan, const QString& condition)
 {
     const QString table = fromPlan ? QStringLiteral("Tx Plan Details") : QStringLiteral("Ledger History");
     const QString codes = QStringLiteral("Tx Code Defs");
-    const QString patient = fromPlan ? QStringLiteral("NULL") : columnList(table, {QStringLiteral("Patient Persion ID")});
-    return QStringLiteral(R"(select %1.rowid, %2.rowid, %3, %4, %5, %6 from %1 inner join %2 on %1."Tx Code ID" = %2."Tx Code ID" Where %7)")
-        .arg(quoted(table), quoted(codes),
-             columnList(table, {QStringLiteral("Prim Submit ID"), QStringLiteral("Secd Submit ID")}), patient,
-             columnList(codes, columns::codeDefinition()),
-             columnList(table, fromPlan ? columns::treatmentPlanLine() : columns::ledgerLine()), condition);
+    const QString patient =
+        fromPlan ? QStringLiteral("NULL") : columnList(db, table, {QStringLiteral("Patient Persion ID")});
+    return QStringLiteral(R"(select %1, %2, %3, %4, %5, %6 from %7 inner join %8 on %7."Tx Code ID" = %8."Tx Code ID" Where %9)")
+        .arg(orderColumn(db.entryOrder(quoted(table))), orderColumn(db.entryOrder(quoted(codes))),
+             columnList(db, table, {QStringLiteral("Prim Submit ID"), QStringLiteral("Secd Submit ID")}), patient,
+             columnList(db, codes, columns::codeDefinition()),
+             columnList(db, table, fromPlan ? columns::treatmentPlanLine() : columns::ledgerLine()), quoted(table),
+             quoted(codes), condition);
 }
 
-// The lines of `count` claims. One branch per key column, so that each can
-// be found through that column's index (a statement that tests both columns
-// at once is planned as a pass over the whole table once the database has
-// statistics); the second branch leaves out the rows the first one gave.
-// The lines come in the order of their entries, the order a read of one
-// claim gives.
-QString linesSql(bool fromPlan, qsizetype count)
+// The lines of a key list of claims. One branch per key column, so that
+// each can be found through that column's index (a statement that tests
+// both columns at once is planned as a pass over the whole table once the
+// database has statistics); the second branch leaves out the rows the first
+// one gave. The lines come in the order of their entries where the engine
+// keeps one, the order a read of one claim gives.
+QString linesSql(PracticeDatabase& db, bool fromPlan)
 {
-    const QString primary = keyIn(QStringLiteral(R"("Prim Submit ID")"), count);
-    return lineBranchSql(fromPlan, primary) + QStringLiteral(" union all ")
-           + lineBranchSql(fromPlan, QStringLiteral(R"(%1 and ("Prim Submit ID" is null or not %2))")
-                                         .arg(keyIn(QStringLiteral(R"("Secd Submit ID")"), count), primary))
-           + QStringLiteral(" order by 1, 2");
+    const QString primary = db.keyIn(QStringLiteral(R"("Prim Submit ID")"));
+    const QString table = quoted(fromPlan ? QStringLiteral("Tx Plan Details") : QStringLiteral("Ledger History"));
+    const bool ordered = !db.entryOrder(table).isEmpty() || !db.entryOrder(quoted(QStringLiteral("Tx Code Defs"))).isEmpty();
+    return lineBranchSql(db, fromPlan, primary) + QStringLiteral(" union all ")
+           + lineBranchSql(db, fromPlan, QStringLiteral(R"(%1 and ("Prim Submit ID" is null or not %2))")
+                                             .arg(db.keyIn(QStringLiteral(R"("Secd Submit ID")")), primary))
+           + (ordered ? QStringLiteral(" order by 1, 2") : QString());
 }
 
 qint64 keyOf(const TextRecord& record, const QString& column)
 {
-    return wholeNumberKey(record[column], QStringLiteral("\"%1\"").arg(column));
+    return wholeNumberKey(record[column], column);
 }
 
 QString textAt(const QSqlQuery& query, int column)
@@ -125,14 +146,6 @@ TreatmentLine lineFrom(const QSqlQuery& row, bool fromPlan, int column)
     return line;
 }
 
-QVariantList bound(const QList<qint64>& keys, int times = 1)
-{
-    QVariantList values;
-    for (int i = 0; i < times; ++i)
-        for (qint64 key : keys) values << key;
-    return values;
-}
-
 // The keys in `columns` of those `records` where they are whole numbers.
 QList<qint64> keysOf(const std::map<qint64, TextRecord>& records, const QStringList& columns,
                      bool (*wanted)(const TextRecord&) = nullptr)
@@ -156,72 +169,86 @@ void take(const std::map<Key, TextRecord>& from, const Key& key, TextRecord& rec
     for (const QString& column : record.columns()) record.set(column, found->second[column]);
 }
 
-// Keys the data source reads back as they are: it describes whole-number
-// columns as 32 bits wide, so a larger key would come back as another.
-bool readsBackWhole(qint64 key)
+// The key chunks of a statement with `lists` key lists, each bound to the
+// same keys: one run per kKeysPerStatement keys.
+std::vector<QVariantList> chunksOf(const QList<qint64>& keys, int lists = 1)
 {
-    return key >= std::numeric_limits<qint32>::min() && key <= std::numeric_limits<qint32>::max();
+    std::vector<QVariantList> chunks;
+    for (qsizetype first = 0; first < keys.size(); first += kKeysPerStatement) {
+        const QVariantList chunk = keyChunk(keys, first);
+        QVariantList bound;
+        for (int i = 0; i < lists; ++i) bound << chunk;
+        chunks.push_back(bound);
+    }
+    return chunks;
 }
 
 } // namespace
 
 void ClaimReader::readClaimRows(const QList<qint64>& submitIds)
 {
-    const QString sql = selectFrom(QStringLiteral("Ins Claim Info"), columns::insClaimInfo(),
-                                   QStringLiteral(R"(Where %1 order by "Ins Claim Info".rowid)")
-                                       .arg(keyIn(QStringLiteral(R"("submit ID")"), submitIds.size())));
-    QSqlQuery& query = db_.run(sql, bound(submitIds));
+    const QString sql = selectFrom(db_, QStringLiteral("Ins Claim Info"), columns::insClaimInfo(),
+                                   QStringLiteral("Where ") + db_.keyIn(QStringLiteral(R"("submit ID")"))
+                                       + db_.byEntry(QStringLiteral(R"("Ins Claim Info")")));
     TextRecord row(columns::insClaimInfo());
-    // Several rows of one claim: the last one stands.
-    while (query.next()) {
-        row.fillFrom(query);
-        if (const auto id = wholeNumber(row[QStringLiteral("Submit ID")])) claims_.insert_or_assign(*id, row);
+    for (const QVariantList& keys : chunksOf(submitIds)) {
+        QSqlQuery& query = db_.run(sql, keys);
+        // Several rows of one claim: the last one stands.
+        while (query.next()) {
+            row.fillFrom(query);
+            if (const auto id = wholeNumber(row[QStringLiteral("Submit ID")])) claims_.insert_or_assign(*id, row);
+        }
+        query.finish();
     }
-    query.finish();
 }
 
 void ClaimReader::readByKey(const QString& table, const QString& keyColumn, const QStringList& columns,
                             const QList<qint64>& keys, std::map<qint64, TextRecord>& into)
 {
-    if (keys.isEmpty()) return;
-    QSqlQuery& query = db_.run(byKeySql(table, keyColumn, columns, keys.size()), bound(keys));
+    const QString sql = byKeySql(db_, table, keyColumn, columns);
     TextRecord row(columns);
-    while (query.next()) {
-        row.fillFrom(query, 1);
-        if (const auto key = numberAt(query, 0)) into.insert_or_assign(*key, row);
+    for (const QVariantList& chunk : chunksOf(keys)) {
+        QSqlQuery& query = db_.run(sql, chunk);
+        while (query.next()) {
+            row.fillFrom(query, 1);
+            if (const auto key = numberAt(query, 0)) into.insert_or_assign(*key, row);
+        }
+        query.finish();
     }
-    query.finish();
 }
 
 void ClaimReader::readPlans(const QList<qint64>& planIds)
 {
-    if (planIds.isEmpty()) return;
-    QSqlQuery& query = db_.run(byKeySql(QStringLiteral("Ins Plan Info"), QStringLiteral("Ins Plan ID"), planColumns(),
-                                        planIds.size()),
-                               bound(planIds));
+    const QString sql = byKeySql(db_, QStringLiteral("Ins Plan Info"), QStringLiteral("Ins Plan ID"), planColumns());
     TextRecord row(columns::insPlanInfo());
-    while (query.next()) {
-        row.fillFrom(query, 2);
-        const auto plan = numberAt(query, 0);
-        const auto company = numberAt(query, 1);
-        if (plan && company) plans_.insert_or_assign({*plan, *company}, row);
+    for (const QVariantList& chunk : chunksOf(planIds)) {
+        QSqlQuery& query = db_.run(sql, chunk);
+        while (query.next()) {
+            row.fillFrom(query, 2);
+            const auto plan = numberAt(query, 0);
+            const auto company = numberAt(query, 1);
+            if (plan && company) plans_.insert_or_assign({*plan, *company}, row);
+        }
+        query.finish();
     }
-    query.finish();
 }
 
 void ClaimReader::readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into)
 {
-    if (submitIds.isEmpty()) return;
-    QSqlQuery& query = db_.run(linesSql(fromPlan, submitIds.size()), bound(submitIds, 3));
-    while (query.next()) {
-        const LineRow row{numberAt(query, 2), numberAt(query, 3), numberAt(query, 4), lineFrom(query, fromPlan, 5)};
-        const std::size_t index = into.rows.size();
-        into.rows.push_back(row);
-        if (row.primSubmitId) into.bySubmitId[*row.primSubmitId].push_back(index);
-        if (row.secdSubmitId && row.secdSubmitId != row.primSubmitId)
-            into.bySubmitId[*row.secdSubmitId].push_back(index);
+    const QString sql = linesSql(db_, fromPlan);
+    for (const QVariantList& chunk : chunksOf(submitIds, 3)) {
+        QSqlQuery& query = db_.run(sql, chunk);
+        while (query.next()) {
+            const LineRow row{numberAt(query, 2), numberAt(query, 3), numberAt(query, 4),
+                              lineFrom(query, fromPlan, 5)};
+            const std::size_t index = into.rows.size();
+            into.rows.push_back(row);
+            if (row.primSubmitId) into.bySubmitId[*row.primSubmitId].push_back(index);
+            if (row.secdSubmitId && row.secdSubmitId != row.primSubmitId)
+                into.bySubmitId[*row.secdSubmitId].push_back(index);
+        }
+        query.finish();
     }
-    query.finish();
 }
 
 void ClaimReader::readAhead(const QList<qint64>& submitIds)
@@ -237,7 +264,7 @@ void ClaimReader::readAhead(const QList<qint64>& submitIds)
     planLines_ = {};
     QList<qint64> ids;
     for (qint64 id : submitIds)
-        if (readsBackWhole(id) && readAheadIds_.insert(id).second) ids << id;
+        if (readAheadIds_.insert(id).second) ids << id;
     if (ids.isEmpty()) return;
 
     readClaimRows(ids);
@@ -293,14 +320,6 @@ void ClaimReader::takePatient(qint64 person, TextRecord& patient) const
 
 ClaimData ClaimReader::load(qint64 submitId)
 {
-    if (!readsBackWhole(submitId))
-        throw DatabaseError(-1, QStringLiteral("Key out of range"),
-                            QStringLiteral("Submit ID %1 is out of range: the data source reads whole numbers "
-                                           "from %2 to %3 only")
-                                .arg(submitId)
-                                .arg(std::numeric_limits<qint32>::min())
-                                .arg(std::numeric_limits<qint32>::max()),
-                            QStringLiteral("qddata"));
     if (!readAheadIds_.count(submitId)) readAhead({submitId});
     ClaimData data;
     take(claims_, submitId, data.claim);
@@ -310,7 +329,7 @@ ClaimData ClaimReader::load(qint64 submitId)
     take(dentists_, keyOf(data.claim, QStringLiteral("Billing Dr Emp ID")), data.dentist);
     if (!practice_) {
         practice_.emplace(columns::practiceInfo());
-        practice_->fillFromLastRow(db_.run(kPracticeSql));
+        practice_->fillFromLastRow(db_.run(practiceSql(db_)));
     }
     data.practice = *practice_;
 

@@ -2,7 +2,10 @@
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <sql.h>
+#include <sqlext.h>
 
 namespace qddata {
 
@@ -14,18 +17,73 @@ QString newConnectionName()
     return QStringLiteral("qddata-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-QString keyMarks(qsizetype count)
+QString keyMarks()
 {
     QString marks = QStringLiteral("(?");
-    for (qsizetype i = 1; i < count; ++i) marks += QStringLiteral(", ?");
+    for (qsizetype i = 1; i < kKeysPerStatement; ++i) marks += QStringLiteral(", ?");
     return marks + QLatin1Char(')');
+}
+
+// The ODBC connection handle under Qt's connection.
+SQLHDBC connectionHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "void*") != 0) return nullptr;
+    return *static_cast<const SQLHDBC*>(handle.constData());
+}
+
+// The engine's name as the driver gives it ("SQLite", "MariaDB" ...).
+QString engineName(const QSqlDatabase& db)
+{
+    const SQLHDBC connection = connectionHandle(db);
+    if (!connection) return {};
+    SQLCHAR name[128] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length))) return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(name));
+}
+
+QString unquoted(const QString& name)
+{
+    return name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))
+               ? name.mid(1, name.size() - 2)
+               : name;
+}
+
+// The key columns of the table named exactly `table`, from the driver's catalog.
+QStringList keyColumns(SQLHDBC connection, const QString& table)
+{
+    SQLHSTMT statement = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement))) return {};
+    QByteArray name = table.toUtf8();
+    QStringList columns;
+    if (SQL_SUCCEEDED(SQLPrimaryKeys(statement, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(name.data()),
+                                     SQLSMALLINT(name.size())))) {
+        SQLCHAR column[256] = {};
+        SQLLEN length = 0;
+        while (SQL_SUCCEEDED(SQLFetch(statement)))
+            if (SQL_SUCCEEDED(SQLGetData(statement, 4, SQL_C_CHAR, column, sizeof column, &length)) && length > 0)
+                columns << QString::fromUtf8(reinterpret_cast<const char*>(column));
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return columns;
 }
 
 } // namespace
 
-QString keyIn(const QString& column, qsizetype count)
+QVariantList keyChunk(const QList<qint64>& keys, qsizetype first)
 {
-    return QStringLiteral("likelihood(%1 in %2, 0.001)").arg(column, keyMarks(count));
+    QVariantList values;
+    for (qsizetype i = first; i < keys.size() && values.size() < kKeysPerStatement; ++i) values << keys[i];
+    while (!values.isEmpty() && values.size() < kKeysPerStatement) values << values.last();
+    return values;
+}
+
+QString withoutFinalSeparator(QString connectionString)
+{
+    while (connectionString.endsWith(QLatin1Char(';')) || connectionString.endsWith(QLatin1Char(' ')))
+        connectionString.chop(1);
+    return connectionString;
 }
 
 PracticeDatabase::PracticeDatabase() : connectionName_(newConnectionName()) {}
@@ -44,8 +102,10 @@ void PracticeDatabase::open(const QString& connectionString)
     if (!db.isValid())
         throw DatabaseError(-1, QStringLiteral("The ODBC driver is not available"), db.lastError().text(),
                             QStringLiteral("ODBC"));
-    db.setDatabaseName(connectionString);
+    db.setDatabaseName(withoutFinalSeparator(connectionString));
     if (!db.open()) throw DatabaseError::from(db.lastError());
+    sqlite_ = engineName(db).startsWith(QStringLiteral("SQLite"), Qt::CaseInsensitive);
+    entryOrders_.clear();
 }
 
 void PracticeDatabase::close()
@@ -54,12 +114,58 @@ void PracticeDatabase::close()
     if (QSqlDatabase::contains(connectionName_)) QSqlDatabase::database(connectionName_, false).close();
 }
 
+QString PracticeDatabase::keyIn(const QString& column) const
+{
+    const QString test = QStringLiteral("%1 in %2").arg(column, keyMarks());
+    return sqlite_ ? QStringLiteral("likelihood(%1, 0.001)").arg(test) : test;
+}
+
+QString PracticeDatabase::fullWidth(const QString& column) const
+{
+    return sqlite_ ? QStringLiteral("cast(%1 as text)").arg(column) : column;
+}
+
+QString PracticeDatabase::entryOrder(const QString& table)
+{
+    if (sqlite_) return table + QStringLiteral(".rowid");
+    auto found = entryOrders_.find(table);
+    if (found == entryOrders_.end()) {
+        const QString key = primaryKeyOf(unquoted(table));
+        found = entryOrders_.emplace(table, key.isEmpty() ? QString() : table + QStringLiteral(".\"") + key + '"')
+                    .first;
+    }
+    return found->second;
+}
+
+QString PracticeDatabase::byEntry(const QString& table)
+{
+    const QString order = entryOrder(table);
+    return order.isEmpty() ? QString() : QStringLiteral(" order by ") + order;
+}
+
+// The table's primary key when it is one column. A server that takes names
+// whatever their case may keep them in lower or upper case, and its catalog
+// then finds a table only by that spelling.
+QString PracticeDatabase::primaryKeyOf(const QString& table) const
+{
+    const SQLHDBC connection = connectionHandle(QSqlDatabase::database(connectionName_, false));
+    if (!connection) return {};
+    for (const QString& spelling : {table, table.toLower(), table.toUpper()}) {
+        const QStringList columns = keyColumns(connection, spelling);
+        if (!columns.isEmpty()) return columns.size() == 1 ? columns.first() : QString();
+    }
+    return {};
+}
+
 QSqlQuery& PracticeDatabase::run(const QString& sql, const QVariantList& keys)
 {
     auto found = prepared_.find(sql);
     if (found == prepared_.end()) {
         auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
         query->setForwardOnly(true);
+        // Exact decimals, as the engine holds them: a key wider than 64 bits
+        // is seen as such, not rounded into a floating-point number.
+        query->setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!query->prepare(sql)) throw DatabaseError::from(query->lastError());
         found = prepared_.emplace(sql, std::move(query)).first;
     }

@@ -2,13 +2,17 @@
 // The practice database behind the ODBC data source "MyData", reached
 // through Qt's ODBC driver. Every statement is prepared once per connection
 // and run with its keys bound, so no value read from a file or from the
-// database itself ever becomes part of a statement's text.
+// database itself ever becomes part of a statement's text. The statements
+// take any engine whose SQL takes double-quoted names; what only one
+// engine understands is asked for only where the driver names that engine.
 
 #include "qddata/database_error.h"
 
+#include <QList>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -16,13 +20,18 @@ namespace qddata {
 
 inline constexpr auto kConnectionString = "DSN=MyData;SERVER=(local);";
 
-// `column in (?, ?, ...)` for `count` keys, told to the planner as true
-// for few rows: a key list picks a few rows of a large table. Planner
-// statistics describe how many rows share a key value on average, and a
-// column that holds 0 in most rows (a second claim's key) looks as if any
-// key picked a good part of the table; a list of 100 keys would then be
-// read as one pass over it.
-QString keyIn(const QString& column, qsizetype count);
+// Every key list of a statement has this many marks, so that each statement
+// has one shape, prepared once: a shorter list repeats its last key.
+inline constexpr qsizetype kKeysPerStatement = 100;
+
+// The keys of `keys` from `first` on, at most kKeysPerStatement of them,
+// padded to kKeysPerStatement with the last one.
+QVariantList keyChunk(const QList<qint64>& keys, qsizetype first);
+
+// The connection string as the driver must receive it. Qt's ODBC driver
+// counts the terminating NUL into the string's length, so a final ";"
+// would leave an empty attribute that a server's driver refuses.
+QString withoutFinalSeparator(QString connectionString);
 
 class PracticeDatabase {
 public:
@@ -31,9 +40,33 @@ public:
     PracticeDatabase(const PracticeDatabase&) = delete;
     PracticeDatabase& operator=(const PracticeDatabase&) = delete;
 
-    // Opens the data source; throws DatabaseError.
+    // Opens the data source and asks the driver which engine serves it;
+    // throws DatabaseError.
     void open(const QString& connectionString = QString::fromLatin1(kConnectionString));
     void close();
+
+    // Whether the driver names SQLite as the engine.
+    bool isSqlite() const { return sqlite_; }
+
+    // `column in (?, ...)` with kKeysPerStatement marks. On SQLite it is
+    // told to the planner as true for few rows: a key list picks a few rows
+    // of a large table, but a column that holds 0 in most rows (a second
+    // claim's key) looks to SQLite's statistics as if any key picked a good
+    // part of the table, and a list of keys would be read as one pass over it.
+    QString keyIn(const QString& column) const;
+
+    // A whole-number column as the select list must name it to be read at
+    // its full width. The SQLite driver describes an INTEGER column as 32
+    // bits wide and would hand a larger value over wrapped onto another; its
+    // text is always whole. Other engines describe the width they store.
+    QString fullWidth(const QString& column) const;
+
+    // What orders the rows of `table` (a quoted name) as they were entered:
+    // SQLite's row number; elsewhere the table's own one-column key where
+    // the schema has one; otherwise empty, and the engine's order stands.
+    QString entryOrder(const QString& table);
+    // " order by " and entryOrder(table), or empty where there is none.
+    QString byEntry(const QString& table);
 
     // Runs `sql` with `keys` bound to its "?" in order and answers the
     // query positioned before its first row. The query stays owned by the
@@ -46,7 +79,11 @@ public:
     void rollback();
 
 private:
+    QString primaryKeyOf(const QString& table) const;
+
     QString connectionName_;
+    bool sqlite_ = false;
+    std::map<QString, QString> entryOrders_;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };
 

@@ -7,10 +7,6 @@ namespace qddata {
 
 namespace {
 
-// The write-back of a batch runs a few statements for many claims at once,
-// at most this many claims a statement.
-constexpr qsizetype kClaimsPerStatement = 100;
-
 QString repeated(const QString& piece, qsizetype count, const QString& separator)
 {
     QStringList pieces;
@@ -18,37 +14,52 @@ QString repeated(const QString& piece, qsizetype count, const QString& separator
     return pieces.join(separator);
 }
 
-QString claimStatusSql(qsizetype count)
+QString claimStatusSql(const PracticeDatabase& db)
 {
-    return QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 2 Where "Submit ID" in (%1))")
-        .arg(repeated(QStringLiteral("?"), count, QStringLiteral(", ")));
+    return QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 2 Where %1)")
+        .arg(db.keyIn(QStringLiteral(R"("Submit ID")")));
 }
 
-QString ledgerStatusSql(qsizetype count)
+QString ledgerStatusSql()
 {
     return QStringLiteral(R"(update "Ledger history" set "Insurance status" = 2 Where "Tx Code ID" > 99 And (%1))")
-        .arg(repeated(QStringLiteral(R"(("Prim Submit ID" = ? And "Patient persion ID" = ?))"), count,
+        .arg(repeated(QStringLiteral(R"(("Prim Submit ID" = ? And "Patient persion ID" = ?))"), kKeysPerStatement,
                       QStringLiteral(" Or ")));
 }
 
 // Either sending code counts: a claim re-sent on the same day gets no second entry.
-QString sentTodaySql(qsizetype count)
+QString sentTodaySql(const PracticeDatabase& db)
 {
-    return QStringLiteral(R"(select "Prim Submit ID", "Patient Persion ID" from "Ledger History" )"
-                          R"(Where (%1) AND ("Tx Code ID" = 61 OR "Tx Code ID" = 63) )"
+    return QStringLiteral(R"(select %1, %2 from "Ledger History" )"
+                          R"(Where (%3) AND ("Tx Code ID" = 61 OR "Tx Code ID" = 63) )"
                           R"(AND ("Entry date" = ?))")
-        .arg(keyIn(QStringLiteral(R"("Prim Submit ID")"), count));
+        .arg(db.fullWidth(QStringLiteral(R"("Prim Submit ID")")),
+             db.fullWidth(QStringLiteral(R"("Patient Persion ID")")), db.keyIn(QStringLiteral(R"("Prim Submit ID")")));
 }
 
-const QString kSentEntrySql = QStringLiteral(
-    R"(insert into "Ledger history" ( "Respons Person ID", "Patient Persion ID", "Entry date", )"
-    R"("Service date", "Tx Code ID", "Producer Employee ID", )"
-    R"("Provider Employee ID", "AR Owner Employee ID", "Trans type", )"
-    R"("Prim Submit ID") VALUES (?, ?, ?, ?, ?, ?, ?, ?, 8, ?))");
+// The sending entries of `rows` claims in one statement. Inserts come in
+// chunks of a power of two rows, so that a few shapes, each prepared once,
+// serve any number of claims.
+constexpr qsizetype kMostEntriesPerInsert = 64;
+
+QString sentEntriesSql(qsizetype rows)
+{
+    return QStringLiteral(R"(insert into "Ledger history" ( "Respons Person ID", "Patient Persion ID", "Entry date", )"
+                          R"("Service date", "Tx Code ID", "Producer Employee ID", )"
+                          R"("Provider Employee ID", "AR Owner Employee ID", "Trans type", )"
+                          R"("Prim Submit ID") VALUES %1)")
+        .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, 8, ?)"), rows, QStringLiteral(", ")));
+}
+
+QString markedSentSql(const PracticeDatabase& db)
+{
+    return QStringLiteral(R"(select %1 from "Ins Claim Info" Where "Claim status" = 2 And %2)")
+        .arg(db.fullWidth(QStringLiteral(R"("Submit ID")")), db.keyIn(QStringLiteral(R"("Submit ID")")));
+}
 
 qint64 keyOf(const TextRecord& claim, const char* column)
 {
-    return wholeNumberKey(claim[QLatin1String(column)], QStringLiteral("\"%1\"").arg(QLatin1String(column)));
+    return wholeNumberKey(claim[QLatin1String(column)], QLatin1String(column));
 }
 
 bool recordsTheSending(const TextRecord& claim)
@@ -67,22 +78,25 @@ using SentEntries = std::set<std::pair<qint64, qint64>>; // claim and patient
 
 void updateStatuses(PracticeDatabase& db, std::span<const Marking> part)
 {
-    QVariantList ids;
+    QList<qint64> ids;
     QVariantList pairs;
     for (const Marking& m : part) {
         ids << m.submitId;
         pairs << m.submitId << m.patient;
     }
-    db.run(claimStatusSql(part.size()), ids).finish();
-    db.run(ledgerStatusSql(part.size()), pairs).finish();
+    // A shorter batch repeats its last claim: the statement keeps its shape.
+    while (pairs.size() < 2 * kKeysPerStatement) pairs << part.back().submitId << part.back().patient;
+    db.run(claimStatusSql(db), keyChunk(ids, 0)).finish();
+    db.run(ledgerStatusSql(), pairs).finish();
 }
 
-void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const QString& isoDate, SentEntries& sent)
+void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const QDate& today, SentEntries& sent)
 {
-    QVariantList keys;
-    for (const Marking& m : part) keys << m.submitId;
-    keys << isoDate;
-    QSqlQuery& query = db.run(sentTodaySql(part.size()), keys);
+    QList<qint64> ids;
+    for (const Marking& m : part) ids << m.submitId;
+    QVariantList keys = keyChunk(ids, 0);
+    keys << today;
+    QSqlQuery& query = db.run(sentTodaySql(db), keys);
     while (query.next()) {
         const auto id = wholeNumber(readTextColumn(query.value(0)));
         const auto patient = wholeNumber(readTextColumn(query.value(1)));
@@ -91,19 +105,26 @@ void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const 
     query.finish();
 }
 
-void recordTheSending(PracticeDatabase& db, const Marking& m, const QString& isoDate)
+// The values of one claim's sending entry, in the insert's order.
+QVariantList sentEntryValues(const Marking& m, const QDate& today)
 {
     const qint64 responsible = keyOf(*m.claim, "RespPersonID");
     const qint64 dentist = keyOf(*m.claim, "Billing Dr Emp ID");
     const int code = (*m.claim)[QStringLiteral("Submission type")] == QStringLiteral("0") ? 61 : 63;
-    db.run(kSentEntrySql, {responsible, m.patient, isoDate, isoDate, code, dentist, dentist, dentist, m.submitId})
-        .finish();
+    return {responsible, m.patient, today, today, code, dentist, dentist, dentist, m.submitId};
 }
 
-QString markedSentSql(qsizetype count)
+void recordTheSendings(PracticeDatabase& db, const std::vector<const Marking*>& unrecorded, const QDate& today)
 {
-    return QStringLiteral(R"(select "Submit ID" from "Ins Claim Info" Where "Claim status" = 2 And "Submit ID" in (%1))")
-        .arg(repeated(QStringLiteral("?"), count, QStringLiteral(", ")));
+    std::size_t first = 0;
+    for (qsizetype rows = kMostEntriesPerInsert; rows > 0; rows /= 2) {
+        while (unrecorded.size() - first >= std::size_t(rows)) {
+            QVariantList values;
+            for (std::size_t i = first; i < first + std::size_t(rows); ++i) values << sentEntryValues(*unrecorded[i], today);
+            db.run(sentEntriesSql(rows), values).finish();
+            first += std::size_t(rows);
+        }
+    }
 }
 
 } // namespace
@@ -111,11 +132,9 @@ QString markedSentSql(qsizetype count)
 std::set<qint64> claimsMarkedSent(PracticeDatabase& db, const QList<qint64>& keys)
 {
     std::set<qint64> marked;
-    for (qsizetype first = 0; first < keys.size(); first += kClaimsPerStatement) {
-        const QList<qint64> part = keys.mid(first, kClaimsPerStatement);
-        QVariantList bound;
-        for (const qint64 key : part) bound << key;
-        QSqlQuery& query = db.run(markedSentSql(part.size()), bound);
+    const QString sql = markedSentSql(db);
+    for (qsizetype first = 0; first < keys.size(); first += kKeysPerStatement) {
+        QSqlQuery& query = db.run(sql, keyChunk(keys, first));
         while (query.next())
             if (const auto key = wholeNumber(readTextColumn(query.value(0)))) marked.insert(*key);
         query.finish();
@@ -135,22 +154,21 @@ void checkWriteBackKeys(const TextRecord& claim)
 
 void markClaimsSent(PracticeDatabase& db, const std::vector<TextRecord>& claims, const QDate& today)
 {
-    const QString isoDate = today.toString(Qt::ISODate);
     std::vector<Marking> markings;
     for (const TextRecord& claim : claims)
         if (!claim[QStringLiteral("Submit ID")].isEmpty())
             markings.push_back({&claim, keyOf(claim, "Submit ID"), keyOf(claim, "Patient person ID")});
 
     SentEntries sent;
-    for (std::size_t first = 0; first < markings.size(); first += kClaimsPerStatement) {
+    for (std::size_t first = 0; first < markings.size(); first += kKeysPerStatement) {
         const std::span<const Marking> part(markings.data() + first,
-                                            std::min<std::size_t>(kClaimsPerStatement, markings.size() - first));
+                                            std::min<std::size_t>(kKeysPerStatement, markings.size() - first));
         updateStatuses(db, part);
-        readSentEntries(db, part, isoDate, sent);
-        for (const Marking& m : part) {
-            if (!recordsTheSending(*m.claim) || !sent.emplace(m.submitId, m.patient).second) continue;
-            recordTheSending(db, m, isoDate);
-        }
+        readSentEntries(db, part, today, sent);
+        std::vector<const Marking*> unrecorded;
+        for (const Marking& m : part)
+            if (recordsTheSending(*m.claim) && sent.emplace(m.submitId, m.patient).second) unrecorded.push_back(&m);
+        recordTheSendings(db, unrecorded, today);
     }
 }
 

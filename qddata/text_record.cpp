@@ -19,6 +19,14 @@ QString numberText(const QVariant& value)
     return QString::number(value.toDouble(), 'g', 15);
 }
 
+// Digits only, with an optional minus sign first.
+bool wholeNumberForm(const QString& text)
+{
+    const auto digits = text.begin() + (text.startsWith(QLatin1Char('-')) ? 1 : 0);
+    return digits != text.end()
+           && std::all_of(digits, text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
 } // namespace
 
 QString readTextColumn(const QVariant& value)
@@ -76,18 +84,19 @@ std::optional<qint64> wholeNumber(const QString& text)
 {
     bool ok = false;
     const qint64 key = text.toLongLong(&ok);
-    const bool digitsOnly = !text.isEmpty()
-                            && std::all_of(text.begin() + (text.startsWith(QLatin1Char('-')) ? 1 : 0), text.end(),
-                                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-    if (!ok || !digitsOnly) return std::nullopt;
+    if (!ok || !wholeNumberForm(text)) return std::nullopt;
     return key;
 }
 
-qint64 wholeNumberKey(const QString& text, const QString& what)
+qint64 wholeNumberKey(const QString& text, const QString& column)
 {
     if (const auto key = wholeNumber(text)) return *key;
+    // A key wider than the program holds is never cut down onto another row.
+    if (wholeNumberForm(text))
+        throw DatabaseError(-1, QStringLiteral("Key out of range"),
+                            QStringLiteral("%1 %2 is out of range").arg(column, text.left(40)), QStringLiteral("qddata"));
     throw DatabaseError(-1, QStringLiteral("Invalid key"),
-                        QStringLiteral("%1 \"%2\" is not a whole number").arg(what, text.left(40)),
+                        QStringLiteral("\"%1\" \"%2\" is not a whole number").arg(column, text.left(40)),
                         QStringLiteral("qddata"));
 }
 

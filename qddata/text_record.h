@@ -45,8 +45,9 @@ private:
 };
 
 // A key read from a file or from the database, accepted only when it is a
-// whole number; anything else is a database error naming the column.
-qint64 wholeNumberKey(const QString& text, const QString& what);
+// whole number that fits 64 bits; anything else is a database error naming
+// the column ("<column> <value> is out of range" for a wider one).
+qint64 wholeNumberKey(const QString& text, const QString& column);
 // The same test without the error: nullopt for anything but a whole number.
 std::optional<qint64> wholeNumber(const QString& text);
 

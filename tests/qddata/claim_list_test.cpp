@@ -67,7 +67,8 @@ TEST_F(ClaimList, ClaimWithoutAUsableCarrierKeyIsListedWithoutACarrierName)
     addCarrier(10, "Delta Mutual");
     addClaim(3, "2009-03-01", 1, 1, "Doe", "Jane");
     addClaim(4, "2009-03-02", 1, 1, "Roe", "Rick", QVariant());
-    addClaim(5, "2009-03-03", 1, 1, "Poe", "Pat", "ten");
+    // A text in a key column: only SQLite stores one where a number belongs.
+    addClaim(5, "2009-03-03", 1, 1, "Poe", "Pat", db().isSqlite() ? QVariant("ten") : QVariant());
     addClaim(6, "2009-03-04", 1, 1, "Moe", "Max");
     run("r");
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messageTexts().join("\n").toStdString();

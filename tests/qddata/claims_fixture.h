@@ -55,15 +55,10 @@ protected:
     void addClaims(int first, int last)
     {
         db().addStandardClaim();
-        db().exec(R"(create temp table copy as select * from "Ins Claim Info")");
-        for (int id = first; id <= last; ++id) {
-            if (id == 123) continue;
-            db().exec(QStringLiteral(R"(update copy set "Submit ID" = %1)").arg(id));
-            db().exec(R"(insert into "Ins Claim Info" select * from copy)");
-        }
-        db().exec("drop table copy");
+        for (int id = first; id <= last; ++id)
+            if (id != 123) db().copyClaim(123, id, QStringLiteral(R"("Narrative" = 'Claim %1')").arg(id));
         if (first > 123 || last < 123) db().exec(R"(delete from "Ins Claim Info" where "Submit ID" = 123)");
-        db().exec(R"(update "Ins Claim Info" set "Narrative" = 'Claim ' || "Submit ID")");
+        else db().exec(R"(update "Ins Claim Info" set "Narrative" = 'Claim 123' where "Submit ID" = 123)");
     }
 
     // As QDECP takes a finished batch: the claims of ecsfile.txt (told by

@@ -315,14 +315,13 @@ TEST_F(ClaimsRequest, AClaimThatCannotBeMarkedNeverReachesTheClaimFile)
 TEST_F(ClaimsRequest, ABatchTheDatabaseRefusesToMarkIsTakenBackOut)
 {
     addClaims(1, 5);
-    db().exec(R"(create trigger refuse_four before update on "Ins Claim Info" when new."Submit ID" = 4
-                 begin select raise(abort, 'claim is locked'); end)");
+    db().refuseUpdatesOf(4);
     auto ctx = context();
     ctx.claimsPerBatch = 3;
     folder.write("select.txt", selection(1, 5));
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();
-    db().exec("drop trigger refuse_four");
+    db().allowUpdates();
     EXPECT_EQ(markedSent(), ids(1, 3));
     EXPECT_EQ(decodedPages().size(), 3u);
     EXPECT_EQ(reportLines(folder.read("report.zlt")), 3);

@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_prompter.h"
 #include "support/temp_folder.h"
+#include "support/test_outcome.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -16,7 +17,15 @@ namespace testing_support {
 
 class ExtractorTest : public ::testing::Test {
 protected:
-    ExtractorTest() : clock(QDateTime(QDate(2009, 3, 7), QTime(14, 5, 9))) { PracticeDb::instance().reset(); }
+    ExtractorTest() : clock(QDateTime(QDate(2009, 3, 7), QTime(14, 5, 9))) {}
+
+    // The engine's server must start where the run is set up for it.
+    void SetUp() override
+    {
+        QString why;
+        if (!PracticeDb::available(&why)) SKIP_UNLESS_REQUIRED(why.toStdString());
+        PracticeDb::instance().reset();
+    }
 
     PracticeDb& db() { return PracticeDb::instance(); }
 

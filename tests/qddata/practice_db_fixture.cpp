@@ -1,11 +1,14 @@
 #include "practice_db_fixture.h"
 
 #include "qddata/practice_database.h"
+#include "server_schema.h"
+#include "support/mariadb_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <stdexcept>
@@ -78,6 +81,11 @@ const char* const kTables[] = {"Ins Claim Info", "Ins Co Info",     "Ins Plan In
                                "Practice Info",  "Patient File",    "Person File",     "Ledger History",
                                "Tx Plan Details", "Tx Code Defs"};
 
+bool onMariaDb()
+{
+    return qEnvironmentVariable("QDDATA_TEST_ENGINE").compare(QStringLiteral("mariadb"), Qt::CaseInsensitive) == 0;
+}
+
 void check(bool ok, const QSqlQuery& query, const QString& what)
 {
     if (!ok) throw std::runtime_error((what + QStringLiteral(": ") + query.lastError().text()).toStdString());
@@ -91,22 +99,53 @@ PracticeDb& PracticeDb::instance()
     return db;
 }
 
-PracticeDb::PracticeDb()
+bool PracticeDb::available(QString* why)
+{
+    if (!onMariaDb()) return true;
+    // The server and its database, once per test program.
+    static QString failure;
+    static const bool reachable = [] {
+        const MariaDbServer* server = MariaDbServer::instance(&failure);
+        return server && !server->dataSource(QStringLiteral("practice"), &failure).isEmpty();
+    }();
+    if (!reachable) *why = failure;
+    return reachable;
+}
+
+PracticeDb::PracticeDb() : sqlite_(!onMariaDb())
 {
     static QTemporaryDir dir;
     folder_ = dir.path();
     databasePath_ = folder_ + QStringLiteral("/practice.db");
+    QString source = QStringLiteral("Driver=SQLite3\nDatabase=%1\nTimeout=5000\n").arg(databasePath_);
+    if (!sqlite_) {
+        QString why;
+        MariaDbServer* server = MariaDbServer::instance(&why);
+        source = server ? server->dataSource(QStringLiteral("practice"), &why) : QString();
+        if (source.isEmpty()) throw std::runtime_error(why.toStdString());
+    }
     const QString ini = folder_ + QStringLiteral("/odbc.ini");
     QFile file(ini);
     if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write odbc.ini");
-    file.write("[MyData]\nDriver=SQLite3\nDatabase=" + databasePath_.toLocal8Bit() + "\nTimeout=5000\n");
+    file.write("[MyData]\n" + source.toLocal8Bit());
     file.close();
     qputenv("ODBCINI", ini.toLocal8Bit());
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QString::fromLatin1(kConnection));
-    db.setDatabaseName(QString::fromLatin1(qddata::kConnectionString));
+    db.setDatabaseName(qddata::withoutFinalSeparator(QString::fromLatin1(qddata::kConnectionString)));
     if (!db.open()) throw std::runtime_error(("cannot open the test database: " + db.lastError().text()).toStdString());
-    for (const char* statement : kSchema) exec(QString::fromLatin1(statement));
+    for (const char* table : kTables) {
+        QSqlQuery drop(db);
+        drop.exec(QStringLiteral("drop table if exists \"%1\"").arg(QLatin1String(table)));
+    }
+    for (const char* statement : kSchema) exec(sqlite_ ? QString::fromLatin1(statement) : serverTable(statement));
+}
+
+QString PracticeDb::statementLog() const
+{
+    QString why;
+    const MariaDbServer* server = sqlite_ ? nullptr : MariaDbServer::instance(&why);
+    return server ? server->statementLog() : QString();
 }
 
 QSqlDatabase PracticeDb::db() const
@@ -125,19 +164,87 @@ void PracticeDb::reset()
     for (const char* table : kTables) exec(QStringLiteral("delete from \"%1\"").arg(QLatin1String(table)));
 }
 
+// The values are the tests' own, written into the statement: a bound text
+// would reach a server with the NUL that Qt's driver counts.
+QString PracticeDb::literal(const QVariant& value) const
+{
+    if (value.isNull()) return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double: return value.toString();
+    default: break;
+    }
+    QString text = value.toString();
+    text.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (!sqlite_) text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
 void PracticeDb::insert(const QString& table, const QVariantMap& values)
 {
     QStringList names;
-    QStringList marks;
+    QStringList literals;
     for (auto it = values.begin(); it != values.end(); ++it) {
         names << QLatin1Char('"') + it.key() + QLatin1Char('"');
-        marks << QStringLiteral("?");
+        literals << literal(it.value());
     }
+    exec(QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, names.join(", "), literals.join(", ")));
+}
+
+QStringList PracticeDb::rows(const QString& sql)
+{
     QSqlQuery query(db());
-    const QString sql = QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, names.join(", "), marks.join(", "));
-    check(query.prepare(sql), query, sql);
-    for (const QVariant& value : values) query.addBindValue(value);
-    check(query.exec(), query, sql);
+    check(query.exec(sql), query, sql);
+    QStringList rows;
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.record().count(); ++i) values << query.value(i).toString();
+        rows << values.join(QLatin1Char('/'));
+    }
+    return rows;
+}
+
+void PracticeDb::copyClaim(int from, qint64 to, const QString& changes)
+{
+    exec(QStringLiteral(R"(create temporary table claim_copy as select * from "Ins Claim Info" where "Submit ID" = %1)")
+             .arg(from));
+    exec(QStringLiteral(R"(update claim_copy set "Submit ID" = %1%2)")
+             .arg(to)
+             .arg(changes.isEmpty() ? QString() : QStringLiteral(", ") + changes));
+    exec(R"(insert into "Ins Claim Info" select * from claim_copy)");
+    exec("drop table claim_copy");
+}
+
+void PracticeDb::analyse()
+{
+    if (sqlite_) {
+        exec("ANALYZE");
+        return;
+    }
+    for (const char* table : kTables) column(QStringLiteral("analyze table \"%1\"").arg(QLatin1String(table)));
+}
+
+void PracticeDb::dropIndex(const QString& name, const QString& table)
+{
+    exec(sqlite_ ? QStringLiteral("drop index if exists %1").arg(name)
+                 : QStringLiteral("drop index if exists %1 on \"%2\"").arg(name, table));
+}
+
+void PracticeDb::refuseUpdatesOf(int submitId)
+{
+    exec(sqlite_ ? QStringLiteral(R"(create trigger refuse_update before update on "Ins Claim Info"
+                                     when new."Submit ID" = %1 begin select raise(abort, 'claim is locked'); end)")
+                       .arg(submitId)
+                 : QStringLiteral(R"(create trigger refuse_update before update on "Ins Claim Info" for each row
+                                     begin if new."Submit ID" = %1 then
+                                     signal sqlstate '45000' set message_text = 'claim is locked'; end if; end)")
+                       .arg(submitId));
+}
+
+void PracticeDb::allowUpdates()
+{
+    exec("drop trigger refuse_update");
 }
 
 QStringList PracticeDb::column(const QString& sql)

@@ -1,8 +1,9 @@
 #pragma once
-// A small practice database in SQLite, reached through the SQLite ODBC
-// driver under the user data source "MyData" (a user DSN file named by
-// ODBCINI, set before the first connection). One database per test process;
-// every test starts from empty tables.
+// A small practice database reached through ODBC under the user data source
+// "MyData" (a user DSN file named by ODBCINI, set before the first
+// connection): in SQLite, or, where QDDATA_TEST_ENGINE is "mariadb", on a
+// private MariaDB server the test program starts. One database per test
+// process; every test starts from empty tables.
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -15,6 +16,10 @@ class PracticeDb {
 public:
     // The process-wide database (created with its tables on first use).
     static PracticeDb& instance();
+    // Whether the engine can be reached; the reason in `why` where not.
+    static bool available(QString* why);
+
+    bool isSqlite() const { return sqlite_; }
 
     // Empties every table.
     void reset();
@@ -24,6 +29,21 @@ public:
     // The first column of every row of `sql`, as text.
     QStringList column(const QString& sql);
     int count(const QString& sql);
+    // Every row of `sql`, its columns joined by "/".
+    QStringList rows(const QString& sql);
+
+    // Adds a copy of claim `from`'s row as claim `to`, with `changes`
+    // ("column" = value, ...) made to the copy.
+    void copyClaim(int from, qint64 to, const QString& changes = {});
+    // Has the engine gather the statistics of every table.
+    void analyse();
+    void dropIndex(const QString& name, const QString& table);
+    // The engine refuses every update of claim `submitId`'s row until
+    // allowUpdates().
+    void refuseUpdatesOf(int submitId);
+    void allowUpdates();
+    // The statements the engine has received, where it logs them (the server).
+    QString statementLog() const;
 
     const QString& databasePath() const { return databasePath_; }
 
@@ -35,8 +55,10 @@ public:
 private:
     PracticeDb();
     QSqlDatabase db() const;
+    QString literal(const QVariant& value) const;
     QString folder_;
     QString databasePath_;
+    bool sqlite_ = true;
 };
 
 } // namespace testing_support

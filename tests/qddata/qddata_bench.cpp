@@ -1,23 +1,27 @@
 // Benchmark (run by hand, not a test):
 //
-//   qddata_bench [CLAIMS] [HISTORY_ROWS]     (defaults 2000 and 400000)
+//   qddata_bench [CLAIMS] [HISTORY_ROWS] [ENGINE]   (defaults 2000, 400000, sqlite)
 //
+// ENGINE is "sqlite" or "mariadb" (a private server this program starts).
 // The environment variable QDDATA names another qddata program to time (an
 // earlier build, say).
 //
-// Generates an analysed practice database in SQLite shaped like a practice's:
+// Generates an analysed practice database shaped like a practice's:
 // CLAIMS waiting claims (a tenth of them pre-treatment estimates, a tenth
 // secondary claims, with their own patients, carriers, plans and dentists)
 // and a ledger that also holds HISTORY_ROWS entries of earlier years. Then
 // starts the built qddata program as the front end does, in a working folder
 // with its marker files, for the claim list and for a claims request of
 // every claim, and times each whole process. Each anchor is a process too:
-// this program started again, opening the same data source and reading, set
-// based, the rows the request needs, the treatment lines with the statement's
-// shape (either key column). Prints our time, the anchor's and the ratio.
+// isql on the same data source, reading set-based the rows the request
+// needs (the treatment lines by either key column) and, for the claims
+// request, writing the same marks set-based (rolled back, so that qddata
+// finds the claims waiting). Prints our time, the anchor's and the ratio.
 
 #include "practice_indexes.h"
 #include "qddata/practice_database.h"
+#include "server_schema.h"
+#include "support/mariadb_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -74,6 +79,15 @@ const char* const kSchema[] = {
     R"(create table "Tx Code Defs" ("Tx Code ID" INTEGER, "Medical Code" VARCHAR(20), "Description" VARCHAR(80)))",
 };
 
+bool onServer = false;
+
+// A text made of the pieces, in the engine's SQL.
+QString joined(const QStringList& pieces)
+{
+    return onServer ? QStringLiteral("CONCAT(%1)").arg(pieces.join(QStringLiteral(", ")))
+                    : QLatin1Char('(') + pieces.join(QStringLiteral(" || ")) + QLatin1Char(')');
+}
+
 // Rows made by SQL from a counter 1..%1 named i. Claims 1..CLAIMS wait; of
 // every ten the 10th is an estimate and the 9th the secondary claim of the
 // 8th. Earlier claims are numbered from 1,000,000 on; most earlier ledger
@@ -83,19 +97,36 @@ QStringList generation(qint64 claims, qint64 history)
     const QString counter = QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) ");
     const QString carriers = QString::number(std::max<qint64>(claims / 40, 5));
     const QString patients = QString::number(claims);
-    return {
-        counter.arg(600) + R"(insert into "Tx Code Defs" select i, printf('D%04d', i * 7), printf('Procedure %d', i) from n)",
-        counter.arg(carriers) + R"(insert into "Ins Co Info" select i, printf('Carrier %d', i), printf('PO Box %d', i),
+    const auto n = [](const char* text) { return QStringLiteral("'%1'").arg(QLatin1String(text)); };
+    const auto texts = [&](QString sql) {
+        const std::pair<const char*, QStringList> pieces[] = {
+            {"%CODE%", {n("D"), onServer ? QStringLiteral("LPAD(i * 7, 4, '0')") : QStringLiteral("substr('0000' || (i * 7), -4)")}},
+            {"%PROC%", {n("Procedure "), "i"}}, {"%CARRIER%", {n("Carrier "), "i"}}, {"%POBOX%", {n("PO Box "), "i"}},
+            {"%EMPLOYER%", {n("Employer "), "i"}}, {"%GRP%", {n("GRP-"), "i"}}, {"%DR%", {n("Dr. "), "i", n(" DDS")}},
+            {"%LIC%", {n("LIC-"), "i"}}, {"%LAST%", {n("Last"), "i"}}, {"%ELM%", {"i", n(" Elm St")}},
+            {"%XJ%", {n("XJ-"), "i"}}};
+        for (const auto& [mark, parts] : pieces) sql.replace(QLatin1String(mark), joined(parts));
+        if (!onServer) return sql;
+        // The server's whole-number division, and its place for the counter.
+        sql.replace(QStringLiteral(" / 3"), QStringLiteral(" DIV 3"));
+        static const QRegularExpression parts(QStringLiteral(R"(^(with recursive .*?\) )(insert into "[^"]+"(?: \([^)]*\))?)\s*(select .*)$)"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        const auto match = parts.match(sql);
+        return match.hasMatch() ? match.captured(2) + QLatin1Char(' ') + match.captured(1) + match.captured(3) : sql;
+    };
+    QStringList statements = {
+        counter.arg(600) + R"(insert into "Tx Code Defs" select i, %CODE%, %PROC% from n)",
+        counter.arg(carriers) + R"(insert into "Ins Co Info" select i, %CARRIER%, %POBOX%,
             '', 'Springfield', 'IL', '62701', i % 2 from n)",
-        counter.arg(carriers) + R"(insert into "Ins Plan Info" select i * 10 + j.v, printf('Employer %d', i), 'Peoria',
-            'IL', '61602', i, printf('GRP-%d', i), 1, 1 from n, (select 1 as v union all select 2) j)",
-        counter.arg(40) + R"(insert into "Employee List" select i, '111-22-3333', printf('Dr. %d DDS', i), '12-3456789',
-            printf('LIC-%d', i), '1234567890' from n)",
+        counter.arg(carriers) + R"(insert into "Ins Plan Info" select i * 10 + j.v, %EMPLOYER%, 'Peoria',
+            'IL', '61602', i, %GRP%, 1, 1 from n, (select 1 as v union all select 2) j)",
+        counter.arg(40) + R"(insert into "Employee List" select i, '111-22-3333', %DR%, '12-3456789',
+            %LIC%, '1234567890' from n)",
         R"(insert into "Practice Info" values ('Smile Dental', '1 Main St', 'Floor 2', 'Springfield', 'IL', '62702',
             '217-555-0100'))",
         counter.arg(patients) + R"(insert into "Patient File" select 100000 + i, 0, '', '', 1 from n)",
-        counter.arg(patients) + R"(insert into "Person File" select 100000 + i, printf('Last%d', i), 'First', 'Q', '',
-            printf('%d Elm St', i), '', 'Springfield', 'IL', '62703', '1970-05-04', '999-88-7777', i % 2,
+        counter.arg(patients) + R"(insert into "Person File" select 100000 + i, %LAST%, 'First', 'Q', '',
+            %ELM%, '', 'Springfield', 'IL', '62703', '1970-05-04', '999-88-7777', i % 2,
             '217-555-0199', '', '', '' from n)",
         counter.arg(history) + QStringLiteral(R"(insert into "Ledger History" ("Prim Submit ID", "Patient Persion ID",
             "Tx Code ID", "Service date", "Total amount", "Secd Submit ID", "Insurance status", "Entry date")
@@ -105,10 +136,10 @@ QStringList generation(qint64 claims, qint64 history)
         counter.arg(claims) + QStringLiteral(R"(insert into "Ins Claim Info" select i, 1,
             case when i % 10 = 0 then 2 else 1 end, 145.5, '2009-03-01', 100000 + i - (i % 10 = 9),
             100000 + i - (i % 10 = 9), 100000 + i - (i % 10 = 9), 1 + i % %1, (1 + i % %1) * 10 + 1, 1 + i % 40,
-            case when i % 10 = 8 then 100000 + i + 1 else 0 end, printf('XJ-%d', i),
+            case when i % 10 = 8 then 100000 + i + 1 else 0 end, %XJ%,
             case when i % 10 = 8 then 1 + (i + 1) % %1 else 0 end, case when i % 10 = 8 then (1 + (i + 1) % %1) * 10 + 2 else 0 end,
             '2009-02-20', 0, 2, 0, '', NULL, 0, '', NULL, 0, 1, '', NULL, 0, NULL, 0, 'Generated claim', 'PA77',
-            printf('Last%d', i), 'First' from n)").arg(carriers),
+            %LAST%, 'First' from n)").arg(carriers),
         // Three lines per claim; those of the 8th of ten also belong to the 9th.
         counter.arg(claims * 3) + R"(insert into "Ledger History" ("Prim Submit ID", "Patient Persion ID",
             "Tx Code ID", "Service date", "Tooth number", "Tooth surfaces", "Total amount", "Secd Submit ID",
@@ -119,6 +150,8 @@ QStringList generation(qint64 claims, qint64 history)
         counter.arg(claims) + R"(insert into "Tx Plan Details" select i, 1 + i % 600, '14', 'DO', '', 120, NULL from n
             where i % 10 = 0)",
     };
+    for (QString& sql : statements) sql = texts(sql);
+    return statements;
 }
 
 // Every row the claim pages need, read set-based with one statement per
@@ -160,15 +193,27 @@ const char* const kClaimsAnchor[] = {
        left join "Ins Co Info" sco on sco."Insurance Co ID" = c."Second Ins co ID"
        left join "Ins Plan Info" spl on spl."Ins Plan ID" = c."Second Ins Plan ID" and spl."Ins Co ID" = c."Second Ins co ID"
        where c."Claim status" = 1)",
+    // Lines by either claim key: a join through each key's index.
     R"(select t."Medical Code", t."Description", l."Service date", l."Tooth number", l."Tooth surfaces",
               l."Quadrant", l."Total amount", l."Patient Persion ID"
-       from "Ledger History" l inner join "Tx Code Defs" t on t."Tx Code ID" = l."Tx Code ID"
-       where l."Prim Submit ID" in (select "Submit ID" from "Ins Claim Info" where "Claim status" = 1 and "Submission type" <> 2)
-          or l."Secd Submit ID" in (select "Submit ID" from "Ins Claim Info" where "Claim status" = 1 and "Submission type" <> 2))",
+       from "Ins Claim Info" c %JOIN% "Ledger History" l on l."Prim Submit ID" = c."Submit ID"
+       inner join "Tx Code Defs" t on t."Tx Code ID" = l."Tx Code ID"
+       where c."Claim status" = 1 and c."Submission type" <> 2
+       union all
+       select t."Medical Code", t."Description", l."Service date", l."Tooth number", l."Tooth surfaces",
+              l."Quadrant", l."Total amount", l."Patient Persion ID"
+       from "Ins Claim Info" c %JOIN% "Ledger History" l on l."Secd Submit ID" = c."Submit ID"
+       inner join "Tx Code Defs" t on t."Tx Code ID" = l."Tx Code ID"
+       where c."Claim status" = 1 and c."Submission type" <> 2)",
     R"(select t."Medical Code", t."Description", d."Tooth number", d."Tooth surfaces", d."Quadrant", d."Amount"
-       from "Tx Plan Details" d inner join "Tx Code Defs" t on t."Tx Code ID" = d."Tx Code ID"
-       where d."Prim Submit ID" in (select "Submit ID" from "Ins Claim Info" where "Claim status" = 1 and "Submission type" = 2)
-          or d."Secd Submit ID" in (select "Submit ID" from "Ins Claim Info" where "Claim status" = 1 and "Submission type" = 2))",
+       from "Ins Claim Info" c %JOIN% "Tx Plan Details" d on d."Prim Submit ID" = c."Submit ID"
+       inner join "Tx Code Defs" t on t."Tx Code ID" = d."Tx Code ID"
+       where c."Claim status" = 1 and c."Submission type" = 2
+       union all
+       select t."Medical Code", t."Description", d."Tooth number", d."Tooth surfaces", d."Quadrant", d."Amount"
+       from "Ins Claim Info" c %JOIN% "Tx Plan Details" d on d."Secd Submit ID" = c."Submit ID"
+       inner join "Tx Code Defs" t on t."Tx Code ID" = d."Tx Code ID"
+       where c."Claim status" = 1 and c."Submission type" = 2)",
     R"(select "Address 1", "Address 2", "City", "State", "ZIP", "Phone" from "Practice Info" where Name is not null)",
 };
 
@@ -192,7 +237,7 @@ void check(bool ok, const QSqlQuery& query, const QString& what)
 QSqlDatabase openDataSource()
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"));
-    db.setDatabaseName(QString::fromLatin1(qddata::kConnectionString));
+    db.setDatabaseName(qddata::withoutFinalSeparator(QString::fromLatin1(qddata::kConnectionString)));
     if (!db.open()) {
         std::cerr << "cannot open the data source: " << db.lastError().text().toStdString() << "\n";
         std::exit(2);
@@ -204,35 +249,67 @@ void generate(qint64 claims, qint64 history)
 {
     QSqlDatabase db = openDataSource();
     QSqlQuery query(db);
-    for (const char* table : kSchema) check(query.exec(QString::fromLatin1(table)), query, table);
+    for (const char* table : kSchema) {
+        const QString sql = onServer ? testing_support::serverTable(QString::fromLatin1(table)) : QString::fromLatin1(table);
+        check(query.exec(sql), query, sql);
+    }
+    if (onServer) check(query.exec("set max_recursive_iterations = 4294967295"), query, "recursion");
     check(query.exec("BEGIN"), query, "BEGIN");
     for (const QString& sql : generation(claims, history)) check(query.exec(sql), query, sql);
     check(query.exec("COMMIT"), query, "COMMIT");
     for (const char* index : testing_support::kPracticeIndexes) check(query.exec(QString::fromLatin1(index)), query, index);
-    check(query.exec("ANALYZE"), query, "ANALYZE");
+    if (!onServer) check(query.exec("ANALYZE"), query, "ANALYZE");
+    for (const char* table : {"Ins Claim Info", "Ins Co Info", "Ins Plan Info", "Employee List", "Practice Info",
+                              "Patient File", "Person File", "Ledger History", "Tx Plan Details", "Tx Code Defs"})
+        if (onServer) check(query.exec(QStringLiteral("analyze table \"%1\"").arg(QLatin1String(table))), query, table);
 }
 
-// The anchor's own process: reads every column of every row as text.
-int readAnchor(const QString& which)
+// The marks the claims request writes, set-based: the ledger lines'
+// insurance status, one sending entry per claim (not for an estimate), the
+// claims' status.
+QStringList marksAnchor()
 {
-    QSqlDatabase db = openDataSource();
-    qint64 rows = 0;
-    const auto run = [&](const char* sql) {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        check(query.exec(QString::fromLatin1(sql)), query, sql);
-        const int columns = query.record().count();
-        while (query.next()) {
-            for (int c = 0; c < columns; ++c) query.value(c).toString();
-            ++rows;
-        }
-    };
-    if (which == QStringLiteral("claims"))
-        for (const char* sql : kClaimsAnchor) run(sql);
-    else
-        for (const char* sql : kListAnchor) run(sql);
-    std::cout << rows << "\n";
-    return 0;
+    // The ledger lines of the claims' own patients, through the claim key's
+    // index: each engine's form of an update joined with another table.
+    const QString lines = onServer
+        ? QStringLiteral(R"(update "Ledger history" l inner join "Ins Claim Info" c on l."Prim Submit ID" = c."Submit ID"
+              and l."Patient persion ID" = c."Patient person ID" set l."Insurance status" = 2
+              where l."Tx Code ID" > 99 and c."Claim status" = 1)")
+        : QStringLiteral(R"(update "Ledger history" set "Insurance status" = 2 from "Ins Claim Info" c
+              where "Ledger history"."Prim Submit ID" = c."Submit ID"
+              and "Ledger history"."Patient persion ID" = c."Patient person ID"
+              and "Ledger history"."Tx Code ID" > 99 and c."Claim status" = 1)");
+    return {lines, QStringLiteral(R"(insert into "Ledger history" ("Respons Person ID", "Patient Persion ID", "Entry date",
+       "Service date", "Tx Code ID", "Producer Employee ID", "Provider Employee ID", "AR Owner Employee ID",
+       "Trans type", "Prim Submit ID")
+       select "RespPersonID", "Patient person ID", '2009-03-07', '2009-03-07',
+              case when "Submission type" = 0 then 61 else 63 end, "Billing Dr Emp ID", "Billing Dr Emp ID",
+              "Billing Dr Emp ID", 8, "Submit ID"
+       from "Ins Claim Info" where "Claim status" = 1 and "Submission type" <> 2)"),
+            QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 2 where "Claim status" = 1)")};
+}
+
+// isql's input for an anchor: one statement a line.
+QByteArray anchorInput(const QString& which)
+{
+    QStringList lines;
+    const auto add = [&](const char* sql) { lines << QString::fromLatin1(sql).simplified(); };
+    if (which == QStringLiteral("claims")) {
+        // The claims drive the lines through the lines' key indexes, in
+        // each engine's words for a fixed join order.
+        for (const char* sql : kClaimsAnchor)
+            lines << QString::fromLatin1(sql)
+                         .replace(QStringLiteral("%JOIN%"), onServer ? QStringLiteral("straight_join")
+                                                                     : QStringLiteral("cross join"))
+                         .simplified();
+        // Written and taken back: qddata still finds the claims waiting.
+        lines << QStringLiteral("BEGIN");
+        for (const QString& sql : marksAnchor()) lines << sql.simplified();
+        lines << QStringLiteral("ROLLBACK");
+    } else {
+        for (const char* sql : kListAnchor) add(sql);
+    }
+    return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
 }
 
 struct Timed {
@@ -245,7 +322,8 @@ QString qddataProgram()
     return qEnvironmentVariable("QDDATA", QStringLiteral(ZELT_PROGRAM_DIR "/qddata"));
 }
 
-Timed timedProcess(const QString& program, const QStringList& arguments, const QString& folder)
+Timed timedProcess(const QString& program, const QStringList& arguments, const QString& folder,
+                   const QByteArray& input = {})
 {
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -253,6 +331,8 @@ Timed timedProcess(const QString& program, const QStringList& arguments, const Q
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     if (!process.waitForFinished(-1) || process.exitCode() != 0) {
         std::cerr << program.toStdString() << " failed\n";
         std::exit(2);
@@ -273,11 +353,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
 // claims request marks what it sent, the anchor reads the claims waiting).
 void compare(const char* what, const QString& folder, const QByteArray& action, const QString& anchor)
 {
-    const Timed theirs = timedProcess(QCoreApplication::applicationFilePath(), {QStringLiteral("--anchor"), anchor}, folder);
+    const Timed theirs = timedProcess(QStringLiteral("isql"), {QStringLiteral("-b"), QStringLiteral("MyData")}, folder,
+                                      anchorInput(anchor));
+    const qsizetype anchorRows = theirs.output.count('\n');
     writeFile(folder + QStringLiteral("/actfile.txt"), action);
     const Timed ours = timedProcess(qddataProgram(), {}, folder);
-    std::cout << what << ": ours " << ours.seconds << " s, anchor (" << theirs.output.trimmed().constData()
-              << " rows, set-based) " << theirs.seconds << " s, ratio " << ours.seconds / theirs.seconds << "\n";
+    std::cout << what << ": ours " << ours.seconds << " s, isql anchor (" << anchorRows
+              << " lines, set-based) " << theirs.seconds << " s, ratio " << ours.seconds / theirs.seconds << "\n";
 }
 
 } // namespace
@@ -286,18 +368,27 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QStringLiteral("--anchor")) return readAnchor(args[2]);
     const qint64 claims = args.size() > 1 ? args[1].toLongLong() : 2000;
     const qint64 history = args.size() > 2 ? args[2].toLongLong() : 400000;
-    if (claims < 10 || history < 0) {
-        std::cerr << "usage: qddata_bench [CLAIMS (10 or more)] [HISTORY_ROWS]\n";
+    onServer = args.size() > 3 && args[3] == QStringLiteral("mariadb");
+    if (claims < 10 || history < 0 || (args.size() > 3 && !onServer && args[3] != QStringLiteral("sqlite"))) {
+        std::cerr << "usage: qddata_bench [CLAIMS (10 or more)] [HISTORY_ROWS] [sqlite|mariadb]\n";
         return 2;
     }
 
     QTemporaryDir dir;
     const QString folder = dir.path();
-    writeFile(folder + QStringLiteral("/odbc.ini"),
-              "[MyData]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(folder) + "/practice.db\nTimeout=5000\n");
+    QString source = QStringLiteral("Driver=SQLite3\nDatabase=%1/practice.db\nTimeout=5000\n").arg(folder);
+    if (onServer) {
+        QString why;
+        const testing_support::MariaDbServer* server = testing_support::MariaDbServer::instance(&why);
+        source = server ? server->dataSource(QStringLiteral("bench"), &why) : QString();
+        if (source.isEmpty()) {
+            std::cerr << why.toStdString() << "\n";
+            return 2;
+        }
+    }
+    writeFile(folder + QStringLiteral("/odbc.ini"), "[MyData]\n" + source.toLocal8Bit());
     qputenv("ODBCINI", QFile::encodeName(folder + QStringLiteral("/odbc.ini")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QElapsedTimer timer;
@@ -318,6 +409,11 @@ int main(int argc, char** argv)
     }();
     std::cout << "  " << report.count('\n') << " claims reported, " << QFileInfo(folder + "/ecsfile.txt").size()
               << " bytes of claim file\n";
+    // A request that failed is fast: its time is no figure.
+    if (report.count('\n') != claims) {
+        std::cerr << "qddata did not send every claim: the figures above do not count\n";
+        return 1;
+    }
 
     // Three claims whose patients' middle initial (a one-character column)
     // holds 100 KB: the extractor must not pay for what the page cannot show.

@@ -8,10 +8,10 @@ class WriteBack : public ExtractorTest {
 protected:
     QStringList ledgerEntries()
     {
-        return db().column(R"(select "Tx Code ID" || '/' || "Entry date" || '/' || "Service date" || '/' || "Respons Person ID" || '/' ||
-                                     "Producer Employee ID" || '/' || "Provider Employee ID" || '/' || "AR Owner Employee ID" || '/' ||
-                                     "Trans type" || '/' || "Patient Persion ID"
-                              from "Ledger History" where "Tx Code ID" < 100 order by "Ledger ID")");
+        return db().rows(R"(select "Tx Code ID", "Entry date", "Service date", "Respons Person ID",
+                                   "Producer Employee ID", "Provider Employee ID", "AR Owner Employee ID",
+                                   "Trans type", "Patient Persion ID"
+                            from "Ledger History" where "Tx Code ID" < 100 order by "Ledger ID")");
     }
     QStringList insuranceStatuses()
     {
