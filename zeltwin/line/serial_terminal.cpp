@@ -135,8 +135,11 @@ QByteArray SerialTerminal::input()
 
 void SerialTerminal::onReceived(const QByteArray& bytes)
 {
+    heard_ += bytes;
+    if (heard_.size() > kHeardLimit) heard_.remove(0, heard_.size() - kHeardLimit);
     if (job_) {
         job_->noteLineActivity(0);
+        if (sendEndWatch_) sendEndWatch_->noteTheirs(bytes);
         // What the transfer does not take is the host's next text.
         line_.read(job_->feed(line_.peek()));
         return;
@@ -241,6 +244,8 @@ void SerialTerminal::beginTransfer(Direction direction)
     filesDone_ = 0;
     fileLost_ = false;
     finishedBytes_ = 0;
+    lastDataSent_ = false;
+    heard_.clear();
     detector_.reset();
     if (windowMode_ != 0) showTransferWindow();
     transferStatus_ = direction == Direction::Send ? kStatusSendingFile : kStatusRunning;
@@ -276,6 +281,7 @@ void SerialTerminal::launchTransfer()
     if (direction_ == Direction::Send) {
         const QStringList files = pendingSends_;
         pendingSends_.clear();
+        watchSendEnd(files);
         job_->startSend(protocol, settings_.baud, files);
     } else {
         staging_ = std::make_unique<QTemporaryDir>(receiveFolderTemplate(QDir::tempPath()));
@@ -288,11 +294,27 @@ void SerialTerminal::launchTransfer()
     }
 }
 
+// What the sending program says shows when the last of its data has left.
+void SerialTerminal::watchSendEnd(const QStringList& files)
+{
+    if (protocol_ != kProtocolKermit) {
+        sendEndWatch_ = makeZmodemSendEndWatch();
+        return;
+    }
+    QList<qint64> sizes;
+    for (const QString& file : files) sizes << QFileInfo(file).size();
+    sendEndWatch_ = makeKermitSendEndWatch(sizes);
+}
+
 // The program is held back while the line has not taken what it said, as
 // a program on the port itself would be.
 void SerialTerminal::onJobOutput(const QByteArray& bytes)
 {
-    line_.write(bytes);
+    // Bytes a dead line refused never left us.
+    if (line_.write(bytes) && sendEndWatch_) {
+        sendEndWatch_->noteOurs(bytes);
+        lastDataSent_ = lastDataSent_ || sendEndWatch_->lastDataSent();
+    }
     if (job_) job_->setOutputHeld(line_.bytesToWrite() > 0);
 }
 
@@ -360,6 +382,7 @@ void SerialTerminal::onTransferFinished(bool ok)
     const bool sending = direction_ == Direction::Send;
     line_.unread(job_->takeUnread());
     job_.release()->deleteLater(); // we are inside its signal
+    sendEndWatch_.reset();
     callWatch_->stop();
     staging_.reset();
     if (zmodem) {
