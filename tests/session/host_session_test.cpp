@@ -241,14 +241,16 @@ TEST_F(HostSessionTest, ADownloadCountsWhenItsReportsArrivedWhole)
         const char* name;
         int status;
         std::deque<int> confirmation;
+        QByteArray heardInstead; // what the failed waits for it received
         bool succeeded;
         const char* result;
     } cases[] = {
-        {"confirmed", 0, {}, true, "[DONE]"},
-        {"arrived whole, confirmation garbled or missing", 0, timedOut, true,
+        {"confirmed", 0, {}, "", true, "[DONE]"},
+        {"arrived whole, confirmation missing", 0, timedOut, "", true, "[DONE] (the host's confirmation was not seen)"},
+        {"arrived whole, confirmation garbled", 0, timedOut, "\r\nDgwnlgad S}cce{sfud\r\nPress ENTER to continue", true,
          "[DONE] (the host's confirmation was not seen)"},
-        {"our receiver failed, but the host confirmed", -1, {}, true, "[DONE]"},
-        {"failed and not confirmed", -1, timedOut, false, "** FAILED ** (they will download next time)"},
+        {"our receiver failed, but the host confirmed", -1, {}, "", true, "[DONE]"},
+        {"failed and not confirmed", -1, timedOut, "", false, "** FAILED ** (they will download next time)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,11 +259,15 @@ TEST_F(HostSessionTest, ADownloadCountsWhenItsReportsArrivedWhole)
         line.finalTransferStatus = c.status;
         line.codes["Upload Successful"] = {zeltwin::kWaitFound};
         line.codes["Download Successful"] = c.confirmation;
+        line.missedText["Download Successful"] = c.heardInstead;
         run("GET");
+        // A request for ENTER that came with the damaged confirmation is
+        // answered at once.
+        EXPECT_EQ(line.waits.count("to continue/8"), c.heardInstead.isEmpty() ? 1 : 0);
+        EXPECT_EQ(line.sent.mid(line.sent.size() - 2), (QStringList{"\r\n", "G\r"}));
         EXPECT_TRUE(line.shown.contains("Receiving reports... \t\t" + QString::fromLatin1(c.result) + "\r\n\r\n"))
             << line.shown.toStdString();
         EXPECT_EQ(state.DownloadSucceeded, c.succeeded);
-        EXPECT_EQ(line.sent.last(), "G\r");
     }
 }
 

@@ -234,7 +234,9 @@ HostSession::Next HostSession::download()
         show(QStringLiteral("\t\t** FAILED ** (they will download next time)") + kCrLf + kCrLf);
         line_.pause(2.0);
     }
-    if (!WaitForPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
+    // A host whose confirmation we missed may have asked for ENTER already.
+    const bool askedToContinue = !confirmed && missedText_.contains(platform::toAnsi(QStringLiteral("to continue")));
+    if (!askedToContinue && !WaitForPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
     line_.send(platform::toAnsi(kCrLf));
     return Next::LogOff;
 }

@@ -310,6 +310,20 @@ void SerialLine::flushOutput()
 
 void SerialLine::onWritable() { flushOutput(); }
 
+qint64 SerialLine::deviceOutputQueued() const
+{
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;
+    return std::max(queued, 0);
+}
+
+void SerialLine::discardOutput()
+{
+    pendingOutput_.clear();
+    if (writeNotifier_) writeNotifier_->setEnabled(false);
+    if (fd_ >= 0) ::tcflush(fd_, TCOFLUSH);
+}
+
 bool SerialLine::hasModemStatusLines() const
 {
     int status = 0;
@@ -331,8 +345,13 @@ bool SerialLine::checkCallLost(bool carrierWasUp)
     // No events asked for: only a hang-up or an error counts.
     pollfd p { fd_, 0, 0 };
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) {
-        markHungUp();
-        emit hangUp();
+        // The far side's last words before it went are still to be read:
+        // reading them ends the line (and tells of it) once they are taken.
+        if (readNotifier_ && readNotifier_->isEnabled()) onReadable();
+        if (isOpen() && !hungUp_) {
+            markHungUp();
+            emit hangUp();
+        }
         return true;
     }
     if (!carrierWasUp || carrierDetect()) return false;

@@ -297,6 +297,9 @@ void SerialTerminal::launchTransfer()
 // What the sending program says shows when the last of its data has left.
 void SerialTerminal::watchSendEnd(const QStringList& files)
 {
+    handedToLine_ = 0;
+    lastDataFrom_.reset();
+    takenByDevice_ = 0;
     if (protocol_ != kProtocolKermit) {
         sendEndWatch_ = makeZmodemSendEndWatch();
         return;
@@ -310,17 +313,29 @@ void SerialTerminal::watchSendEnd(const QStringList& files)
 // a program on the port itself would be.
 void SerialTerminal::onJobOutput(const QByteArray& bytes)
 {
+    const qint64 from = handedToLine_;
     // Bytes a dead line refused never left us.
     if (line_.write(bytes) && sendEndWatch_) {
+        handedToLine_ += bytes.size();
         sendEndWatch_->noteOurs(bytes);
-        lastDataSent_ = lastDataSent_ || sendEndWatch_->lastDataSent();
+        if (!lastDataFrom_ && sendEndWatch_->lastDataSent()) lastDataFrom_ = from;
     }
     if (job_) job_->setOutputHeld(line_.bytesToWrite() > 0);
+}
+
+// The last data left us once the device took it and sent it on: what still
+// waits with us or in the device when the send ends never goes.
+void SerialTerminal::settleLastDataSent()
+{
+    if (!sendEndWatch_ || !lastDataFrom_) return;
+    const qint64 gone = takenByDevice_ - line_.deviceOutputQueued();
+    if (*lastDataFrom_ < gone) lastDataSent_ = true;
 }
 
 void SerialTerminal::onLineWritten(qint64 bytes)
 {
     if (!job_) return;
+    takenByDevice_ += bytes;
     job_->noteLineActivity(bytes);
     job_->setOutputHeld(line_.bytesToWrite() > 0);
 }
@@ -380,6 +395,7 @@ void SerialTerminal::onTransferFinished(bool ok)
 {
     const bool zmodem = protocol_ != kProtocolKermit;
     const bool sending = direction_ == Direction::Send;
+    settleLastDataSent();
     line_.unread(job_->takeUnread());
     job_.release()->deleteLater(); // we are inside its signal
     sendEndWatch_.reset();

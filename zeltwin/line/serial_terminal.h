@@ -172,6 +172,7 @@ private:
     void onJobOutput(const QByteArray& bytes);
     void onLineWritten(qint64 bytes);
     void watchSendEnd(const QStringList& files);
+    void settleLastDataSent();
     void watchCall();
     void endTransfer(bool ok);
     void stopTransfer();
@@ -221,6 +222,11 @@ private:
     std::optional<FinishedReceive> unclaimedReceive_;
     std::unique_ptr<TransferJob> job_;
     std::unique_ptr<SendEndWatch> sendEndWatch_;
+    // Of the running send: what its program handed to the line, where the
+    // output holding the last of its data began, and what the device took.
+    qint64 handedToLine_ = 0;
+    std::optional<qint64> lastDataFrom_;
+    qint64 takenByDevice_ = 0;
     bool lastDataSent_ = false;
     QByteArray heard_;
     // Watches the line for a lost call while a transfer runs.
