@@ -824,6 +824,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--drop-after", "upload-result", "--drop-mode", "close"}, {}, Told::Sent, 1, kToldSent},
         LineFault{"the host says the upload failed", "ZMODEM", {"--fail-upload", "report"}, {}, Told::Failed, 1,
                   kToldFailed},
+        LineFault{"the host cuts the upload off", "ZMODEM", {"--fail-upload", "abort"}, {}, Told::Failed, 0,
+                  kToldFailed},
         LineFault{"carrier lost while the data flows", "ZMODEM", {"--drop-at", "upload-data"}, {}, Told::Failed, 0,
                   kToldFailed, false, kManyClaims},
         LineFault{"carrier lost while the data flows", "KERMIT", {"--drop-at", "upload-data"}, {}, Told::Failed, 0,

@@ -66,6 +66,23 @@ TEST(SendEndWatch, ZmodemCountsTheFilesDataNotTheLinesBytes)
     }
 }
 
+// A far side that cancels says the send failed: ZModem's run of CANs, which
+// none of a receiver's frames holds, or Kermit's error packet.
+TEST(SendEndWatch, TheFarSideCancellingIsSeen)
+{
+    const auto zmodem = zeltwin::makeZmodemSendEndWatch();
+    zmodem->noteTheirs("**\x18" "B0100000023be50\r\x8a\x11");
+    EXPECT_FALSE(zmodem->farSideCancelled());
+    zmodem->noteTheirs(QByteArray(10, '\x18') + QByteArray(10, '\b'));
+    EXPECT_TRUE(zmodem->farSideCancelled());
+
+    const auto kermit = zeltwin::makeKermitSendEndWatch({10});
+    kermit->noteTheirs("\x01#!Y3\r");
+    EXPECT_FALSE(kermit->farSideCancelled());
+    kermit->noteTheirs("\x01*\"EDisk full5\r");
+    EXPECT_TRUE(kermit->farSideCancelled());
+}
+
 // ------------------------------------------------------------------ Kermit
 
 // A packet with a one-character check (`check` characters in all).

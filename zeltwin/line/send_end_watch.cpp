@@ -49,7 +49,15 @@ public:
     {
         for (const char c : bytes) take(c);
     }
-    void noteTheirs(const QByteArray&) override {}
+    // Five CANs in a row cancel a ZModem session; a receiver's frames
+    // never hold more than one.
+    void noteTheirs(const QByteArray& bytes) override
+    {
+        for (const char c : bytes) {
+            cancels_ = c == kZdle ? cancels_ + 1 : 0;
+            if (cancels_ >= 5) farSideCancelled_ = true;
+        }
+    }
 
 private:
     enum class State { Search, Kind, BinaryHeader, HexHeader, Subpacket, Crc };
@@ -173,6 +181,7 @@ private:
 
     State state_ = State::Search;
     Carries carries_ = Carries::Nothing;
+    int cancels_ = 0;
     int stars_ = 0;
     bool escaped_ = false;
     bool crc32_ = false;
@@ -292,6 +301,7 @@ private:
 
     void theirPacket(const QByteArray& raw)
     {
+        if (raw.size() >= 3 && raw.at(2) == 'E') farSideCancelled_ = true;
         if (negotiated_ || ourInit_.isEmpty()) return;
         const auto packet = parse(raw);
         if (!packet || packet->type != 'Y' || packet->seq != 0) return;

@@ -27,9 +27,13 @@ public:
     // Bytes the far side sent back.
     virtual void noteTheirs(const QByteArray& bytes) = 0;
     bool lastDataSent() const { return lastDataSent_; }
+    // The far side cancelled the transfer (ZModem: its run of CAN
+    // characters; Kermit: its error packet): it said the send failed.
+    bool farSideCancelled() const { return farSideCancelled_; }
 
 protected:
     bool lastDataSent_ = false;
+    bool farSideCancelled_ = false;
 };
 
 // `fileSizes`: the sizes of the files sent, in their order (Kermit packets

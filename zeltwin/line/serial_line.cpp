@@ -345,13 +345,8 @@ bool SerialLine::checkCallLost(bool carrierWasUp)
     // No events asked for: only a hang-up or an error counts.
     pollfd p { fd_, 0, 0 };
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) {
-        // The far side's last words before it went are still to be read:
-        // reading them ends the line (and tells of it) once they are taken.
-        if (readNotifier_ && readNotifier_->isEnabled()) onReadable();
-        if (isOpen() && !hungUp_) {
-            markHungUp();
-            emit hangUp();
-        }
+        markHungUp();
+        emit hangUp();
         return true;
     }
     if (!carrierWasUp || carrierDetect()) return false;

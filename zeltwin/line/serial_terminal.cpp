@@ -324,10 +324,11 @@ void SerialTerminal::onJobOutput(const QByteArray& bytes)
 }
 
 // The last data left us once the device took it and sent it on: what still
-// waits with us or in the device when the send ends never goes.
+// waits with us or in the device when the send ends never goes. A far side
+// that cancelled the send said it failed, however far the data got.
 void SerialTerminal::settleLastDataSent()
 {
-    if (!sendEndWatch_ || !lastDataFrom_) return;
+    if (!sendEndWatch_ || !lastDataFrom_ || sendEndWatch_->farSideCancelled()) return;
     const qint64 gone = takenByDevice_ - line_.deviceOutputQueued();
     if (*lastDataFrom_ < gone) lastDataSent_ = true;
 }

@@ -124,8 +124,9 @@ public:
     // transfer that never started; the status ends at -1 with its event.
     void abandonTransfer();
     bool transferWindowVisible() const;
-    // Whether the last of the data of the last send left us: the far side
-    // may hold the whole file, however the transfer ended.
+    // Whether the last of the data of the last send left us and the far
+    // side did not cancel the send: it may hold the whole file, however the
+    // transfer ended.
     bool lastDataSent() const { return lastDataSent_; }
     // What the line brought since the last transfer started, including
     // what came after it and while the call was being dropped (the latest
