@@ -762,12 +762,17 @@ TEST_P(LineFaults, EachOutcomeIsToldTrulyAndNoBatchIsSentTwice)
         EXPECT_EQ(state().UploadSucceeded, *c.told == Told::Sent) << terminal << "\n" << log;
         EXPECT_EQ(state().UploadUnconfirmed, *c.told == Told::NotConfirmed) << terminal << "\n" << log;
         const QByteArray left = folder.read(QStringLiteral("ECSFILE.TXT"));
-        if (*c.told == Told::Sent) EXPECT_TRUE(left.isEmpty()) << "the sent claims are cleared";
-        else EXPECT_EQ(left, claims) << "the claim file is kept whole";
+        if (*c.told == Told::Sent) {
+            EXPECT_TRUE(left.isEmpty()) << "the sent claims are cleared";
+        } else {
+            EXPECT_EQ(left, claims) << "the claim file is kept whole";
+        }
     }
     const bool invitesASecondSend = out.terminal.contains(indented(25, "===  PLEASE TRY AGAIN.  ==="));
     EXPECT_EQ(invitesASecondSend, upload && *c.told == Told::Failed) << terminal;
-    if (upload && *c.told == Told::NotConfirmed) EXPECT_EQ(out.finalStatus, kNotConfirmedStatus);
+    if (upload && *c.told == Told::NotConfirmed) {
+        EXPECT_EQ(out.finalStatus, kNotConfirmedStatus);
+    }
 
     const QString printed = out.printed.join(u'\n');
     EXPECT_EQ(printed.contains(QStringLiteral("First report")), c.reportsPrinted) << terminal;
