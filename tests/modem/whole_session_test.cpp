@@ -790,11 +790,11 @@ const QStringList kToldNotConfirmed{
     progress("Transmitting file... ", "** NOT CONFIRMED **"),
     QStringLiteral("   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!")};
 const QString kStoredWhole = QString::number(claimFileBytes().size());
-// The program sees the transfer's end up to 2 s after it is shown, waits
-// 2 x 8 s for the confirmation, then drops the call: about 3.4 s of pauses,
-// the "+++" and its guards, and ATH.
-constexpr double kWhileHangingUp = 18.3;
-const char* const kTransferEnded = "Sent 1 file to Zelt Dental";
+// The program waits 2 x 8 s for the confirmation, then drops the call:
+// a pause of 1 s, then the "+++" with 1.2 s of silence on either side, and
+// ATH. The late confirmation comes inside the first silence.
+constexpr double kWhileHangingUp = 0.5;
+const char* const kHangingUp = "Hanging up...";
 // A claim file larger than the line's buffers hold: the carrier lost early
 // in its transfer leaves its end with us.
 constexpr int kManyClaims = 1600;
@@ -821,10 +821,10 @@ INSTANTIATE_TEST_SUITE_P(
                   kToldNotConfirmed},
         LineFault{"the host is silent for 30 s, then hangs up", "ZMODEM", {"--drop-at", "upload-result"},
                   {{"upload-result", 30}}, Told::NotConfirmed, 1, kToldNotConfirmed},
-        LineFault{"the confirmation comes 18 s late, while the call is dropped", "ZMODEM", {},
-                  {{"upload-result", kWhileHangingUp, kTransferEnded}}, Told::Sent, 1, kToldSent},
-        LineFault{"the confirmation comes 18 s late, while the call is dropped", "KERMIT", {},
-                  {{"upload-result", kWhileHangingUp, kTransferEnded}}, Told::Sent, 1, kToldSent},
+        LineFault{"the confirmation comes while the call is being dropped", "ZMODEM", {},
+                  {{"upload-result", kWhileHangingUp, kHangingUp}}, Told::Sent, 1, kToldSent},
+        LineFault{"the confirmation comes while the call is being dropped", "KERMIT", {},
+                  {{"upload-result", kWhileHangingUp, kHangingUp}}, Told::Sent, 1, kToldSent},
         LineFault{"confirmed, then the far side closes the line at once", "ZMODEM",
                   {"--drop-after", "upload-result", "--drop-mode", "close"}, {}, Told::Sent, 1, kToldSent},
         LineFault{"the host says the upload failed", "ZMODEM", {"--fail-upload", "report"}, {}, Told::Failed, 1,
