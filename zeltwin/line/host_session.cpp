@@ -53,7 +53,6 @@ bool HostSession::WaitForPrompt(const QString& prompt, int timeoutSeconds)
     for (;;) {
         const WaitOutcome outcome = line_.waitForString(prompt, timeoutSeconds);
         const int code = outcome.code;
-        lastWaitCode_ = code;
         if (code == kWaitFound) {
             slowestPrompt_ = std::max(slowestPrompt_, line_.secondsNow() - start);
             return true;

@@ -104,10 +104,8 @@ private:
 
     SessionLine& line_;
     ProgramState& state_;
-    // What the failed waits for the last prompt received, and how the last
-    // one ended.
+    // What the failed waits for the last prompt received.
     QByteArray missedText_;
-    int lastWaitCode_ = 0;
     // The longest the host took to show a prompt, in seconds.
     double slowestPrompt_ = 0;
     const CService& settings_;
