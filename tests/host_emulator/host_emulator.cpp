@@ -33,7 +33,10 @@
 //       [--drop-mode nocarrier|close]      the carrier goes before / right
 //                                       after the step's prompt
 //       [--garble STEP]                 the step's prompt arrives with three
-//                                       bytes changed by line noise
+//       [--garble-bytes N]              (or N) bytes changed by line noise
+//       [--drop-stored BYTES]           the carrier goes during an upload
+//                                       once the host has stored that many
+//                                       bytes of it
 //       [--line-rate BYTES]             a transfer's bytes pass at most this
 //                                       many a second each way, as a modem
 //                                       call at that speed carries them
@@ -56,6 +59,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <optional>
@@ -64,6 +68,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -94,6 +99,8 @@ struct Options {
     std::string dropAfter;
     std::string dropMode = "nocarrier";
     std::string garble;
+    int garbleBytes = 3;
+    long long dropStoredBytes = 0;
     int lineBytesPerSecond = 0; // 0: as fast as the pty takes them
     int answerTimeoutMs = 60000;
     int idleTimeoutMs = 120000;
@@ -196,6 +203,8 @@ Options parseOptions(int argc, char** argv)
         } else if (arg == "--drop-at") o.dropAt = value();
         else if (arg == "--drop-after") o.dropAfter = value();
         else if (arg == "--garble") o.garble = value();
+        else if (arg == "--garble-bytes") o.garbleBytes = toInt(value(), "--garble-bytes");
+        else if (arg == "--drop-stored") o.dropStoredBytes = toInt(value(), "--drop-stored");
         else if (arg == "--drop-mode") o.dropMode = value();
         else if (arg == "--line-rate") o.lineBytesPerSecond = toInt(value(), "--line-rate");
         else if (arg == "--answer-timeout") o.answerTimeoutMs = secondsToMs(value(), arg.c_str());
@@ -272,6 +281,9 @@ public:
         const int peer = ioctl(fd_, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_NONBLOCK);
         if (peer < 0) return; // not a pty master
         const auto deadline = Clock::now() + std::chrono::seconds(2);
+        // Written bytes reach the terminal's input queue a moment later:
+        // until then the queue looks empty.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         int unread = 0;
         while (ioctl(peer, FIONREAD, &unread) == 0 && unread > 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -304,7 +316,22 @@ struct ChildResult {
 };
 
 // What a transfer's program does when its data flows.
-enum class OnData { Continue, Abort, DropCarrier };
+enum class OnData { Continue, Abort, DropCarrier, DropWhenStored };
+
+// The bytes of the regular files in `dir`.
+long long storedBytes(const std::string& dir)
+{
+    long long total = 0;
+    DIR* folder = opendir(dir.c_str());
+    if (!folder) return 0;
+    while (const dirent* entry = readdir(folder)) {
+        struct stat info {};
+        const std::string path = dir + "/" + entry->d_name;
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += info.st_size;
+    }
+    closedir(folder);
+    return total;
+}
 
 class TransferRunner {
 public:
@@ -444,7 +471,9 @@ private:
             const bool tooLong = Clock::now() > deadline;
             const bool flowing = fromLine + toLine >= kFlowingBytes;
             const bool abortNow = onData == OnData::Abort && !aborted && flowing;
-            if (onData == OnData::DropCarrier && flowing) {
+            const bool stored = onData == OnData::DropWhenStored
+                                && storedBytes(options_.uploadDir) >= options_.dropStoredBytes;
+            if ((onData == OnData::DropCarrier && flowing) || stored) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
                 return {false, "dropped", true};
@@ -557,9 +586,12 @@ private:
         const char protocol = chooseProtocol();
         prompt("upload", "\r\nPlease begin your upload now...\r\n");
         const bool abort = options_.failUpload == "abort";
-        const ChildResult result = transfers_.receive(protocol, abort ? OnData::Abort : dataStep("upload-data"));
+        const OnData onData = abort                           ? OnData::Abort
+                              : options_.dropStoredBytes > 0 ? OnData::DropWhenStored
+                                                              : dataStep("upload-data");
+        const ChildResult result = transfers_.receive(protocol, onData);
         if (result.dropped) {
-            logLine("DROP at " + options_.dropAt);
+            logLine(onData == OnData::DropWhenStored ? "DROP with the upload stored" : "DROP at " + options_.dropAt);
             throw dropCarrier();
         }
         logLine(std::string("UPLOAD ") + (result.ok ? "OK" : "FAILED") + " " + result.how);
@@ -628,7 +660,7 @@ private:
         }
         if (step == options_.garble) {
             logLine("GARBLED " + step);
-            line_.write(garbled(text));
+            line_.write(garbled(text, options_.garbleBytes));
         } else {
             line_.write(text);
         }
@@ -638,16 +670,19 @@ private:
         }
     }
 
-    // Noise on the line: three letters of the text with a bit flipped.
-    static std::string garbled(std::string text)
+    // Noise on the line: `count` bytes of the text with a bit flipped;
+    // every fourth letter first, then the other letters, then the rest.
+    static std::string garbled(std::string text, int count)
     {
-        int changed = 0;
-        for (size_t i = 0, letters = 0; i < text.size() && changed < 3; ++i) {
-            if (!std::isalpha(static_cast<unsigned char>(text[i]))) continue;
-            if (letters++ % 4 != 1) continue;
-            text[i] = static_cast<char>(text[i] ^ 0x08);
-            ++changed;
+        std::vector<size_t> spread, letters, rest;
+        for (size_t i = 0, seen = 0; i < text.size(); ++i) {
+            if (!std::isalpha(static_cast<unsigned char>(text[i]))) rest.push_back(i);
+            else (seen++ % 4 == 1 ? spread : letters).push_back(i);
         }
+        spread.insert(spread.end(), letters.begin(), letters.end());
+        spread.insert(spread.end(), rest.begin(), rest.end());
+        for (size_t i = 0; i < spread.size() && i < static_cast<size_t>(count); ++i)
+            text[spread[i]] = static_cast<char>(text[spread[i]] ^ 0x08);
         return text;
     }
 

@@ -29,10 +29,10 @@ using startup_tests::StartupFixture;
 // A claim file that a text-mode transfer or a careless copy would change:
 // CR LF and bare LF line ends, a Ctrl-Z, transfer control characters and
 // Windows-1252 letters; long enough to take several transfer packets.
-QByteArray claimFileBytes()
+QByteArray claimFileBytes(int claims = 120)
 {
     QByteArray bytes;
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < claims; ++i)
         bytes += "CLAIM " + QByteArray::number(i).rightJustified(4, '0') + "|DOE\xC9|D0120|\x18\x1A\x11\x13|45.00\r\n";
     bytes += "LAST LINE WITHOUT CR\n\xFF";
     return bytes;
@@ -117,6 +117,8 @@ struct ProgramSetup {
     const char* production = "1";
     bool modemHeldElsewhere = false; // another program holds the device's lock
     int stallSeconds = 0;            // the transfers' stall limit; 0: the program's own
+    const char* zeroByte = "0";      // "1": the sent claims are cleared from the claim file
+    int claims = 120;                // lines of the claim file
 };
 
 // How the host behaves.
@@ -126,6 +128,16 @@ struct HostSetup {
     // The logon prompt comes this many seconds of program time after the
     // call connected; none: at once.
     std::optional<double> logonPromptAfter;
+    // Prompts the host holds back: each is shown this many seconds of
+    // program time after the host reached it (never: a negative figure).
+    struct Held {
+        const char* step;
+        double seconds;
+        // The time runs from this status text instead (after the host
+        // reached the prompt).
+        const char* afterStatus = nullptr;
+    };
+    std::vector<Held> held;
 };
 
 // What one session left behind.
@@ -185,6 +197,13 @@ protected:
         if (hostSetup.logonPromptAfter) options << QStringLiteral("--hold") << QStringLiteral("logon=") + releaseFile_;
         releaseAfter_ = hostSetup.logonPromptAfter;
         connectedAt_.reset();
+        held_.clear();
+        for (const HostSetup::Held& h : hostSetup.held) {
+            const QString file = host.file(QStringLiteral("release-") + QLatin1String(h.step));
+            options << QStringLiteral("--hold") << QLatin1String(h.step) + QLatin1Char('=') + file;
+            held_.push_back({QLatin1String(h.step), h.seconds, QLatin1String(h.afterStatus), file, std::nullopt});
+        }
+        emulator_ = &emulator;
         statuses_.clear();
         keysBackWhileSending_ = false;
         EXPECT_TRUE(emulator.start(line, options + hostSetup.options));
@@ -198,8 +217,9 @@ protected:
             s.setProtocol(program.protocol);
             s.setCompress(program.compress);
             s.setProduction(program.production);
+            s.setZeroByte(program.zeroByte);
         });
-        folder.write(QStringLiteral("ECSFILE.TXT"), claimFileBytes());
+        folder.write(QStringLiteral("ECSFILE.TXT"), claimFileBytes(program.claims));
         // Reports of an earlier case would be kept beside the new ones.
         QDir(folder.file(QStringLiteral("Reports"))).removeRecursively();
         printer.documents.clear();
@@ -223,6 +243,7 @@ protected:
         out.downloadFolder = filesIn(folder.file(QStringLiteral("Reports")));
         for (const auto& document : printer.documents) out.printed += document.allLines();
         out.messages = prompter.messageTexts();
+        emulator_ = nullptr;
         return out;
     }
 
@@ -239,7 +260,38 @@ private:
             QFile release(releaseFile_);
             if (release.open(QIODevice::WriteOnly)) releaseAfter_.reset();
         }
+        releaseHeldPrompts(now);
     }
+
+    // A held prompt's time runs from when the host logged its hold.
+    void releaseHeldPrompts(const QDateTime& now)
+    {
+        if (!emulator_) return;
+        std::optional<QString> log;
+        for (HeldPrompt& h : held_) {
+            if (h.seconds < 0 || h.released) continue;
+            if (!h.since) {
+                if (!log) log = emulator_->log();
+                const bool reached = log->contains(QStringLiteral("hold ") + h.step + QLatin1Char('\n'));
+                if (reached && (h.afterStatus.isEmpty() || statuses_.contains(h.afterStatus))) h.since = now;
+                continue;
+            }
+            if (h.since->msecsTo(now) < qint64(h.seconds * 1000)) continue;
+            QFile release(h.releaseFile);
+            h.released = release.open(QIODevice::WriteOnly);
+        }
+    }
+
+    struct HeldPrompt {
+        QString step;
+        double seconds;
+        QString afterStatus;
+        QString releaseFile;
+        std::optional<QDateTime> since;
+        bool released = false;
+    };
+    std::vector<HeldPrompt> held_;
+    HostEmulatorProcess* emulator_ = nullptr;
 
     QStringList statuses_;
     bool keysBackWhileSending_ = false;
@@ -661,5 +713,157 @@ TEST_F(WholeSession, ACarrierLostDuringATransferEndsTheSessionAtOnce)
         EXPECT_EQ(howTheCallEnded(out.hostLog), QString::fromLatin1(QByteArray(c.dropMode) == "close" ? "close" : "host")) << log;
     }
 }
+
+// A host that answers late, garbled or not at all, over a line at
+// 9600 bit/s: an upload ends sent (the host confirmed it before the line
+// ended), failed (the host said so, or the last of the data never left us)
+// or not confirmed (everything else once the host may hold the file), and a
+// batch the host may hold is never offered for a second send. Reports that
+// came down whole are kept and printed whatever became of the host's word.
+// Each row: what the user is told, the claim file's fate and how many whole
+// copies of the batch the host holds. The rows run in shards of their own
+// (see CMakeLists.txt).
+enum class Told { Sent, Failed, NotConfirmed };
+
+struct LineFault {
+    const char* name;
+    const char* protocol;
+    QStringList hostOptions;
+    std::vector<HostSetup::Held> held;
+    std::optional<Told> told; // none: a reports-only session
+    int copiesOnHost = 0;
+    QStringList terminal;      // in this order, others may come between
+    bool reportsPrinted = false;
+    int claims = 120; // lines of the claim file
+};
+
+void PrintTo(const LineFault& c, std::ostream* os) { *os << c.name << " (" << c.protocol << ")"; }
+
+class LineFaults : public WholeSession, public ::testing::WithParamInterface<LineFault> {};
+
+const QString kNotConfirmedStatus = QStringLiteral(
+    "File sent to Zelt Dental but not confirmed: check the clearinghouse's report or web site before sending again");
+
+TEST_P(LineFaults, EachOutcomeIsToldTrulyAndNoBatchIsSentTwice)
+{
+    const LineFault& c = GetParam();
+    const QByteArray claims = claimFileBytes(c.claims);
+    const bool upload = c.told.has_value();
+    const Outcome out = run({.key = upload ? "SendClaims" : "mnuTools_3", .protocol = c.protocol, .zeroByte = "1",
+                             .claims = c.claims},
+                            {.options = QStringList{"--line-rate", "960"} + c.hostOptions, .held = c.held});
+    const std::string log = out.hostLog.toStdString();
+    const std::string terminal = out.terminal.join(QStringLiteral("\n")).toStdString();
+    EXPECT_FALSE(state().InSession);
+    EXPECT_FALSE(out.keysBackWhileSending);
+    EXPECT_TRUE(inOrder(out.terminal, c.terminal)) << terminal << "\n" << log;
+
+    const auto copies = std::count_if(out.arrivedOnHost.begin(), out.arrivedOnHost.end(),
+                                      [&](const auto& file) { return file.second == claims; });
+    EXPECT_EQ(copies, c.copiesOnHost) << log;
+    if (upload) {
+        EXPECT_EQ(state().UploadSucceeded, *c.told == Told::Sent) << terminal << "\n" << log;
+        EXPECT_EQ(state().UploadUnconfirmed, *c.told == Told::NotConfirmed) << terminal << "\n" << log;
+        const QByteArray left = folder.read(QStringLiteral("ECSFILE.TXT"));
+        if (*c.told == Told::Sent) {
+            EXPECT_TRUE(left.isEmpty()) << "the sent claims are cleared";
+        } else {
+            EXPECT_EQ(left, claims) << "the claim file is kept whole";
+        }
+    }
+    const bool invitesASecondSend = out.terminal.contains(indented(25, "===  PLEASE TRY AGAIN.  ==="));
+    EXPECT_EQ(invitesASecondSend, upload && *c.told == Told::Failed) << terminal;
+    if (upload && *c.told == Told::NotConfirmed) {
+        EXPECT_EQ(out.finalStatus, kNotConfirmedStatus);
+    }
+
+    const QString printed = out.printed.join(u'\n');
+    EXPECT_EQ(printed.contains(QStringLiteral("First report")), c.reportsPrinted) << terminal;
+    EXPECT_EQ(printed.contains(QStringLiteral("Second report")), c.reportsPrinted) << terminal;
+    if (c.reportsPrinted) {
+        EXPECT_EQ(out.downloadFolder.size(), 2u);
+    }
+}
+
+const QStringList kToldSent{progress("Transmitting file... ", "[DONE]"),
+                            indented(20, "======= TRANSMISSION SUCCESSFUL =======")};
+const QStringList kToldFailed{progress("Transmitting file... ", "** FAILED **"),
+                              QStringLiteral("   !!!!!!!!!!!!!!!!!!! ERROR: Claims not transmitted. !!!!!!!!!!!!!!!!!!!!!!")};
+const QStringList kToldNotConfirmed{
+    progress("Transmitting file... ", "** NOT CONFIRMED **"),
+    QStringLiteral("   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!")};
+const QString kStoredWhole = QString::number(claimFileBytes().size());
+// The program waits 2 x 8 s for the confirmation, then drops the call:
+// a pause of 1 s, then the "+++" with 1.2 s of silence on either side, and
+// ATH. The late confirmation comes inside the first silence.
+constexpr double kWhileHangingUp = 0.5;
+const char* const kHangingUp = "Hanging up...";
+// A claim file larger than the line's buffers hold: the carrier lost early
+// in its transfer leaves its end with us.
+constexpr int kManyClaims = 1600;
+constexpr double kNever = -1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineFaults,
+    ::testing::Values(
+        LineFault{"carrier lost once the host stored the whole file", "KERMIT", {"--drop-stored", kStoredWhole}, {},
+                  Told::NotConfirmed, 1, kToldNotConfirmed},
+        LineFault{"carrier lost inside the end-of-file handshake", "ZMODEM", {"--drop-stored", kStoredWhole}, {},
+                  Told::NotConfirmed, 1, kToldNotConfirmed},
+        LineFault{"confirmation with 5 bytes garbled", "ZMODEM", {"--garble", "upload-result", "--garble-bytes", "5"},
+                  {}, Told::NotConfirmed, 1, kToldNotConfirmed},
+        LineFault{"confirmation with 5 bytes garbled", "KERMIT", {"--garble", "upload-result", "--garble-bytes", "5"},
+                  {}, Told::NotConfirmed, 1, kToldNotConfirmed},
+        LineFault{"confirmation with 20 bytes garbled", "ZMODEM",
+                  {"--garble", "upload-result", "--garble-bytes", "20"}, {}, Told::NotConfirmed, 1, kToldNotConfirmed},
+        LineFault{"confirmation with 20 bytes garbled", "KERMIT",
+                  {"--garble", "upload-result", "--garble-bytes", "20"}, {}, Told::NotConfirmed, 1, kToldNotConfirmed},
+        LineFault{"the host never confirms", "ZMODEM", {}, {{"upload-result", kNever}}, Told::NotConfirmed, 1,
+                  kToldNotConfirmed},
+        LineFault{"the host never confirms", "KERMIT", {}, {{"upload-result", kNever}}, Told::NotConfirmed, 1,
+                  kToldNotConfirmed},
+        LineFault{"the host is silent for 30 s, then hangs up", "ZMODEM", {"--drop-at", "upload-result"},
+                  {{"upload-result", 30}}, Told::NotConfirmed, 1, kToldNotConfirmed},
+        LineFault{"the host is silent for 30 s, then hangs up", "KERMIT", {"--drop-at", "upload-result"},
+                  {{"upload-result", 30}}, Told::NotConfirmed, 1, kToldNotConfirmed},
+        LineFault{"the confirmation comes while the call is being dropped", "ZMODEM", {},
+                  {{"upload-result", kWhileHangingUp, kHangingUp}}, Told::Sent, 1, kToldSent},
+        LineFault{"the confirmation comes while the call is being dropped", "KERMIT", {},
+                  {{"upload-result", kWhileHangingUp, kHangingUp}}, Told::Sent, 1, kToldSent},
+        LineFault{"confirmed, then the far side closes the line at once", "ZMODEM",
+                  {"--drop-after", "upload-result", "--drop-mode", "close"}, {}, Told::Sent, 1, kToldSent},
+        LineFault{"the host says the upload failed", "ZMODEM", {"--fail-upload", "report"}, {}, Told::Failed, 1,
+                  kToldFailed},
+        LineFault{"the host says the upload failed", "KERMIT", {"--fail-upload", "report"}, {}, Told::Failed, 1,
+                  kToldFailed},
+        LineFault{"the host cuts the upload off", "ZMODEM", {"--fail-upload", "abort"}, {}, Told::Failed, 0,
+                  kToldFailed},
+        LineFault{"carrier lost while the data flows", "ZMODEM", {"--drop-at", "upload-data"}, {}, Told::Failed, 0,
+                  kToldFailed, false, kManyClaims},
+        LineFault{"carrier lost while the data flows", "KERMIT", {"--drop-at", "upload-data"}, {}, Told::Failed, 0,
+                  kToldFailed, false, kManyClaims},
+        // Each host prompt 5 to 12 s late: the reports' protocol prompt too.
+        LineFault{"slow host prompts", "ZMODEM", {},
+                  {{"password", 6}, {"production", 5}, {"submitter", 5}, {"menu", 7}, {"protocol", 12}},
+                  std::nullopt, 0,
+                  {progress("Receiving reports... ", "[DONE]"), progress("Logging off... ", "[DONE]")}, true},
+        LineFault{"the reports' protocol prompt never comes", "ZMODEM", {}, {{"protocol", kNever}}, std::nullopt, 0,
+                  {progress("Preparing for file download... ", "[Reports may still be waiting at the host]")}},
+        LineFault{"\"Download Successful\" garbled", "ZMODEM",
+                  {"--garble", "download-result", "--garble-bytes", "5"}, {}, std::nullopt, 0,
+                  {progress("Receiving reports... ", "[DONE] (the host's confirmation was not seen)"),
+                   progress("Logging off... ", "[DONE]")},
+                  true},
+        LineFault{"\"Download Successful\" garbled", "KERMIT",
+                  {"--garble", "download-result", "--garble-bytes", "5"}, {}, std::nullopt, 0,
+                  {progress("Receiving reports... ", "[DONE] (the host's confirmation was not seen)"),
+                   progress("Logging off... ", "[DONE]")},
+                  true},
+        LineFault{"\"Download Successful\" never comes", "ZMODEM", {"--drop-at", "download-result"}, {},
+                  std::nullopt, 0, {progress("Receiving reports... ", "[DONE] (the host's confirmation was not seen)")},
+                  true},
+        LineFault{"\"Download Successful\" never comes", "KERMIT", {"--drop-at", "download-result"}, {},
+                  std::nullopt, 0, {progress("Receiving reports... ", "[DONE] (the host's confirmation was not seen)")},
+                  true}));
 
 } // namespace

@@ -188,6 +188,25 @@ TEST_F(OpenLine, FarEndClosingIsAHangUp)
     EXPECT_EQ(line.readAll(), "CONNECT\r\nbye"); // what came before stays readable
 }
 
+// What was queued for the line but had not gone out is dropped: nothing
+// of it follows what is written next.
+TEST_F(OpenLine, DiscardedOutputNeverGoesOut)
+{
+    const QByteArray junk(200000, 'z'); // more than the pty takes at once
+    ASSERT_TRUE(line.write(junk));
+    ASSERT_GT(line.bytesToWrite(), 0);
+    line.discardOutput();
+    EXPECT_EQ(line.bytesToWrite(), 0);
+    ASSERT_TRUE(line.write("+++"));
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (!got.endsWith("+++") && t.elapsed() < 3000) got += pty.receiveFor(50);
+    EXPECT_TRUE(got.endsWith("+++"));
+    EXPECT_LT(got.size(), junk.size());
+    EXPECT_EQ(got.left(got.size() - 3).count('z'), got.size() - 3);
+}
+
 TEST_F(OpenLine, StandingAsideLeavesTheBytesToAChildAndResumeRestoresRawMode)
 {
     line.standAside();

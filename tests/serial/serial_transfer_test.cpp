@@ -190,10 +190,14 @@ TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
         EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblBytes"))->text(),
                   QStringLiteral("1048576 of 1048576 bytes (100%)"));
     }
+    // The protocol's own bytes show that the last of the data went out
+    // (random bytes: every escape and prefix the protocol has).
+    EXPECT_TRUE(terminal.lastDataSent());
 
     // The line is ours again, raw, with the host's next text on it.
     const QByteArray got = inputUntil("\r\nUpload Successful\r\n", 3000);
     EXPECT_TRUE(got.contains("\r\nUpload Successful\r\n")) << got.toStdString();
+    EXPECT_TRUE(terminal.heardSinceTransfer().contains("\r\nUpload Successful\r\n"));
 }
 
 TEST_P(TransferByProtocol, DownloadsReportsIntoTheDownloadFolder)
@@ -382,6 +386,7 @@ TEST_F(TransferFixture, ATransferKilledMidwayFailsAndLeavesNothingRunning)
     ASSERT_NE(killed, 0);
     EXPECT_TRUE(processGone(killed));
     EXPECT_EQ(count(SerialTerminal::kStatusDone), 0);
+    EXPECT_FALSE(terminal.lastDataSent());
     // The far receiver was told the session is cancelled.
     EXPECT_NE(far.wait(15000), 0);
 }

@@ -22,6 +22,12 @@ public:
     // What a failed wait for the prompt received.
     std::map<QString, QByteArray> missedText;
     int finalTransferStatus = 0;
+    bool lastDataLeft = true;
+    // What the line brought after the transfer, up to the end of the call.
+    QByteArray heard;
+    // Seconds each wait takes, by prompt; none: no time.
+    std::map<QString, double> promptSeconds;
+    double now = 0;
 
     QStringList sent;
     QStringList waits;     // "prompt/seconds"
@@ -34,6 +40,7 @@ public:
     {
         if (onWait) onWait(target);
         waits << target + "/" + QString::number(timeoutSeconds);
+        now += promptSeconds[target];
         auto& queue = codes[target];
         if (queue.empty()) return {zeltwin::kWaitFound, {}};
         const int code = queue.front();
@@ -44,6 +51,9 @@ public:
     void waitTransferDone() override { events << "transfer done"; }
     int transferStatus() override { return finalTransferStatus; }
     void resetTransferCounters() override {}
+    bool lastDataSent() override { return lastDataLeft; }
+    QByteArray heardSinceTransfer() override { return heard; }
+    double secondsNow() override { return now; }
     void send(const QByteArray& bytes) override { sent << QString::fromLatin1(bytes); }
     void display(const QString& text) override { shown += text; }
     void setStatus(const QString& text) override { events << "status " + text; }
@@ -133,6 +143,7 @@ TEST_F(HostSessionTest, NoReportsWaitingMovesOnToTheLogOff)
         // In a claim session the upload's protocol prompt comes first.
         line.codes["Select a file transfer protocol"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
         if (mode == "SEND") line.codes["Select a file transfer protocol"].push_front(zeltwin::kWaitFound);
+        line.missedText["Select a file transfer protocol"] = "\r\nThere are no reports waiting for you.\r\nPress ENTER to continue";
         run(mode);
         EXPECT_EQ(line.waits.count("Select a file transfer protocol/2"), 2);
         EXPECT_EQ(line.sent.mid(line.sent.size() - 3), (QStringList{"D\r", "\r\n", "G\r"}));
@@ -144,91 +155,144 @@ TEST_F(HostSessionTest, NoReportsWaitingMovesOnToTheLogOff)
     EXPECT_TRUE(line.shown.endsWith("\r\n" + QString(23, ' ') + "======= SESSION COMPLETE =======\r\n"));
 }
 
-TEST_F(HostSessionTest, AFailedUploadEndsWithoutDownloadOrLogOffAndDropsTheCall)
+// An upload ends sent, failed or not confirmed. The host's word decides,
+// whenever it comes before the line ends (a late one arrives while the call
+// is dropped); without it, the transfer's own bytes decide whether the host
+// may hold the file: then it is not confirmed, never a failure to send
+// again. Only a host that says it failed, or a transfer whose last data
+// never left us, is a failure.
+TEST_F(HostSessionTest, AnUploadEndsSentFailedOrNotConfirmed)
 {
-    struct Case {
-        int status;
-        std::deque<int> confirmation;
-    } cases[] = {
-        {-1, {}},                                            // transfer failed, host says success
-        {0, {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut}},       // no confirmation from the host
-    };
-    for (const auto& c : cases) {
-        line = ScriptedLine();
-        state = ProgramState();
-        line.finalTransferStatus = c.status;
-        line.codes["Upload Successful"] = c.confirmation;
-        run("SEND");
-        EXPECT_FALSE(state.UploadSucceeded);
-        EXPECT_FALSE(line.sent.contains("D\r"));
-        EXPECT_FALSE(line.sent.contains("G\r"));
-        EXPECT_TRUE(line.shown.contains("Transmitting file... \t\t** FAILED **\r\n\r\n"));
-        EXPECT_TRUE(line.shown.endsWith(kFailure));
-        EXPECT_EQ(line.events.count("beep"), 5);
-        EXPECT_EQ(line.events.last(), "hangup");
-    }
-}
-
-// The transfer ended well but the host's confirmation is missing: the line
-// went first, or noise changed it. The upload still does not count, but the
-// user is not told to send the file again. A host that answered something
-// else, or a transfer that failed, is a failure as before.
-TEST_F(HostSessionTest, AnUploadTheHostNeverConfirmedIsNotCalledAFailure)
-{
-    const QString notConfirmed = "Transmitting file... \t\t** NOT CONFIRMED **\r\n\r\n";
-    const QString failed = "Transmitting file... \t\t** FAILED **\r\n\r\n";
-    const QString warning = "\r\n\r\n   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!\r\n\r\n"
-                            "   Check the clearinghouse's report or web site before sending it again.";
+    enum Outcome { Sent, Failed, NotConfirmed };
     const std::deque<int> timedOut{zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
     struct Case {
         const char* name;
         int status;
-        std::deque<int> confirmation;
-        QByteArray received;
-        bool unconfirmed;
+        bool lastDataLeft;
+        std::deque<int> confirmation; // codes of the waits for it; empty: it arrives
+        QByteArray heard;             // what the line brought up to its end
+        Outcome outcome;
     } cases[] = {
-        {"carrier lost", 0, {zeltwin::kWaitCarrierLost}, "", true},
-        {"port closed under the wait", 0, {zeltwin::kWaitPortClosed}, "", true},
-        {"three bytes changed", 0, timedOut, "\r\nUxloal Suckessful\r\nPress ENTER to continue", true},
-        {"four bytes changed", 0, timedOut, "\r\nUxloal Suckessfu1\r\nPress ENTER to continue", false},
-        {"the host refused it", 0, timedOut, "\r\nUpload Failed\r\nPress ENTER to continue", false},
-        {"the transfer failed, then the carrier", -1, {zeltwin::kWaitCarrierLost}, "", false},
+        {"confirmed although our sender failed at the end", -1, true, {}, "\r\nUpload Successful\r\n", Sent},
+        {"confirmed late, while the call was being dropped", 0, true, timedOut, "\r\nUpload Successful\r\n", Sent},
+        {"confirmed, then the line closed under the wait", -1, true, {zeltwin::kWaitPortClosed},
+         "\r\nUpload Successful\r\n", Sent},
+        {"carrier lost after the last data", 0, true, {zeltwin::kWaitCarrierLost}, "", NotConfirmed},
+        {"carrier lost after the last data, sender killed", -1, true, {zeltwin::kWaitCarrierLost}, "", NotConfirmed},
+        {"host silent", 0, true, timedOut, "", NotConfirmed},
+        {"three bytes changed", 0, true, timedOut, "\r\nUxloal Suckessful\r\nPress ENTER to continue", NotConfirmed},
+        {"twenty bytes changed", 0, true, timedOut, "\r\nU#*#@ ~u&&!@#ssf$l\r\nPr#ss EN#ER to continue", NotConfirmed},
+        {"the host refused it", 0, true, timedOut, "\r\nUpload Failed\r\nPress ENTER to continue", Failed},
+        {"carrier lost before the last data left", -1, false, {zeltwin::kWaitCarrierLost}, "", Failed},
+        {"cut off by the host before the last data", -1, false, timedOut, "\x18\x18\x18\x18\x18", Failed},
     };
+    const QString failed = "Transmitting file... \t\t** FAILED **\r\n\r\n";
+    const QString notConfirmed = "Transmitting file... \t\t** NOT CONFIRMED **\r\n\r\n";
+    const QString warning = "\r\n\r\n   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!\r\n\r\n"
+                            "   Check the clearinghouse's report or web site before sending it again.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         line = ScriptedLine();
         state = ProgramState();
         settings.setName("Zelt Dental");
         line.finalTransferStatus = c.status;
+        line.lastDataLeft = c.lastDataLeft;
         line.codes["Upload Successful"] = c.confirmation;
-        line.missedText["Upload Successful"] = c.received;
+        line.heard = c.heard;
         run("SEND");
-        EXPECT_FALSE(state.UploadSucceeded);
-        EXPECT_EQ(state.UploadUnconfirmed, c.unconfirmed);
+        EXPECT_EQ(state.UploadSucceeded, c.outcome == Sent);
+        EXPECT_EQ(state.UploadUnconfirmed, c.outcome == NotConfirmed);
+        // Dropped once, when the host did not log us off.
+        EXPECT_EQ(line.events.count("hangup"), line.sent.contains("G\r") ? 0 : 1);
+        const std::string shown = line.shown.toStdString();
+        if (c.outcome == Sent) {
+            EXPECT_TRUE(line.shown.contains("Transmitting file... \t\t[DONE]\r\n\r\n")) << shown;
+            EXPECT_TRUE(line.shown.endsWith(kSuccess)) << shown;
+            continue;
+        }
         EXPECT_FALSE(line.sent.contains("D\r"));
+        EXPECT_FALSE(line.sent.contains("G\r"));
         EXPECT_EQ(line.events.count("beep"), 5);
-        if (c.unconfirmed) {
-            EXPECT_TRUE(line.shown.contains(notConfirmed)) << line.shown.toStdString();
-            EXPECT_TRUE(line.shown.endsWith(warning)) << line.shown.toStdString();
+        if (c.outcome == NotConfirmed) {
+            EXPECT_TRUE(line.shown.contains(notConfirmed)) << shown;
+            EXPECT_TRUE(line.shown.endsWith(warning)) << shown;
+            EXPECT_FALSE(line.shown.contains("TRY AGAIN")) << shown;
             EXPECT_TRUE(line.events.contains("status File sent to Zelt Dental but not confirmed: check the "
                                              "clearinghouse's report or web site before sending again"));
         } else {
-            EXPECT_TRUE(line.shown.contains(failed)) << line.shown.toStdString();
-            EXPECT_TRUE(line.shown.endsWith(kFailure)) << line.shown.toStdString();
+            EXPECT_TRUE(line.shown.contains(failed)) << shown;
+            EXPECT_TRUE(line.shown.endsWith(kFailure)) << shown;
         }
     }
 }
 
-TEST_F(HostSessionTest, AFailedDownloadStillLogsOff)
+// A confirmation that came only while the call was being dropped is read
+// after the hang-up, and the outcome is told after it too.
+TEST_F(HostSessionTest, ALateConfirmationIsReadAfterTheHangUp)
 {
-    line.finalTransferStatus = 0;
-    line.codes["Download Successful"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
-    line.codes["to continue"] = {zeltwin::kWaitFound};
+    line.codes["Upload Successful"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+    line.heard = "\r\nUpload Successful\r\n";
     run("SEND");
-    EXPECT_TRUE(line.shown.contains("Receiving reports... \t\t** FAILED ** (they will download next time)\r\n\r\n"));
-    EXPECT_FALSE(state.DownloadSucceeded);
     EXPECT_TRUE(state.UploadSucceeded);
-    EXPECT_EQ(line.sent.last(), "G\r");
+    EXPECT_EQ(line.events, (QStringList{"upload", "transfer done", "hangup", "status Session Complete"}));
+    EXPECT_TRUE(line.shown.endsWith("Transmitting file... \t\t[DONE]\r\n\r\n" + kSuccess));
+}
+
+// Reports that came down whole are kept and printed whether or not the
+// host's confirmation was seen; reports the host confirmed are never said to
+// come again; a transfer that failed without it leaves them for next time.
+TEST_F(HostSessionTest, ADownloadCountsWhenItsReportsArrivedWhole)
+{
+    const std::deque<int> timedOut{zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+    struct Case {
+        const char* name;
+        int status;
+        std::deque<int> confirmation;
+        QByteArray heardInstead; // what the failed waits for it received
+        bool succeeded;
+        const char* result;
+    } cases[] = {
+        {"confirmed", 0, {}, "", true, "[DONE]"},
+        {"arrived whole, confirmation missing", 0, timedOut, "", true, "[DONE] (the host's confirmation was not seen)"},
+        {"arrived whole, confirmation garbled", 0, timedOut, "\r\nDgwnlgad S}cce{sfud\r\nPress ENTER to continue", true,
+         "[DONE] (the host's confirmation was not seen)"},
+        {"our receiver failed, but the host confirmed", -1, {}, "", true, "[DONE]"},
+        {"failed and not confirmed", -1, timedOut, "", false, "** FAILED ** (they will download next time)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line = ScriptedLine();
+        state = ProgramState();
+        line.finalTransferStatus = c.status;
+        line.codes["Upload Successful"] = {zeltwin::kWaitFound};
+        line.codes["Download Successful"] = c.confirmation;
+        line.missedText["Download Successful"] = c.heardInstead;
+        run("GET");
+        // A request for ENTER that came with the damaged confirmation is
+        // answered at once.
+        EXPECT_EQ(line.waits.count("to continue/8"), c.heardInstead.isEmpty() ? 1 : 0);
+        EXPECT_EQ(line.sent.mid(line.sent.size() - 2), (QStringList{"\r\n", "G\r"}));
+        EXPECT_TRUE(line.shown.contains("Receiving reports... \t\t" + QString::fromLatin1(c.result) + "\r\n\r\n"))
+            << line.shown.toStdString();
+        EXPECT_EQ(state.DownloadSucceeded, c.succeeded);
+    }
+}
+
+// The download prompt is awaited as long as the host's own prompts have
+// been taking; a host that never shows it, nor asks for ENTER, may still
+// hold reports: it is not answered (an answer could be taken for a
+// protocol letter), and the call is dropped.
+TEST_F(HostSessionTest, TheDownloadPromptIsAwaitedAsLongAsTheHostsPromptsTake)
+{
+    line.promptSeconds["What is your password"] = 13.4;
+    line.codes["Select a file transfer protocol"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+    run("GET");
+    EXPECT_EQ(line.waits.count("Select a file transfer protocol/14"), 2);
+    EXPECT_TRUE(line.shown.contains("Preparing for file download... \t[Reports may still be waiting at the host]\r\n"))
+        << line.shown.toStdString();
+    EXPECT_EQ(line.sent.last(), "D\r");
+    EXPECT_FALSE(state.DownloadSucceeded);
+    EXPECT_EQ(line.events.last(), "hangup");
 }
 
 TEST_F(HostSessionTest, APromptMissedTwiceEndsTheDialogueAndHangsUp)
@@ -273,8 +337,15 @@ TEST_F(HostSessionTest, DebugModeStillShowsTheSuccessBanner)
 // goes on: a kill from there on must not let the same claims go again.
 TEST_F(HostSessionTest, TheConfirmedBatchIsRecordedBeforeTheSessionGoesOn)
 {
-    for (const int transferStatus : {0, -1}) {
-        SCOPED_TRACE(transferStatus);
+    const std::deque<int> timedOut{zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+    struct Case {
+        const char* name;
+        bool confirmed;
+        bool late; // the confirmation is read only from what the line brought by the hang-up
+    } cases[] = {{"confirmed", true, false}, {"confirmed during the hang-up", true, true}, {"never confirmed", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool confirmed = c.confirmed;
         testing_support::TempFolder folder;
         const QByteArray batch = "CLAIM 1\r\n";
         line = ScriptedLine();
@@ -289,9 +360,11 @@ TEST_F(HostSessionTest, TheConfirmedBatchIsRecordedBeforeTheSessionGoesOn)
             if (prompt == "to continue" && !line.waits.contains("to continue/8"))
                 recordedBeforeGoingOn = zeltwin::unsentOffset(state.ClaimUploadPath, record) == batch.size();
         };
-        line.finalTransferStatus = transferStatus;
+        if (!confirmed || c.late) line.codes["Upload Successful"] = timedOut;
+        if (c.late) line.heard = "\r\nUpload Successful\r\n";
         run("SEND");
-        EXPECT_EQ(recordedBeforeGoingOn, transferStatus == 0);
-        EXPECT_EQ(QFile::exists(record), transferStatus == 0) << "only a confirmed batch is recorded";
+        EXPECT_EQ(recordedBeforeGoingOn, confirmed && !c.late);
+        EXPECT_EQ(state.UploadSucceeded, confirmed);
+        EXPECT_EQ(QFile::exists(record), confirmed) << "only a confirmed batch is recorded";
     }
 }

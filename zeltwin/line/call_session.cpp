@@ -252,6 +252,12 @@ void CallSession::resetTransferCounters()
     terminal_.setFileBytes(0);
 }
 
+bool CallSession::lastDataSent() { return terminal_.lastDataSent(); }
+
+QByteArray CallSession::heardSinceTransfer() { return terminal_.heardSinceTransfer(); }
+
+double CallSession::secondsNow() { return clock_.monotonicMilliseconds() / 1000.0; }
+
 void CallSession::send(const QByteArray& bytes) { terminal_.output(bytes); }
 
 void CallSession::display(const QString& text) { terminal_.disp(text); }

@@ -113,6 +113,9 @@ private:
     void waitTransferDone() override;
     int transferStatus() override;
     void resetTransferCounters() override;
+    bool lastDataSent() override;
+    QByteArray heardSinceTransfer() override;
+    double secondsNow() override;
     void send(const QByteArray& bytes) override;
     void display(const QString& text) override;
     void setStatus(const QString& text) override;

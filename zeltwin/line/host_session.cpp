@@ -6,6 +6,8 @@
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace zeltwin {
@@ -48,11 +50,14 @@ bool HostSession::WaitForPrompt(const QString& prompt, int timeoutSeconds)
 {
     bool retry = true;
     missedText_.clear();
+    const double start = line_.secondsNow();
     for (;;) {
         const WaitOutcome outcome = line_.waitForString(prompt, timeoutSeconds);
         const int code = outcome.code;
-        lastWaitCode_ = code;
-        if (code == kWaitFound) return true;
+        if (code == kWaitFound) {
+            slowestPrompt_ = std::max(slowestPrompt_, line_.secondsNow() - start);
+            return true;
+        }
         if (missedText_.size() < kMissedTextLimit) missedText_ += outcome.text.left(kMissedTextLimit);
         if (code == kWaitTimedOut && retry) {
             // The text of the failed wait is not kept for the retry.
@@ -65,7 +70,7 @@ bool HostSession::WaitForPrompt(const QString& prompt, int timeoutSeconds)
             return false;
         }
         if (code == kWaitCarrierLost && state_.DebugMode) line_.display(QStringLiteral("Carrier lost.") + kCrLf);
-        line_.DoHangup();
+        hangUp();
         return false;
     }
 }
@@ -88,6 +93,9 @@ void HostSession::RunHostSession()
 {
     try {
         logoffDone_ = false;
+        uploadUnsettled_ = false;
+        hungUp_ = false;
+        slowestPrompt_ = 0;
         if (state_.SessionMode.isEmpty()) state_.SessionMode = QStringLiteral("SEND");
         Next next = logOn();
         if (next == Next::Download && state_.SessionMode != QLatin1String("GET")) next = upload();
@@ -130,30 +138,29 @@ HostSession::Next HostSession::upload()
     show(QStringLiteral("Transmitting file... "));
     state_.UploadSucceeded = false;
     state_.UploadUnconfirmed = false;
-    const TransferEnd end = transfer(true, QStringLiteral("Upload Successful"));
-    if (end != TransferEnd::Confirmed) {
-        // A file that went through without the host's word may be on the
-        // host: it is kept, but nobody is told to send it again.
-        state_.UploadUnconfirmed = end == TransferEnd::Unconfirmed;
-        show(QStringLiteral("\t\t") + (state_.UploadUnconfirmed ? QStringLiteral("** NOT CONFIRMED **")
-                                                                   : QStringLiteral("** FAILED **"))
-             + kCrLf + kCrLf);
-        state_.UploadSucceeded = false;
+    runTransfer(true);
+    // The host's word decides, whatever our sending program made of the
+    // transfer's end: a host that has the file says so.
+    if (!WaitForPrompt(QStringLiteral("Upload Successful"), 8)) {
+        uploadUnsettled_ = true;
         return Next::Closing;
     }
-    state_.UploadSucceeded = true;
-    // Before anything else: the batch is on the host and must never go again.
-    if (const auto unrecorded = recordConfirmedBatch(state_, settings_))
-        show(kCrLf + QStringLiteral("The sent batch could not be recorded: ") + platform::describe(*unrecorded) + kCrLf);
+    confirmUpload();
     show(QStringLiteral("\t\t") + kDone + kCrLf + kCrLf);
     if (!WaitForPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
     line_.send(platform::toAnsi(kCrLf));
     return Next::Download;
 }
 
-// Runs one transfer; it is confirmed when its status ended 0 and the host
-// then said `successPrompt`.
-HostSession::TransferEnd HostSession::transfer(bool upload, const QString& successPrompt)
+// Before anything else: the batch is on the host and must never go again.
+void HostSession::confirmUpload()
+{
+    state_.UploadSucceeded = true;
+    if (const auto unrecorded = recordConfirmedBatch(state_, settings_))
+        show(kCrLf + QStringLiteral("The sent batch could not be recorded: ") + platform::describe(*unrecorded) + kCrLf);
+}
+
+int HostSession::runTransfer(bool upload)
 {
     line_.pause(1.0);
     line_.resetTransferCounters();
@@ -162,15 +169,39 @@ HostSession::TransferEnd HostSession::transfer(bool upload, const QString& succe
     else
         line_.DownloadFile();
     line_.waitTransferDone();
-    const int status = line_.transferStatus();
-    if (WaitForPrompt(successPrompt, 8)) return status == 0 ? TransferEnd::Confirmed : TransferEnd::Failed;
-    if (status != 0) return TransferEnd::Failed;
-    // The transfer ended well. The host's answer is missing when the line
-    // went before it came, or when it came damaged; a host that answered
-    // something else refused the file.
-    const bool lineGone = lastWaitCode_ == kWaitCarrierLost || lastWaitCode_ == kWaitPortClosed;
-    return lineGone || holdsDamaged(missedText_, platform::toAnsi(successPrompt)) ? TransferEnd::Unconfirmed
-                                                                                : TransferEnd::Failed;
+    return line_.transferStatus();
+}
+
+void HostSession::settleUpload()
+{
+    uploadUnsettled_ = false;
+    hangUp();
+    const TransferEnd end = uploadEnd(line_.heardSinceTransfer());
+    if (end == TransferEnd::Confirmed) confirmUpload();
+    // A file that may be on the host is kept, but nobody is told to send
+    // it again.
+    state_.UploadUnconfirmed = end == TransferEnd::Unconfirmed;
+    const QString result = end == TransferEnd::Confirmed     ? kDone
+                           : end == TransferEnd::Unconfirmed ? QStringLiteral("** NOT CONFIRMED **")
+                                                             : QStringLiteral("** FAILED **");
+    show(QStringLiteral("\t\t") + result + kCrLf + kCrLf);
+}
+
+HostSession::TransferEnd HostSession::uploadEnd(const QByteArray& heard)
+{
+    const QByteArray confirmation = platform::toAnsi(QStringLiteral("Upload Successful"));
+    if (heard.contains(confirmation)) return TransferEnd::Confirmed;
+    if (heard.contains(platform::toAnsi(QStringLiteral("Upload Failed")))) return TransferEnd::Failed;
+    // A damaged confirmation is one all the same, only not a sure one.
+    if (line_.lastDataSent() || holdsDamaged(heard, confirmation)) return TransferEnd::Unconfirmed;
+    return TransferEnd::Failed;
+}
+
+// The host's reports are announced by its protocol prompt, which a slow
+// host shows as late as its other prompts.
+int HostSession::downloadPromptSeconds() const
+{
+    return std::max(2, static_cast<int>(std::ceil(slowestPrompt_)));
 }
 
 HostSession::Next HostSession::download()
@@ -179,8 +210,14 @@ HostSession::Next HostSession::download()
     show(QStringLiteral("Preparing for file download... "));
     if (!WaitForPrompt(QStringLiteral("Download or Upload"), 8)) return Next::Closing;
     sendChoice(QStringLiteral("D"));
-    if (!WaitForPrompt(QStringLiteral("Select a file transfer protocol"), 2)) {
-        // No reports waiting.
+    if (!WaitForPrompt(QStringLiteral("Select a file transfer protocol"), downloadPromptSeconds())) {
+        // A host with nothing for us asks for ENTER instead; one that said
+        // nothing may still hold reports, and an answer now could be taken
+        // for a protocol letter.
+        if (!missedText_.contains(platform::toAnsi(QStringLiteral("to continue")))) {
+            show(QStringLiteral("\t[Reports may still be waiting at the host]") + kCrLf + kCrLf);
+            return Next::Closing;
+        }
         show(QStringLiteral("\t")
              + (fetchOnly ? QStringLiteral("[There are no files to download at this time]") : kDone) + kCrLf + kCrLf);
         line_.resetTransferCounters();
@@ -192,15 +229,22 @@ HostSession::Next HostSession::download()
     if (!WaitForPrompt(QStringLiteral("download now..."), 8)) return Next::Closing;
     show(QStringLiteral("\t") + kDone + kCrLf + kCrLf);
     show(QStringLiteral("Receiving reports... "));
-    if (transfer(false, QStringLiteral("Download Successful")) == TransferEnd::Confirmed) {
+    const bool arrivedWhole = runTransfer(false) == 0;
+    const bool confirmed = WaitForPrompt(QStringLiteral("Download Successful"), 8);
+    // Reports that arrived whole are kept and printed, and so are those the
+    // host will not send again.
+    state_.DownloadSucceeded = arrivedWhole || confirmed;
+    if (confirmed) {
         show(QStringLiteral("\t\t") + kDone + kCrLf + kCrLf);
-        state_.DownloadSucceeded = true;
+    } else if (arrivedWhole) {
+        show(QStringLiteral("\t\t") + kDone + QStringLiteral(" (the host's confirmation was not seen)") + kCrLf + kCrLf);
     } else {
-        state_.DownloadSucceeded = false;
         show(QStringLiteral("\t\t** FAILED ** (they will download next time)") + kCrLf + kCrLf);
         line_.pause(2.0);
     }
-    if (!WaitForPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
+    // A host whose confirmation we missed may have asked for ENTER already.
+    const bool askedToContinue = !confirmed && missedText_.contains(platform::toAnsi(QStringLiteral("to continue")));
+    if (!askedToContinue && !WaitForPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
     line_.send(platform::toAnsi(kCrLf));
     return Next::LogOff;
 }
@@ -216,12 +260,20 @@ void HostSession::logOff()
 
 void HostSession::closingSteps()
 {
+    if (uploadUnsettled_) settleUpload();
     line_.setStatus(QStringLiteral("Session Complete"));
     state_.InSession = false;
     showBanner();
     // A session that ends without logging off must not leave the line
     // off-hook, whatever went wrong.
-    if (!logoffDone_) line_.DoHangup();
+    if (!logoffDone_) hangUp();
+}
+
+void HostSession::hangUp()
+{
+    if (hungUp_) return;
+    hungUp_ = true;
+    line_.DoHangup();
 }
 
 void HostSession::showBanner()

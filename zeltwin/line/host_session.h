@@ -34,6 +34,14 @@ public:
     virtual int transferStatus() = 0;
     // Clears the transfer counters before a transfer.
     virtual void resetTransferCounters() = 0;
+    // Whether the last of the last upload's data left us, as the transfer's
+    // own bytes show: from then on the host may hold the whole file.
+    virtual bool lastDataSent() = 0;
+    // Everything the line brought since the last transfer started, what
+    // came while the call was being dropped included.
+    virtual QByteArray heardSinceTransfer() = 0;
+    // A running count of seconds, to time the host's prompts by.
+    virtual double secondsNow() = 0;
 
     virtual void send(const QByteArray& bytes) = 0;
     // Shows text in the terminal window.
@@ -66,8 +74,9 @@ public:
 
 private:
     enum class Next { Closing, LogOff, Download };
-    // How a transfer ended: confirmed by the host; ended well on the line
-    // without the host's confirmation; failed.
+    // How an upload ended: the host confirmed it; the host may hold it (the
+    // last of its data left us) but never said so in words we could read;
+    // it failed (the host said so, or the last data never left us).
     enum class TransferEnd { Confirmed, Unconfirmed, Failed };
 
     Next logOn();
@@ -82,18 +91,29 @@ private:
     void sendLine(const QString& text);     // text + CR LF
     void sendChoice(const QString& letter); // letter + CR
     QString protocolLetter() const;
-    TransferEnd transfer(bool upload, const QString& successPrompt);
+    // Starts a transfer and waits for its end; its final status.
+    int runTransfer(bool upload);
+    // An upload the host has not confirmed yet: its answer counts until the
+    // line has ended, so the call is dropped first and then everything the
+    // line brought is read.
+    void settleUpload();
+    void confirmUpload();
+    TransferEnd uploadEnd(const QByteArray& heard);
+    int downloadPromptSeconds() const;
+    void hangUp();
     void showUnconfirmedUpload();
 
     SessionLine& line_;
     ProgramState& state_;
-    // What the failed waits for the last prompt received, and how the last
-    // one ended.
+    // What the failed waits for the last prompt received.
     QByteArray missedText_;
-    int lastWaitCode_ = 0;
+    // The longest the host took to show a prompt, in seconds.
+    double slowestPrompt_ = 0;
     const CService& settings_;
     PasswordMaker makePassword_;
     bool logoffDone_ = false;
+    bool uploadUnsettled_ = false;
+    bool hungUp_ = false;
 };
 
 } // namespace zeltwin

@@ -310,6 +310,20 @@ void SerialLine::flushOutput()
 
 void SerialLine::onWritable() { flushOutput(); }
 
+qint64 SerialLine::deviceOutputQueued() const
+{
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;
+    return std::max(queued, 0);
+}
+
+void SerialLine::discardOutput()
+{
+    pendingOutput_.clear();
+    if (writeNotifier_) writeNotifier_->setEnabled(false);
+    if (fd_ >= 0) ::tcflush(fd_, TCOFLUSH);
+}
+
 bool SerialLine::hasModemStatusLines() const
 {
     int status = 0;

@@ -49,6 +49,12 @@ public:
     // has hung up.
     bool write(const QByteArray& bytes);
     qint64 bytesToWrite() const { return pendingOutput_.size(); }
+    // Drops everything not yet gone out: what waits with us and what the
+    // device still holds.
+    void discardOutput();
+    // Bytes the device has taken from us but not sent yet (0 where it
+    // cannot tell, as a pty).
+    qint64 deviceOutputQueued() const;
 
     // Received bytes not yet taken.
     qint64 bytesAvailable() const { return input_.size(); }

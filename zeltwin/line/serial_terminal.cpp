@@ -136,8 +136,11 @@ QByteArray SerialTerminal::input()
 
 void SerialTerminal::onReceived(const QByteArray& bytes)
 {
+    heard_ += bytes;
+    if (heard_.size() > kHeardLimit) heard_.remove(0, heard_.size() - kHeardLimit);
     if (job_) {
         job_->noteLineActivity(0);
+        if (sendEndWatch_) sendEndWatch_->noteTheirs(bytes);
         // What the transfer does not take is the host's next text.
         line_.read(job_->feed(line_.peek()));
         return;
@@ -242,6 +245,8 @@ void SerialTerminal::beginTransfer(Direction direction)
     filesDone_ = 0;
     fileLost_ = false;
     finishedBytes_ = 0;
+    lastDataSent_ = false;
+    heard_.clear();
     detector_.reset();
     sinceTransferStart_.start();
     if (windowMode_ != 0) showTransferWindow();
@@ -281,6 +286,7 @@ void SerialTerminal::launchTransfer()
     if (direction_ == Direction::Send) {
         const QStringList files = pendingSends_;
         pendingSends_.clear();
+        watchSendEnd(files);
         job_->startSend(protocol, settings_.baud, files);
     } else {
         staging_ = std::make_unique<QTemporaryDir>(receiveFolderTemplate(QDir::tempPath()));
@@ -293,17 +299,49 @@ void SerialTerminal::launchTransfer()
     }
 }
 
+// What the sending program says shows when the last of its data has left.
+void SerialTerminal::watchSendEnd(const QStringList& files)
+{
+    handedToLine_ = 0;
+    lastDataFrom_.reset();
+    takenByDevice_ = 0;
+    if (protocol_ != kProtocolKermit) {
+        sendEndWatch_ = makeZmodemSendEndWatch();
+        return;
+    }
+    QList<qint64> sizes;
+    for (const QString& file : files) sizes << QFileInfo(file).size();
+    sendEndWatch_ = makeKermitSendEndWatch(sizes);
+}
+
 // The program is held back while the line has not taken what it said, as
 // a program on the port itself would be.
 void SerialTerminal::onJobOutput(const QByteArray& bytes)
 {
-    line_.write(bytes);
+    const qint64 from = handedToLine_;
+    // Bytes a dead line refused never left us.
+    if (line_.write(bytes) && sendEndWatch_) {
+        handedToLine_ += bytes.size();
+        sendEndWatch_->noteOurs(bytes);
+        if (!lastDataFrom_ && sendEndWatch_->lastDataSent()) lastDataFrom_ = from;
+    }
     if (job_) job_->setOutputHeld(line_.bytesToWrite() > 0);
+}
+
+// The last data left us once the device took it and sent it on: what still
+// waits with us or in the device when the send ends never goes. A far side
+// that cancelled the send said it failed, however far the data got.
+void SerialTerminal::settleLastDataSent()
+{
+    if (!sendEndWatch_ || !lastDataFrom_ || sendEndWatch_->farSideCancelled()) return;
+    const qint64 gone = takenByDevice_ - line_.deviceOutputQueued();
+    if (*lastDataFrom_ < gone) lastDataSent_ = true;
 }
 
 void SerialTerminal::onLineWritten(qint64 bytes)
 {
     if (!job_) return;
+    takenByDevice_ += bytes;
     job_->noteLineActivity(bytes);
     job_->setOutputHeld(line_.bytesToWrite() > 0);
 }
@@ -363,8 +401,10 @@ void SerialTerminal::onTransferFinished(bool ok)
 {
     const bool zmodem = protocol_ != kProtocolKermit;
     const bool sending = direction_ == Direction::Send;
+    settleLastDataSent();
     line_.unread(job_->takeUnread());
     job_.release()->deleteLater(); // we are inside its signal
+    sendEndWatch_.reset();
     callWatch_->stop();
     staging_.reset();
     if (zmodem) {

@@ -4,6 +4,7 @@
 // transfers through outside programs attached to the line. Its operations
 // keep the names and meanings the host dialogue relies on.
 
+#include "send_end_watch.h"
 #include "serial_line.h"
 #include "transfer_job.h"
 #include "transfer_start_detector.h"
@@ -124,6 +125,15 @@ public:
     // transfer that never started; the status ends at -1 with its event.
     void abandonTransfer();
     bool transferWindowVisible() const;
+    // Whether the last of the data of the last send left us and the far
+    // side did not cancel the send: it may hold the whole file, however the
+    // transfer ended.
+    bool lastDataSent() const { return lastDataSent_; }
+    // What the line brought since the last transfer started, including
+    // what came after it and while the call was being dropped (the latest
+    // kHeardLimit bytes).
+    QByteArray heardSinceTransfer() const { return heard_; }
+    static constexpr qsizetype kHeardLimit = 32 * 1024;
 
     // --- look and place ---
     void setFontName(const QString& name);
@@ -163,6 +173,8 @@ private:
     void onTransferFinished(bool ok);
     void onJobOutput(const QByteArray& bytes);
     void onLineWritten(qint64 bytes);
+    void watchSendEnd(const QStringList& files);
+    void settleLastDataSent();
     void watchCall();
     void endTransfer(bool ok);
     void stopTransfer();
@@ -213,6 +225,14 @@ private:
     bool farStarted_ = false;  // the running receive is the far side's
     std::optional<FinishedReceive> unclaimedReceive_;
     std::unique_ptr<TransferJob> job_;
+    std::unique_ptr<SendEndWatch> sendEndWatch_;
+    // Of the running send: what its program handed to the line, where the
+    // output holding the last of its data began, and what the device took.
+    qint64 handedToLine_ = 0;
+    std::optional<qint64> lastDataFrom_;
+    qint64 takenByDevice_ = 0;
+    bool lastDataSent_ = false;
+    QByteArray heard_;
     // Watches the line for a lost call while a transfer runs.
     QTimer* callWatch_ = nullptr;
     bool carrierAtStart_ = false;

@@ -294,6 +294,10 @@ void TelephonyControl::dropCall()
     // line without DTR) is told in words.
     line.setDtr(false);
     if (line.isOpen() && !line.isStandingAside() && !line.hungUp()) {
+        // The modem's silence counts from the last byte that left the port,
+        // and after a cut-off transfer the port may still hold a minute of
+        // it: nothing queued matters once the call is being dropped.
+        line.discardOutput();
         platform::pauseFor(clock_, escapeGuardSeconds_);
         line.write(kEscape);
         platform::pauseFor(clock_, escapeGuardSeconds_);

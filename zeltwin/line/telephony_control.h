@@ -125,9 +125,9 @@ private:
     quint32 lastHandle_ = 0;
     quint32 callHandle_ = 0;
     QByteArray dialString_;
-    // A stock modem wants a second of silence around "+++"; the pause is
-    // counted from when the bytes were handed to the port, so it keeps a
-    // margin for their going out and for the modem's timer.
+    // A stock modem wants a second of silence around "+++". What was still
+    // queued is dropped first; the pause keeps a margin for the port's last
+    // few bytes and for the modem's timer.
     double escapeGuardSeconds_ = 1.2;
     int commandTimeoutSeconds_ = 5;
     int dialTimeoutSeconds_ = 90;
