@@ -95,6 +95,39 @@ protected:
     std::vector<QFileDevice::Permissions> pagePermissions;
 };
 
+// Where the program clears the batch's part after a "Yes", the site takes the
+// batch's backup: claims the practice software adds meanwhile stay in the
+// file and must not have gone with it.
+TEST_F(WebHandOff, TheSiteTakesTheBackupOfABatchTheProgramClearsAfterAYes)
+{
+    const QString claims = folder.write("c/ECSFILE.TXT", "CLAIM 1\r\nADDED SINCE\r\n");
+    const QString statements = folder.write("s/STATFILE.TXT", "STATEMENT 1\r\nADDED SINCE\r\n");
+    state.BackupFolder = folder.file("Backup");
+    const QString claimBackup = folder.write("Backup/Claims.BAK", "CLAIM 1\r\n");
+    const QString statementBackup = folder.write("Backup/Statement.BAK", "STATEMENT 1\r\n");
+    const struct {
+        bool statementsOnly;
+        const char* deleteSetting; // ClaimDelete, or StateDelete
+        QString expected;
+    } cases[] = {
+        {false, "1", "&cpath=" + claimBackup},
+        {false, "0", "&cpath=" + claims}, // the site writes a verification file; nothing is cleared
+        {true, "1", "&spath=" + statementBackup},
+        {true, "0", "&spath=" + statements},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        settings.setClaimDelete(c.deleteSetting);
+        settings.setStateDelete(c.deleteSetting);
+        settings.setStateZeroByte("0");
+        state.StatementsOnly = c.statementsOnly;
+        state.ClaimUploadPath = claims;
+        state.StatementUploadPath = statements;
+        const WebRequest r = buildWebRequest(settings, state);
+        EXPECT_EQ(c.statementsOnly ? r.spath : r.cpath, c.expected);
+    }
+}
+
 TEST_F(WebHandOff, RequestPartsFollowTheDeleteAndEmptyFileSettings)
 {
     const QString claims = folder.write("c/ECSFILE.TXT", "C");

@@ -68,13 +68,17 @@ bool statementSide(const ProgramState& state)
     return !state.StatementUploadPath.isEmpty() && state.StatementsOnly;
 }
 
-// The file the web site takes: the claim or statement file, or its backup
-// when a part of the file that went before is still in it (it must not go
-// again).
-QString batchFile(const ProgramState& state, bool statements)
+// The file the web site takes: the claim or statement file, or the batch's
+// backup when a part of the file that went before is still in it (it must
+// not go again), or when the batch's part is to be cleared after a "Yes":
+// what is cleared then is the backup's length, so the site must take the
+// backup, never claims the practice software added since the batch was made.
+QString batchFile(const ProgramState& state, bool statements, bool clearedAfterYes)
 {
-    if (state.SentBatch.offset > 0 && !state.BackupFolder.isEmpty())
-        return batchBackupPath(state.BackupFolder, statements);
+    if (!state.BackupFolder.isEmpty()) {
+        const QString backup = batchBackupPath(state.BackupFolder, statements);
+        if (state.SentBatch.offset > 0 || (clearedAfterYes && QFileInfo(backup).isFile())) return backup;
+    }
     return statements ? state.StatementUploadPath : state.ClaimUploadPath;
 }
 
@@ -209,12 +213,12 @@ WebRequest buildWebRequest(const CService& settings, const ProgramState& state)
         r.cpath = QStringLiteral("&cpath=");
     } else {
         if (settings.ClaimDelete() == QLatin1String("0")) r.cret = QStringLiteral("&cret=") + kClaimVerification;
-        r.cpath = QStringLiteral("&cpath=") + queryValue(batchFile(state, false));
+        r.cpath = QStringLiteral("&cpath=") + queryValue(batchFile(state, false, r.cret.isEmpty()));
     }
     if (statementSide(state) && !QFileInfo(state.StatementUploadPath).isDir()) {
         if (settings.StateDelete() == QLatin1String("0") && settings.StateZeroByte() == QLatin1String("0"))
             r.sret = QStringLiteral("&sret=") + kStatementVerification;
-        r.spath = QStringLiteral("&spath=") + queryValue(batchFile(state, true));
+        r.spath = QStringLiteral("&spath=") + queryValue(batchFile(state, true, r.sret.isEmpty()));
     } else {
         r.spath = QStringLiteral("&spath=");
     }
