@@ -18,7 +18,11 @@
 #include <cstdio>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <strings.h>
 #include <unistd.h>
 
 using namespace send_test;
@@ -77,28 +81,40 @@ double oursMs(int files)
     return ms;
 }
 
-// The anchor: every spool file read whole, the lot written once, synced
-// once, the spool files deleted.
+// The anchor, the way a plain program does the same work by the shortest
+// road: the folder read once, every spool file read whole into one buffer,
+// the lot written at once and synced once, the spool files deleted; system
+// calls only, nothing per file but open, read, close and unlink.
 double anchorMs(int files)
 {
     SendHarness h;
     fillSpoolFolder(h, files);
+    const QByteArray folder = QFile::encodeName(h.folder.file("Spool"));
+    const QByteArray claimFile = QFile::encodeName(h.folder.file("ECSFILE.TXT"));
     QElapsedTimer timer;
     timer.start();
-    const QString folder = h.folder.file("Spool");
-    const QStringList names = QDir(folder).entryList({"*.SPL"}, QDir::Files, QDir::Name);
-    QByteArray all;
-    std::vector<QByteArray> paths;
-    for (const QString& name : names) {
-        paths.push_back(QFile::encodeName(folder + '/' + name));
-        QFile spool(QString::fromUtf8(paths.back()));
-        if (spool.open(QIODevice::ReadOnly)) all += spool.readAll();
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = ::fdopendir(dirFd);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() > 4 && ::strcasecmp(name.data() + name.size() - 4, ".SPL") == 0) names.emplace_back(name);
     }
-    const int fd = ::open(QFile::encodeName(h.folder.file("ECSFILE.TXT")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (::write(fd, all.constData(), size_t(all.size())) != all.size()) std::fprintf(stderr, "anchor write failed\n");
-    ::fsync(fd);
-    ::close(fd);
-    for (const QByteArray& path : paths) ::unlink(path.constData());
+    std::sort(names.begin(), names.end());
+    std::string all;
+    char chunk[64 * 1024];
+    for (const std::string& name : names) {
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) all.append(chunk, size_t(n));
+        ::close(fd);
+    }
+    const int out = ::open(claimFile.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (::write(out, all.data(), all.size()) != ssize_t(all.size())) std::fprintf(stderr, "anchor write failed\n");
+    ::fsync(out);
+    ::close(out);
+    for (const std::string& name : names) ::unlinkat(dirFd, name.c_str(), 0);
+    ::closedir(dir);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -114,7 +130,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int files = argc > 1 ? qMax(1, atoi(argv[1])) : 5000;
-    const int passes = 3;
+    const int passes = 5;
     std::vector<double> ours, anchors;
     for (int i = 0; i < passes; ++i) {
         anchors.push_back(anchorMs(files));
