@@ -20,6 +20,7 @@
 // each round. Prints the medians, their ratio, and the largest memory the
 // program used with either size.
 
+#include "bench_median.h"
 #include "zeltwin/shell/default_settings.h"
 #include "zeltwin/shell/service.h"
 
@@ -227,12 +228,6 @@ private:
     ProgramFolder small_;
     QString home_;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

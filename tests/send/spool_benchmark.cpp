@@ -8,6 +8,7 @@
 //
 //   spool_benchmark [spool-files=5000]
 
+#include "bench_median.h"
 #include "send_fakes.h"
 
 #include <QCoreApplication>
@@ -116,12 +117,6 @@ double anchorMs(int files)
     for (const std::string& name : names) ::unlinkat(dirFd, name.c_str(), 0);
     ::closedir(dir);
     return timer.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
