@@ -17,7 +17,9 @@
 // that ZeltWin then ends. Each round times a run with a 10 KB claim file and
 // one with the large file, in turn (the order changing every round), and the
 // anchor with both sizes likewise; what the size adds is the difference in
-// each round. Prints the medians, their ratio, and the largest memory the
+// each round. Prints the medians (and the spread of the middle half of the
+// rounds: the run takes a second, and its start varies by more than a small
+// file adds), their ratio, and the largest memory the
 // program used with either size.
 
 #include "bench_median.h"
@@ -132,7 +134,10 @@ public:
             !QFile::copy(QFile::decodeName(built), QFile::decodeName(program)))
             fail(QStringLiteral("cannot put ZeltWin into %1").arg(path_));
         QFile claims(file(QStringLiteral("ECSFILE.TXT")));
-        if (!claims.open(QIODevice::WriteOnly) || claims.write(claimFile(kilobytes)) < 0 || !claims.flush())
+        // On the disk before any run, as a practice's claim file is: no
+        // write-back of it falls into a timed run.
+        if (!claims.open(QIODevice::WriteOnly) || claims.write(claimFile(kilobytes)) < 0 || !claims.flush() ||
+            ::fsync(claims.handle()) != 0)
             fail(QStringLiteral("cannot write the claim file"));
         claimBytes_ = claims.size();
         writeSettings();
@@ -229,6 +234,30 @@ private:
     QString home_;
 };
 
+// The times of one kind of run with the small and the large claim file,
+// round by round.
+struct Times {
+    std::vector<double> small, differences;
+    double fastestSmall = 1e300, fastestLarge = 1e300;
+
+    void add(double smallMs, double largeMs)
+    {
+        small.push_back(smallMs);
+        differences.push_back(largeMs - smallMs);
+        fastestSmall = std::min(fastestSmall, smallMs);
+        fastestLarge = std::min(fastestLarge, largeMs);
+    }
+    double added() const { return median(differences); }
+    void print(const char* what) const
+    {
+        std::printf("  %s: %.1f ms with %lld KB; the larger file adds %.1f ms (middle half of the rounds %.1f to %.1f;"
+                    " between the fastest runs %.1f)\n",
+                    what, median(small), kSmallKilobytes, added(), quantile(differences, 0.25),
+                    quantile(differences, 0.75),
+                    fastestLarge - fastestSmall);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -244,30 +273,25 @@ int main(int argc, char** argv)
 
     long smallRss = 0, largeRss = 0, unused = 0;
     bench.ours(bench.small(), unused); // the program and its libraries read once before timing
-    std::vector<double> oursAdded, anchorAdded, oursSmall, anchorSmall;
+    Times ours, anchor;
     for (int round = 0; round < rounds; ++round) {
+        // Which size goes first changes every round.
         const bool largeFirst = round % 2 == 1;
         double l = 0, s = 0;
         if (largeFirst) l = bench.ours(large, largeRss);
         s = bench.ours(bench.small(), smallRss);
         if (!largeFirst) l = bench.ours(large, largeRss);
-        oursAdded.push_back(l - s);
-        oursSmall.push_back(s);
-        double al = 0, as = 0;
-        if (largeFirst) al = bench.anchor(large);
-        as = bench.anchor(bench.small());
-        if (!largeFirst) al = bench.anchor(large);
-        anchorAdded.push_back(al - as);
-        anchorSmall.push_back(as);
+        ours.add(s, l);
+        if (largeFirst) l = bench.anchor(large);
+        s = bench.anchor(bench.small());
+        if (!largeFirst) l = bench.anchor(large);
+        anchor.add(s, l);
     }
-    const double o = median(oursAdded), a = median(anchorAdded);
     std::printf("batch preparation, claim file of %lld KB against %lld KB, %d rounds:\n", kilobytes, kSmallKilobytes,
                 rounds);
-    std::printf("  unattended run to the browser's call: %.1f ms with %lld KB; the larger file adds %.1f ms\n",
-                median(oursSmall), kSmallKilobytes, o);
-    std::printf("  anchor, two copies each synced (cp, sync --data): %.1f ms with %lld KB; the larger file adds %.1f ms\n",
-                median(anchorSmall), kSmallKilobytes, a);
-    std::printf("  ratio %.2f; largest memory of the run: %.1f MB with %lld KB, %.1f MB with %lld KB\n", o / a,
-                smallRss / 1024.0, kSmallKilobytes, largeRss / 1024.0, kilobytes);
+    ours.print("unattended run to the browser's call");
+    anchor.print("anchor, two copies each synced (cp, sync --data)");
+    std::printf("  ratio %.2f; largest memory of the run: %.1f MB with %lld KB, %.1f MB with %lld KB\n",
+                ours.added() / anchor.added(), smallRss / 1024.0, kSmallKilobytes, largeRss / 1024.0, kilobytes);
     return 0;
 }

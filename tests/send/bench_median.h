@@ -1,11 +1,15 @@
 #pragma once
-// The middle of a benchmark's timed runs.
+// The middle of a benchmark's timed runs, and how far they spread.
 
 #include <algorithm>
 #include <vector>
 
-inline double median(std::vector<double> times)
+// The value at `fraction` of the way through the sorted times (0.5: the
+// median, 0.25 and 0.75: the quartiles).
+inline double quantile(std::vector<double> times, double fraction)
 {
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return times[size_t(fraction * double(times.size() - 1) + 0.5)];
 }
+
+inline double median(const std::vector<double>& times) { return quantile(times, 0.5); }
