@@ -1,6 +1,6 @@
 // Benchmark of the print-spool capture (a program, not a test): fills a
 // spool folder with the given number of spool files of 60 lines, each one
-// claim, and times the capture step of a send beside the anchor, a plain
+// claim, and times the capture step of a claim send beside the anchor, a plain
 // program's way to do the same work: read every spool file, write what was
 // read to the claim file at once, sync it once and delete the spool files.
 // The two run in turn on fresh folders; prints the median times and their
@@ -10,6 +10,7 @@
 
 #include "bench_median.h"
 #include "send_fakes.h"
+#include "zeltwin/send/spool_capture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,21 +65,26 @@ struct CaptureHarness : SendHarness {
     }
 };
 
-// Our capture: the time from the capture's first status to the next one,
-// inside a whole send.
+// Our capture: the capture step of a claim send, alone (what follows it in
+// a send, the backup copy of the claim file, is no part of the anchor's
+// work either).
 double oursMs(int files)
 {
     CaptureHarness h;
     fillSpoolFolder(h, files);
+    zeltwin::SendServices services{h.settings,  h.state,    h.window,
+                                   h.calls,     h.prompter, h.clock,
+                                   h.launcher,  platform::ProgramFolder(h.folder.path()), h.commandLine};
+    zeltwin::SendRun run(services);
+    run.mode = QStringLiteral("SEND");
+    run.listing = true;
+    const zeltwin::BatchSettings batch = zeltwin::claimBatch(h.settings);
     QElapsedTimer timer;
-    double ms = -1;
-    h.window.onStatus = [&](const QString& status) {
-        if (status == QLatin1String("Preparing claim file...")) timer.start();
-        else if (timer.isValid() && ms < 0) ms = timer.nsecsElapsed() / 1e6;
-    };
-    h.send();
-    if (ms < 0 && timer.isValid()) ms = timer.nsecsElapsed() / 1e6;
-    if (!h.files("Spool").isEmpty()) std::fprintf(stderr, "spool files were left behind\n");
+    timer.start();
+    zeltwin::captureSpoolFiles(run, batch);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (QDir(h.folder.file("Spool")).entryList(QDir::Files).size() > 0 || h.folder.read("Report.ZLT").count('\n') != files)
+        std::fprintf(stderr, "the capture did not take every spool file\n");
     return ms;
 }
 
@@ -125,7 +131,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int files = argc > 1 ? qMax(1, atoi(argv[1])) : 5000;
-    const int passes = 5;
+    const int passes = 7;
     std::vector<double> ours, anchors;
     for (int i = 0; i < passes; ++i) {
         anchors.push_back(anchorMs(files));
