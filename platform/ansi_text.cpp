@@ -42,11 +42,16 @@ qsizetype firstNonAnsiIndex(QStringView text)
 QString fromAnsi(QByteArrayView bytes)
 {
     QString out;
-    out.resize(bytes.size());
-    QChar* dst = out.data();
+    fromAnsi(bytes, out);
+    return out;
+}
+
+void fromAnsi(QByteArrayView bytes, QString& into)
+{
+    into.resize(bytes.size());
+    QChar* dst = into.data();
     for (qsizetype i = 0; i < bytes.size(); ++i)
         dst[i] = QChar(decode(static_cast<unsigned char>(bytes[i])));
-    return out;
 }
 
 QByteArray toAnsi(QStringView text)

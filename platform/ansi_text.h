@@ -9,6 +9,9 @@
 namespace platform {
 
 QString fromAnsi(QByteArrayView bytes);
+// The same into `into`, whose storage is reused (a reader of many lines
+// then allocates nothing per line).
+void fromAnsi(QByteArrayView bytes, QString& into);
 
 // Characters outside Windows-1252 become '?'.
 QByteArray toAnsi(QStringView text);

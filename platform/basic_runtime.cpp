@@ -240,18 +240,29 @@ QString FormatDate(const QDateTime& when, const QString& mask)
 // Character by character, so a text keeps its length ('ß' stays 'ß').
 QString UCase(const QString& text)
 {
-    // Called on every line of a spool file: ASCII, nearly always, is done
-    // here, and a text with nothing to change is returned without a copy.
-    const auto upper = [](QChar c) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) return u >= 'a' && u <= 'z' ? QChar(char16_t(u - 'a' + 'A')) : c;
-        return c.toUpper();
-    };
-    const auto first = std::find_if(text.cbegin(), text.cend(), [&](QChar c) { return upper(c) != c; });
+    // A text with nothing to change is returned without a copy.
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return UCaseChar(c) != c; });
     if (first == text.cend()) return text;
     QString out = text;
-    for (auto c = out.begin() + (first - text.cbegin()); c != out.end(); ++c) *c = upper(*c);
+    for (auto c = out.begin() + (first - text.cbegin()); c != out.end(); ++c) *c = UCaseChar(*c);
     return out;
+}
+
+bool UCaseContains(QStringView text, QStringView upper)
+{
+    if (upper.isEmpty()) return true;
+    // An ASCII character other than a letter comes from no other character
+    // (a dotless i gives I): a key that begins with one is looked for where
+    // that character itself stands.
+    const bool jump = upper[0].unicode() < 0x80 && !upper[0].isLetter();
+    for (qsizetype at = 0; at + upper.size() <= text.size(); ++at) {
+        if (jump && (at = text.indexOf(upper[0], at)) < 0) return false;
+        if (at + upper.size() > text.size()) return false;
+        qsizetype i = 0;
+        while (i < upper.size() && UCaseChar(text[at + i]) == upper[i]) ++i;
+        if (i == upper.size()) return true;
+    }
+    return false;
 }
 
 QString LCase(const QString& text)

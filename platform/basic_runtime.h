@@ -55,6 +55,17 @@ QString FormatDate(const QDateTime& when, const QString& mask);
 
 // UCase/LCase: letters of Windows-1252 change case, others stay.
 QString UCase(const QString& text);
+// UCase of one character: UCase(text)[i] is UCaseChar(text[i]). Called
+// on every character of a spool file: ASCII, nearly always, is done here
+// without a character lookup.
+inline QChar UCaseChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u >= 'a' && u <= 'z' ? QChar(char16_t(u - 'a' + 'A')) : c;
+    return c.toUpper();
+}
+// Whether UCase(text) contains `upper`, without making the copy.
+bool UCaseContains(QStringView text, QStringView upper);
 QString LCase(const QString& text);
 
 } // namespace platform::basic

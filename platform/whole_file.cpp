@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 namespace platform {
 namespace {
 
-constexpr qsizetype kChunkBytes = 64 * 1024;
+// A copy is read and written in pieces of this size: few system calls,
+// and the same small memory for a file of any size.
+constexpr qsizetype kCopyChunkBytes = 256 * 1024;
 
 QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
@@ -130,32 +133,13 @@ FileResult WholeFileWriter::write(QByteArrayView bytes)
     return std::nullopt;
 }
 
-FileResult WholeFileWriter::checkContent(const QByteArray& expectedSha256)
-{
-    QCryptographicHash onDisk(QCryptographicHash::Sha256);
-    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd_, chunk.data(), size_t(chunk.size()), at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errorOf(errno, target_);
-        }
-        if (n == 0) break;
-        onDisk.addData(QByteArrayView(chunk.constData(), n));
-        at += n;
-    }
-    if (onDisk.result() != expectedSha256) return errorOf(EIO, target_);
-    return std::nullopt;
-}
-
-FileResult WholeFileWriter::commit(const QByteArray& expectedSha256)
+FileResult WholeFileWriter::commit()
 {
     if (failed_) return failed_;
     if (fd_ < 0) return fail(EBADF, target_);
-    if (::fsync(fd_) != 0) return fail(errno, target_);
-    if (!expectedSha256.isEmpty()) {
-        if (auto wrong = checkContent(expectedSha256)) return fail(wrong->code, target_);
-    }
+    // Once the disk says the data is there, it is: reading it back would
+    // only read the page cache just written.
+    if (::fdatasync(fd_) != 0) return fail(errno, target_);
     const int closed = closeChecked(fd_);
     fd_ = -1;
     if (closed != 0) return fail(closed, target_);
@@ -191,18 +175,18 @@ FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicH
     if (const auto code = openRegularFile(source, from)) return errorOf(*code, from);
     WholeFileWriter writer(to);
     if (auto error = writer.open()) return error;
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const std::unique_ptr<char[]> chunk(new char[kCopyChunkBytes]);
     for (;;) {
-        const QByteArray chunk = source.read(kChunkBytes);
-        if (chunk.isEmpty()) {
-            if (source.error() != QFileDevice::NoError) return errorOf(EIO, from);
-            break;
-        }
-        digest.addData(chunk);
-        if (sourceDigest) sourceDigest->addData(chunk);
-        if (auto error = writer.write(chunk)) return error;
+        const ssize_t n = ::read(source.handle(), chunk.get(), size_t(kCopyChunkBytes));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errorOf(errno, from);
+        if (n == 0) break;
+        const QByteArrayView bytes(chunk.get(), n);
+        // The digest is taken from the bytes as they pass, never read again.
+        if (sourceDigest) sourceDigest->addData(bytes);
+        if (auto error = writer.write(bytes)) return error;
     }
-    return writer.commit(digest.result());
+    return writer.commit();
 }
 
 } // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
 // Files that are replaced whole: the new content is written beside the
-// target under a temporary name, flushed and synced, and only then renamed
-// over the target; the folder is synced after the rename. Every step's
-// result is checked, so a success means the new content is on the disk.
+// target under a temporary name, synced, and only then renamed over the
+// target; the folder is synced after the rename. Every step's result is
+// checked, so a success means the new content is on the disk as surely as
+// the disk's sync says so.
 // On any failure the target keeps its old content (or stays absent) and
 // the temporary file is removed.
 
@@ -47,10 +48,9 @@ public:
     FileResult open();
     // Appends bytes; after a failure every later call fails with it.
     FileResult write(QByteArrayView bytes);
-    // Syncs the temporary file, checks it against `expected` when given
-    // (the digest of every byte written, read back from the disk), renames
-    // it over the target and syncs the folder.
-    FileResult commit(const QByteArray& expectedSha256 = {});
+    // Syncs the temporary file, renames it over the target and syncs the
+    // folder.
+    FileResult commit();
     // Removes the temporary file; the target is untouched.
     void discard();
 
@@ -59,7 +59,6 @@ public:
 
 private:
     FileResult fail(int code, const QString& path);
-    FileResult checkContent(const QByteArray& expectedSha256);
 
     QString target_;
     QString temporary_;
@@ -71,9 +70,9 @@ private:
 // Replaces the whole content of `path` with `bytes`.
 FileResult writeWholeFile(const QString& path, QByteArrayView bytes, NewFileAccess access = NewFileAccess::Shared);
 
-// Copies `from` over `to`; the copy counts only when the bytes read back
-// from the disk are those of the source. `sourceDigest`, when given,
-// receives every byte copied (SHA-256 of what the copy holds).
+// Copies `from` over `to` as a file replaced whole. `sourceDigest`, when
+// given, receives every byte copied as it passes (the digest of what the
+// copy holds, without reading anything twice).
 FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest = nullptr);
 
 // Opens `path` for reading only when it is a regular file, in a way that

@@ -35,7 +35,7 @@ StepResult writeLines(const QString& path, const QStringList& lines);
 StepResult rename(const QString& from, const QString& to);
 
 // Copies a file over `to`, which appears complete or not at all: the copy
-// counts only once its bytes are read back from the disk as the source's.
+// counts only once the disk has synced it.
 StepResult copyReplacing(const QString& from, const QString& to);
 
 // Whether both names reach the same existing file (same device and inode,

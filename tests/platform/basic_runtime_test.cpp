@@ -110,3 +110,32 @@ TEST(BasicRuntime, CaseChangeKeepsLength)
     EXPECT_EQ(UCase(QString::fromUtf8("straße é")), QString::fromUtf8("STRAßE É"));
     EXPECT_EQ(LCase("ABC"), "abc");
 }
+
+// The search that spares the upper-cased copy finds what a search in the
+// copy finds.
+TEST(BasicRuntime, UpperCaseSearchWithoutACopy)
+{
+    struct Case {
+        const char* text;
+        const char* upper;
+        bool found;
+    } const cases[] = {
+        {"100 200 m (smith) show", " M ", true},
+        {"100 200 M (SMITH) show", " M ", true},
+        {"100 200 moveto", " M ", false},
+        {"a m", " M ", false},            // the key would run past the end
+        {"x m ", " M ", true},            // at the very end
+        {"ende é", "É", true},
+        {"kıt", "KIT", true},             // a dotless i is an I once upper-cased
+        {"straße", "SS", false},          // one character stays one character
+        {"claim end", "end", false},      // a key that is not upper case is never found
+        {"", " M ", false},
+        {"anything", "", true},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString upper = QString::fromUtf8(c.upper);
+        EXPECT_EQ(platform::basic::UCaseContains(text, upper), c.found) << c.text;
+        EXPECT_EQ(UCase(text).contains(upper), c.found) << c.text;
+    }
+}

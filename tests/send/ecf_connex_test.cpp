@@ -195,6 +195,9 @@ TEST(Connex, FailedAddKeepsTheEarlierArchive)
 
     EXPECT_EQ(h.prompter.messageTexts(), QStringList{"Unable to prepare file for transmission"});
     EXPECT_EQ(disk.read("C_Connex.ABC"), earlier);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{".filler", "C_Connex.ABC"}))
+        << "nothing of the archive under way is left";
     EXPECT_EQ(h.folder.read("Connex/C_new.PDF"), pdf);
     EXPECT_TRUE(h.calls.dialled.isEmpty());
 }

@@ -1,6 +1,6 @@
 // Benchmark of the print-spool capture (a program, not a test): fills a
 // spool folder with the given number of spool files of 60 lines, each one
-// claim, and times the capture step of a send beside the anchor, a plain
+// claim, and times the capture step of a claim send beside the anchor, a plain
 // program's way to do the same work: read every spool file, write what was
 // read to the claim file at once, sync it once and delete the spool files.
 // The two run in turn on fresh folders; prints the median times and their
@@ -8,7 +8,9 @@
 //
 //   spool_benchmark [spool-files=5000]
 
+#include "bench_median.h"
 #include "send_fakes.h"
+#include "zeltwin/send/spool_capture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +20,11 @@
 #include <cstdio>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <strings.h>
 #include <unistd.h>
 
 using namespace send_test;
@@ -59,53 +65,64 @@ struct CaptureHarness : SendHarness {
     }
 };
 
-// Our capture: the time from the capture's first status to the next one,
-// inside a whole send.
+// Our capture: the capture step of a claim send, alone (what follows it in
+// a send, the backup copy of the claim file, is no part of the anchor's
+// work either).
 double oursMs(int files)
 {
     CaptureHarness h;
     fillSpoolFolder(h, files);
+    zeltwin::SendServices services{h.settings,  h.state,    h.window,
+                                   h.calls,     h.prompter, h.clock,
+                                   h.launcher,  platform::ProgramFolder(h.folder.path()), h.commandLine};
+    zeltwin::SendRun run(services);
+    run.mode = QStringLiteral("SEND");
+    run.listing = true;
+    const zeltwin::BatchSettings batch = zeltwin::claimBatch(h.settings);
     QElapsedTimer timer;
-    double ms = -1;
-    h.window.onStatus = [&](const QString& status) {
-        if (status == QLatin1String("Preparing claim file...")) timer.start();
-        else if (timer.isValid() && ms < 0) ms = timer.nsecsElapsed() / 1e6;
-    };
-    h.send();
-    if (ms < 0 && timer.isValid()) ms = timer.nsecsElapsed() / 1e6;
-    if (!h.files("Spool").isEmpty()) std::fprintf(stderr, "spool files were left behind\n");
+    timer.start();
+    zeltwin::captureSpoolFiles(run, batch);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (QDir(h.folder.file("Spool")).entryList(QDir::Files).size() > 0 || h.folder.read("Report.ZLT").count('\n') != files)
+        std::fprintf(stderr, "the capture did not take every spool file\n");
     return ms;
 }
 
-// The anchor: every spool file read whole, the lot written once, synced
-// once, the spool files deleted.
+// The anchor, the way a plain program does the same work by the shortest
+// road: the folder read once, every spool file read whole into one buffer,
+// the lot written at once and synced once, the spool files deleted; system
+// calls only, nothing per file but open, read, close and unlink.
 double anchorMs(int files)
 {
     SendHarness h;
     fillSpoolFolder(h, files);
+    const QByteArray folder = QFile::encodeName(h.folder.file("Spool"));
+    const QByteArray claimFile = QFile::encodeName(h.folder.file("ECSFILE.TXT"));
     QElapsedTimer timer;
     timer.start();
-    const QString folder = h.folder.file("Spool");
-    const QStringList names = QDir(folder).entryList({"*.SPL"}, QDir::Files, QDir::Name);
-    QByteArray all;
-    std::vector<QByteArray> paths;
-    for (const QString& name : names) {
-        paths.push_back(QFile::encodeName(folder + '/' + name));
-        QFile spool(QString::fromUtf8(paths.back()));
-        if (spool.open(QIODevice::ReadOnly)) all += spool.readAll();
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = ::fdopendir(dirFd);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() > 4 && ::strcasecmp(name.data() + name.size() - 4, ".SPL") == 0) names.emplace_back(name);
     }
-    const int fd = ::open(QFile::encodeName(h.folder.file("ECSFILE.TXT")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (::write(fd, all.constData(), size_t(all.size())) != all.size()) std::fprintf(stderr, "anchor write failed\n");
-    ::fsync(fd);
-    ::close(fd);
-    for (const QByteArray& path : paths) ::unlink(path.constData());
+    std::sort(names.begin(), names.end());
+    std::string all;
+    char chunk[64 * 1024];
+    for (const std::string& name : names) {
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) all.append(chunk, size_t(n));
+        ::close(fd);
+    }
+    const int out = ::open(claimFile.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (::write(out, all.data(), all.size()) != ssize_t(all.size())) std::fprintf(stderr, "anchor write failed\n");
+    ::fsync(out);
+    ::close(out);
+    for (const std::string& name : names) ::unlinkat(dirFd, name.c_str(), 0);
+    ::closedir(dir);
     return timer.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -114,7 +131,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int files = argc > 1 ? qMax(1, atoi(argv[1])) : 5000;
-    const int passes = 3;
+    const int passes = 7;
     std::vector<double> ours, anchors;
     for (int i = 0; i < passes; ++i) {
         anchors.push_back(anchorMs(files));

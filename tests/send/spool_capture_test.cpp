@@ -162,6 +162,58 @@ TEST(SpoolCapture, AFileStillBeingWrittenIsLeftForTheNextSend)
     EXPECT_EQ(h.folder.read("Report.ZLT"), "SMITH|ACME|08/13/1999|1.00\r\n");
 }
 
+// A file an earlier capture had taken (and may have written) is never
+// read again; a spool file whose working name is taken waits.
+TEST(SpoolCapture, WorkingFilesOfAnEarlierCaptureAreNotReadAgain)
+{
+    CaptureHarness h;
+    h.writeOld("Spool/A.SPL.capturing", claimPage("EARLIER", "ACME", "08/13/1999", "1.00"));
+    h.writeOld("Spool/A.SPL", claimPage("WAITING", "ACME", "08/13/1999", "2.00"));
+    h.writeOld("Spool/B.SPL", claimPage("DOE", "DELTA", "01/02/2003", "3.00"));
+    h.send();
+    EXPECT_EQ(h.folder.read("Report.ZLT"), "DOE|DELTA|01/02/2003|3.00\r\n");
+    EXPECT_EQ(h.files("Spool"), (QStringList{"A.SPL", "A.SPL.capturing"}));
+}
+
+// Closing the window during a long capture ends it between two spool
+// files: what was taken is in the claim file and gone from the folder,
+// the rest keeps its names for the next send. The window's events run
+// now and then, not for every file.
+TEST(SpoolCapture, ClosingTheWindowStopsBetweenFiles)
+{
+    const int spoolFiles = 300;
+    const auto fill = [](CaptureHarness& h) {
+        for (int i = 0; i < spoolFiles; ++i)
+            h.writeOld(QStringLiteral("Spool/%1.SPL").arg(i, 3, 10, QLatin1Char('0')),
+                       claimPage("PATIENT", "ACME", "08/13/1999", QByteArray::number(i).constData()));
+    };
+    {
+        CaptureHarness h;
+        fill(h);
+        const long long before = h.clock.pumps();
+        h.send();
+        EXPECT_LT(h.clock.pumps() - before, spoolFiles / 10) << "events were let run for every file";
+        EXPECT_TRUE(h.files("Spool").isEmpty());
+    }
+    CaptureHarness h;
+    fill(h);
+    h.clock.onPump([&](const QDateTime&) {
+        if (QDir(h.folder.file("Spool")).entryList({"*.SPL"}, QDir::Files).size() < spoolFiles) h.state.Unloading = true;
+    });
+    h.send();
+
+    const QStringList left = h.files("Spool");
+    const int captured = spoolFiles - int(left.size());
+    ASSERT_GT(captured, 0);
+    ASSERT_LT(captured, spoolFiles);
+    QByteArray report;
+    for (int i = 0; i < captured; ++i) report += "PATIENT|ACME|08/13/1999|" + QByteArray::number(i) + "\r\n";
+    EXPECT_EQ(h.folder.read("Report.ZLT"), report);
+    EXPECT_EQ(h.folder.read("ECSFILE.TXT").count("~~NEW CLAIM~~"), captured);
+    for (const QString& name : left) EXPECT_TRUE(name.endsWith(".SPL")) << qPrintable(name);
+    EXPECT_TRUE(h.calls.dialled.isEmpty());
+}
+
 TEST(SpoolCapture, MissingSpoolFolderAndNoSpoolFiles)
 {
     {

@@ -96,6 +96,10 @@ TEST(UploadFile, AddAndMoveReplacesAnEntryAndKeepsTheOthers)
     t.write("D.PDF", "d");
     EXPECT_FALSE(zeltwin::addAndMove(t.file("NOTZIP.ABC"), {t.file("D.PDF")}).ok);
     EXPECT_TRUE(t.exists("D.PDF")) << "a source stays when the archive was not written";
+    EXPECT_EQ(t.read("NOTZIP.ABC"), "plain text");
+    EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"ARCHIVE.ABC", "D.PDF", "EMPTY.ABC", "NOTZIP.ABC"}))
+        << "nothing of an archive under way is left";
 }
 
 TEST(UploadFile, AFailedCompressionSendsNothing)

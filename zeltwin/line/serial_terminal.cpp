@@ -45,8 +45,8 @@ bool deliver(const QString& staged, const QString& destination)
     if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(destination).constData()) == 0)
         return true;
     if (errno != EXDEV) return false;
-    // Another file system: copy (read back whole before it counts), then
-    // drop the staged file.
+    // Another file system: copy (synced whole before it counts), then drop
+    // the staged file.
     if (platform::copyWholeFile(staged, destination)) return false;
     QFile::remove(staged);
     return true;

@@ -24,8 +24,8 @@ bool holdsTokenOrWildcard(const QString& path);
 std::optional<RuntimeError> removeFile(const QString& path);
 // Copies `from` over `to`: the old target is removed first, so a failed
 // copy never leaves an older file looking like the new one; the copy counts
-// only once it reads back from the disk as the source. `digest`, when
-// given, receives every byte copied.
+// only once the disk has synced it. `digest`, when given, receives every
+// byte copied as it passes.
 std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to,
                                           QCryptographicHash* digest = nullptr);
 

@@ -1,5 +1,6 @@
 #include "spool_capture.h"
 #include "file_operations.h"
+#include "spool_folder.h"
 
 #include "batch_file.h"
 #include "platform/ansi_text.h"
@@ -9,13 +10,10 @@
 #include "platform/whole_file.h"
 #include "zeltwin/shell/string_functions.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zeltwin {
@@ -40,7 +38,10 @@ int offsetOf(const QString& text)
     return value ? *value : 0;
 }
 
-const QString kWorkingSuffix = QStringLiteral(".capturing");
+// How often the capture lets the window's events run: after this many
+// spool files, or this much time, whichever comes first.
+constexpr int kFilesPerTurn = 64;
+constexpr qint64 kMillisecondsPerTurn = 50;
 
 // The claim file and the report file, open for appending for the whole
 // capture. The lines of the spool files taken are gathered and written to
@@ -54,35 +55,33 @@ public:
     QFile claims;
     QFile report;
 
-    // Adds one spool file's lines, taken from `spool` (now named
-    // `working`); they are written with the next flush().
-    void add(SpoolFileOutput out, const QString& working, const QString& spool)
+    // Adds the lines of the spool file `name` (taken); they are written
+    // with the next flush().
+    void add(SpoolFileOutput out, QByteArray name)
     {
         pendingBytes_ += out.claimLines.size() + out.reportLines.size();
-        pending_.push_back({working, spool, std::move(out)});
+        block_.claimLines += out.claimLines;
+        block_.reportLines += out.reportLines;
+        pending_.push_back({std::move(name), std::move(out)});
     }
 
     bool wantsFlush() const { return pendingBytes_ >= kBlockBytes; }
 
     // Writes the lines gathered. The error when some could not be written;
     // the spool files of those are put back.
-    std::optional<RuntimeError> flush()
+    std::optional<RuntimeError> flush(const SpoolFolder& spool)
     {
         if (pending_.empty()) return std::nullopt;
-        SpoolFileOutput block;
-        for (const Pending& p : pending_) {
-            block.claimLines += p.lines.claimLines;
-            block.reportLines += p.lines.reportLines;
-        }
-        auto failed = append(block);
+        auto failed = append(block_);
         if (failed) {
             auto p = pending_.begin();
             while (p != pending_.end() && !(failed = append(p->lines))) ++p;
-            for (auto back = p; back != pending_.end(); ++back) QFile::rename(back->working, back->spool);
+            for (auto back = p; back != pending_.end(); ++back) spool.putBack(back->name);
             pending_.erase(p, pending_.end());
         }
-        for (const Pending& p : pending_) taken_.emplace_back(p.working, p.spool);
+        for (Pending& p : pending_) taken_.push_back(std::move(p.name));
         pending_.clear();
+        block_ = {};
         pendingBytes_ = 0;
         return failed;
     }
@@ -91,21 +90,21 @@ public:
     // spool files taken are then deleted. When a write or the sync fails the
     // batch is cut back out and every spool file taken is put back for the
     // next send.
-    std::optional<RuntimeError> finishBatch(SendRun& run, const QString& killContext)
+    std::optional<RuntimeError> finishBatch(SendRun& run, const SpoolFolder& spool, const QString& killContext)
     {
-        const auto flushFailed = flush();
+        const auto flushFailed = flush(spool);
         if (taken_.empty()) return flushFailed;
         const auto syncFailed = syncBoth();
         if (syncFailed) {
             if (!cutBack(claims, claimStart_) || !cutBack(report, reportStart_))
                 throw SendFault{makeError(runtime_errors::kDeviceIo), cutBackContext(claims.fileName())};
-            for (const auto& [working, spool] : taken_) QFile::rename(working, spool);
+            for (const QByteArray& name : taken_) spool.putBack(name);
         } else {
             run.errorContext = killContext;
-            for (const auto& entry : taken_) {
+            for (const QByteArray& name : taken_) {
                 // The careful removal, which tells why, only when the plain one failed.
-                if (::unlink(QFile::encodeName(entry.first).constData()) == 0) continue;
-                if (const auto error = removeFile(entry.first)) run.passOverOrRaise(*error);
+                if (spool.remove(name) == 0) continue;
+                if (const auto error = removeFile(spool.workingPathOf(name))) run.passOverOrRaise(*error);
             }
         }
         taken_.clear();
@@ -120,7 +119,7 @@ public:
 
 private:
     struct Pending {
-        QString working, spool; // the working name, the name to put back
+        QByteArray name; // the spool file's own name
         SpoolFileOutput lines;
     };
 
@@ -155,8 +154,9 @@ private:
     }
 
     std::vector<Pending> pending_;
+    SpoolFileOutput block_; // the lines of every pending file, in order
     qsizetype pendingBytes_ = 0;
-    std::vector<std::pair<QString, QString>> taken_; // working name, name to put back
+    std::vector<QByteArray> taken_; // written, to be deleted with the batch
     qint64 claimStart_ = 0;
     qint64 reportStart_ = 0;
 };
@@ -169,27 +169,6 @@ void openOutput(SendRun& run, QFile& file, const QString& path, bool empty, cons
     file.setFileName(path);
     const auto mode = QIODevice::WriteOnly | QIODevice::Unbuffered | (empty ? QIODevice::Truncate : QIODevice::Append);
     if (!file.open(mode)) run.passOverOrRaise(openError(path, true));
-}
-
-// A regular file that has been left alone for kSpoolSettleSeconds: one
-// that was modified within them may still be being written.
-bool readyToTake(const QByteArray& path)
-{
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-    return (QDateTime::currentMSecsSinceEpoch() - modifiedMs) / 1000 >= kSpoolSettleSeconds;
-}
-
-// Renames the spool file to its working name unless a file of that name
-// is there already (left by an earlier send).
-bool renameToWorking(const QByteArray& spool, const QByteArray& working)
-{
-    if (::renameat2(AT_FDCWD, spool.constData(), AT_FDCWD, working.constData(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system that cannot refuse to replace: look first.
-    struct stat info {};
-    return ::lstat(working.constData(), &info) != 0 && errno == ENOENT && ::rename(spool.constData(), working.constData()) == 0;
 }
 
 // A spool file open for reading, read straight from its descriptor: the
@@ -215,59 +194,55 @@ private:
     int fd_;
 };
 
-struct OpenedSpool {
-    int fd = -1;
-    int error = 0; // EINVAL: not a regular file
-};
-
-// Opens the working file: only a regular file is read (a pipe or device
-// put there would hold the send for ever).
-OpenedSpool openSpool(const QByteArray& working)
+// One spool file: taken, read, its lines gathered; it is deleted with the
+// batch once the batch is on the disk.
+void captureOne(SendRun& run, const BatchSettings& batch, const SpoolCaptureConfig& config, const SpoolFolder& spool,
+                CaptureOutputs& outputs, const QByteArray& name)
 {
-    const int fd = ::open(working.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return {.error = errno};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return {.error = EINVAL};
-    }
-    // O_NONBLOCK has no effect on a regular file: reads wait for the disk.
-    return {.fd = fd};
-}
-
-enum class Taken { Done, Skipped };
-
-// One spool file: renamed to its working name, read, its lines gathered;
-// it is deleted with the batch once the batch is on the disk.
-Taken captureOne(SendRun& run, const BatchSettings& batch, const SpoolCaptureConfig& config,
-                 CaptureOutputs& outputs, const QString& spoolPath)
-{
-    const QByteArray spoolName = QFile::encodeName(spoolPath);
-    if (!readyToTake(spoolName)) return Taken::Skipped;
-    const QString working = spoolPath + kWorkingSuffix;
-    const QByteArray workingName = QFile::encodeName(working);
-    if (!renameToWorking(spoolName, workingName)) return Taken::Skipped;
-
     run.errorContext = QStringLiteral("Line 288: Open cSpoolFile");
-    const OpenedSpool opened = openSpool(workingName);
-    if (opened.fd < 0) {
-        ::rename(workingName.constData(), spoolName.constData());
-        if (opened.error != EINVAL) run.passOverOrRaise(openError(working, false));
-        return Taken::Skipped;
+    const SpoolFolder::Taken taken = spool.take(name);
+    if (taken.fd < 0) {
+        if (taken.error != 0) run.passOverOrRaise(openError(spool.pathOf(name), false));
+        return;
     }
     SpoolFileOutput out;
     {
-        SpoolFileDevice spool(opened.fd);
-        out = captureSpoolFile(spool, config);
+        SpoolFileDevice device(taken.fd);
+        out = captureSpoolFile(device, config);
     }
-    outputs.add(std::move(out), working, spoolPath);
-    if (!outputs.wantsFlush()) return Taken::Done;
-    if (const auto failed = outputs.flush()) {
-        outputs.finishBatch(run, batch.killContext);
+    outputs.add(std::move(out), name);
+    if (!outputs.wantsFlush()) return;
+    if (const auto failed = outputs.flush(spool)) {
+        outputs.finishBatch(run, spool, batch.killContext);
         throw SendFault{*failed, QStringLiteral("Line 265: Open cClaimFile")};
     }
-    return Taken::Done;
 }
+
+// Lets the window's events run now and then: every kFilesPerTurn files or
+// kMillisecondsPerTurn, not for every file.
+class EventTurns {
+public:
+    explicit EventTurns(SendRun& run) : run_(run) {}
+
+    // True when it is time; the events have then run.
+    bool turn()
+    {
+        const qint64 now = run_.s.clock.monotonicMilliseconds();
+        if (files_ > 0 && files_ < kFilesPerTurn && now - lastTurn_ < kMillisecondsPerTurn) {
+            ++files_;
+            return false;
+        }
+        run_.letEventsRun();
+        files_ = 1;
+        lastTurn_ = run_.s.clock.monotonicMilliseconds();
+        return true;
+    }
+
+private:
+    SendRun& run_;
+    int files_ = 0;
+    qint64 lastTurn_ = 0;
+};
 
 } // namespace
 
@@ -328,6 +303,7 @@ StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch)
         run.message(batch.spoolMissingMessage);
         return StepEnd::Finish;
     }
+    const SpoolFolder spool(*spoolFolder);
 
     const QString reportPath = platform::pathForWriting(folderPart(claimPath) + batch.reportName);
     openOutput(run, outputs.report, reportPath, claimFileWasEmpty,
@@ -336,16 +312,16 @@ StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch)
 
     if (outputs.report.isOpen()) {
         outputs.markStart();
-        for (const QString& spool : platform::findMatching(*spoolFolder, QStringLiteral("*.SPL"))) {
+        EventTurns turns(run);
+        for (const QByteArray& name : spool.spoolFileNames()) {
             run.errorContext.clear();
-            run.letEventsRun();
-            if (run.s.state.Unloading) {
-                outputs.finishBatch(run, batch.killContext);
+            if (turns.turn() && run.s.state.Unloading) {
+                outputs.finishBatch(run, spool, batch.killContext);
                 return StepEnd::Leave;
             }
-            captureOne(run, batch, config, outputs, spool);
+            captureOne(run, batch, config, spool, outputs, name);
         }
-        if (const auto failed = outputs.finishBatch(run, batch.killContext))
+        if (const auto failed = outputs.finishBatch(run, spool, batch.killContext))
             throw SendFault{*failed, QStringLiteral("Line 265: Open cClaimFile")};
     }
     run.errorContext.clear();

@@ -6,10 +6,9 @@
 // goes to the report file beside it. Every spool file that was taken is
 // deleted.
 //
-// A spool file is taken by renaming it to a working name first, so that a
-// file is never read twice nor half; it is appended whole to the outputs
-// and deleted only after that. A file modified within the last seconds may
-// still be being written and is left for the next send.
+// Each spool file taken is appended whole to the outputs and deleted only
+// once the outputs are on the disk. A file modified within the last
+// seconds may still be being written and is left for the next send.
 
 #include "batch_settings.h"
 #include "send_run.h"
@@ -51,9 +50,6 @@ struct SpoolFileOutput {
 // Reads one spool file from `device` (the claim separator for the file
 // first, then its items, claims and report lines).
 SpoolFileOutput captureSpoolFile(QIODevice& device, const SpoolCaptureConfig& config);
-
-// Seconds a spool file must have been left alone before it is taken.
-inline constexpr int kSpoolSettleSeconds = 2;
 
 // The capture step of the send.
 StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch);

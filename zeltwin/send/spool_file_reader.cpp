@@ -9,6 +9,8 @@
 #include "platform/text_lines.h"
 #include "zeltwin/shell/string_functions.h"
 
+#include <optional>
+
 namespace zeltwin {
 
 using platform::basic::Trim;
@@ -19,6 +21,16 @@ namespace {
 
 const QString kSeparator = QStringLiteral("~~NEW CLAIM~~");
 const QString kDigits = QStringLiteral("0123456789");
+
+// The value of a run of digits, as CLng(Val(...)) gives it (0 when it
+// does not fit); short runs, the page positions, are read directly.
+int wholeNumber(const QString& digits)
+{
+    if (digits.size() > 9) return platform::basic::CLng(platform::basic::Val(digits)).value_or(0);
+    int value = 0;
+    for (QChar c : digits) value = value * 10 + (c.unicode() - '0');
+    return value;
+}
 
 // The spool file read a block at a time; lines are cut out of the block in
 // memory rather than taken from the device byte by byte. Lines follow the
@@ -37,10 +49,12 @@ public:
         return true;
     }
 
-    // The next line without its line end; empty at the end of the file.
-    QString readLine()
+    // The next line without its line end, into `into` (whose storage is
+    // reused); empty at the end of the file.
+    void readLine(QString& into)
     {
-        if (!available()) return {};
+        if (!available()) return platform::fromAnsi({}, into);
+        if (const auto whole = lineInBlock()) return platform::fromAnsi(*whole, into);
         QByteArray line;
         while (available()) {
             const char* start = block_.constData() + at_;
@@ -51,19 +65,34 @@ public:
             at_ += length;
             if (length < room) {
                 takeLineEnd();
-                return platform::fromAnsi(line);
+                break;
             }
             if (line.size() == platform::kMaxTextLineBytes) {
                 // A piece cut at the limit owns the line end behind it.
                 if (available() && (block_[at_] == '\r' || block_[at_] == '\n')) takeLineEnd();
-                return platform::fromAnsi(line);
+                break;
             }
         }
-        return platform::fromAnsi(line);
+        platform::fromAnsi(line, into);
     }
 
 private:
     static constexpr qsizetype kBlockBytes = 64 * 1024;
+
+    // The next line when it lies whole in the block, its line end with it
+    // (the common case, decoded without a copy of its bytes first).
+    std::optional<QByteArrayView> lineInBlock()
+    {
+        const char* start = block_.constData() + at_;
+        const qsizetype room = qMin(block_.size() - at_, platform::kMaxTextLineBytes);
+        qsizetype length = 0;
+        while (length < room && start[length] != '\r' && start[length] != '\n') ++length;
+        // A CR at the block's end may have its LF in the next block.
+        if (length == room || (start[length] == '\r' && at_ + length + 1 == block_.size())) return std::nullopt;
+        at_ += length;
+        takeLineEnd();
+        return QByteArrayView(start, length);
+    }
 
     bool available()
     {
@@ -105,13 +134,18 @@ public:
 private:
     bool atEnd() { return lines_.atEnd(); }
 
-    QString readLine()
+    // Reads the next line into line_.
+    void readLine()
     {
-        if (c_.endOfLine == QLatin1String("\r\n")) return lines_.readLine();
-        return sf::ReadUntilDelimiterFrom([this](char& byte) { return lines_.getChar(byte); }, c_.endOfLine);
+        if (c_.endOfLine == QLatin1String("\r\n")) return lines_.readLine(line_);
+        line_ = sf::ReadUntilDelimiterFrom([this](char& byte) { return lines_.getChar(byte); }, c_.endOfLine);
     }
 
-    void writeClaimLine(const QString& text) { out_.claimLines += platform::toAnsi(text) + "\r\n"; }
+    void writeClaimLine(const QString& text)
+    {
+        out_.claimLines += platform::toAnsi(text);
+        out_.claimLines += "\r\n";
+    }
 
     void writeReportLine()
     {
@@ -120,7 +154,7 @@ private:
 
     bool holdsMarker(const QString& text) const
     {
-        return !c_.claimMarker.isEmpty() && UCase(text).contains(c_.claimMarker);
+        return !c_.claimMarker.isEmpty() && platform::basic::UCaseContains(text, c_.claimMarker);
     }
 
     // The claim-end test: the marker closes a claim and this line holds it.
@@ -160,7 +194,7 @@ private:
     // Reads the next line and passes it on; true when it ends the claim.
     bool readAndCheck()
     {
-        line_ = readLine();
+        readLine();
         writeClaimSummary(line_);
         return claimEnds(line_);
     }
@@ -179,7 +213,7 @@ private:
     bool skipToFirstMarker()
     {
         while (!atEnd()) {
-            line_ = readLine();
+            readLine();
             if (holdsMarker(line_)) return markerFound_ = true;
         }
         return false;
@@ -194,8 +228,8 @@ private:
         const QString d2 = sf::ExtractFirstRun(rest, kDigits);
         const QString yText = sf::ReverseString(d1);
         const QString xText = sf::ReverseString(d2);
-        y_ = platform::basic::CLng(platform::basic::Val(yText)).value_or(0);
-        x_ = platform::basic::CLng(platform::basic::Val(xText)).value_or(0);
+        y_ = wholeNumber(yText);
+        x_ = wholeNumber(xText);
         positionText_ = xText + QLatin1Char(' ') + yText;
     }
 
@@ -218,11 +252,12 @@ private:
             p = line_.indexOf(QLatin1Char('<'));
             angle = p >= 0 && collected_.isEmpty();
         }
+        // The line is upper-cased only where it is taken.
         if (p >= 0) {
             if (collected_.isEmpty())
-                collected_ = line_.mid(p);
+                collected_ = UCase(line_.mid(p));
             else if (c_.statements || line_.contains(QLatin1Char(')')))
-                collected_ = collected_.left(collected_.size() - 1) + line_.mid(p + 1);
+                collected_ = collected_.left(collected_.size() - 1) + UCase(line_.mid(p + 1));
         }
         const QChar closer = angle ? QLatin1Char('>') : QLatin1Char(')');
         const qsizetype last = collected_.lastIndexOf(closer);
@@ -242,9 +277,9 @@ private:
         collected_.clear();
         do {
             collectOnce();
-            line_ = UCase(readLine());
+            readLine();
             if (claimEnds(line_)) return true;
-            if (line_.contains(c_.indexKey) || (c_.severalPerFile && holdsMarker(line_))) {
+            if (platform::basic::UCaseContains(line_, c_.indexKey) || (c_.severalPerFile && holdsMarker(line_))) {
                 pending_ = true;
                 return false;
             }
@@ -277,16 +312,16 @@ private:
             if (pending_)
                 pending_ = false;
             else
-                line_ = readLine();
+                readLine();
             writeClaimSummary(line_);
             if (claimEnds(line_)) return;
+            // Most lines are not index lines: only those are upper-cased.
+            if (!platform::basic::UCaseContains(line_, c_.indexKey)) continue;
             line_ = UCase(line_);
-            if (!line_.contains(c_.indexKey)) continue;
             if (skipLines(c_.indexOffset)) return;
             if (line_.isEmpty() || !line_.contains(QLatin1String(" M "))) continue;
             readPosition();
             if (findDataLine()) return;
-            line_ = UCase(line_);
             const bool claimEnded = collectText();
             writeItemIfAny(c_.statements ? QStringLiteral("()") : QStringLiteral("()<>"));
             collectFields();
