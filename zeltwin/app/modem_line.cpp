@@ -42,7 +42,7 @@ zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number)
     const qint32 request = telephony_.placeCall(window_.PDQComm1(), number);
     if (telephony_.refusal() == zeltwin::TelephonyControl::kDeviceInUse) {
         const zeltwin::RuntimeError error = zeltwin::makeError(zeltwin::runtime_errors::kModemInUse);
-        return {false, error.number, error.description};
+        return {false, error.number, error.description, telephony_.refusalHolder()};
     }
     window_.setCallRequest(static_cast<quint32>(request));
     return {};

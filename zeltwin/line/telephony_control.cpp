@@ -166,6 +166,7 @@ bool TelephonyControl::setCurrentLocation(const QString& name)
 qint32 TelephonyControl::placeCall(SerialTerminal& terminal, const QString& number)
 {
     refusal_ = kPlaced;
+    refusalHolder_.clear();
     const qint32 id = ++lastRequest_;
     if (phase_ != Phase::None) {
         reply(id, kCallExists);
@@ -180,6 +181,7 @@ qint32 TelephonyControl::placeCall(SerialTerminal& terminal, const QString& numb
     if (!terminal.setPortOpen(true)) {
         if (terminal.line().deviceInUse()) {
             refusal_ = kDeviceInUse;
+            if (!terminal.line().holder().isEmpty()) refusalHolder_ = terminal.line().errorString();
             return 0;
         }
         reply(id, kNoDevice);
@@ -293,7 +295,7 @@ void TelephonyControl::dropCall()
     // A modem set to hang up on DTR has done so now; one that is not (or a
     // line without DTR) is told in words.
     line.setDtr(false);
-    if (line.isOpen() && !line.isStandingAside() && !line.hungUp()) {
+    if (line.isOpen() && !line.hungUp()) {
         platform::pauseFor(clock_, escapeGuardSeconds_);
         line.write(kEscape);
         platform::pauseFor(clock_, escapeGuardSeconds_);

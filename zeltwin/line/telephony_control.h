@@ -78,6 +78,9 @@ public:
     // or 0 when the placement was refused at once (refusal() says why).
     qint32 placeCall(SerialTerminal& terminal, const QString& number);
     qint32 refusal() const { return refusal_; }
+    // After a refusal: who holds the device, when its lock file says
+    // ("/dev/ttyUSB0 is in use by minicom (process 812)"); else empty.
+    QString refusalHolder() const { return refusalHolder_; }
     // Drops DTR, then escapes to the modem's command mode and hangs up.
     void dropCall();
 
@@ -122,6 +125,7 @@ private:
     qint32 lastRequest_ = 0;
     qint32 request_ = 0;
     qint32 refusal_ = kPlaced;
+    QString refusalHolder_;
     quint32 lastHandle_ = 0;
     quint32 callHandle_ = 0;
     QByteArray dialString_;
