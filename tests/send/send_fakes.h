@@ -49,6 +49,7 @@ public:
         Outcome outcome;
         double afterSeconds = 5;
         bool uploadSucceeds = true;
+        QString holder; // Rejected: who holds the modem, when known
     };
 
     ScriptedCalls(platform::FakeClock& clock, ProgramState& state);

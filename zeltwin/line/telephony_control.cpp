@@ -115,12 +115,11 @@ TelephonyControl::~TelephonyControl()
 
 // ------------------------------------------------------------ devices
 
-void TelephonyControl::setConfiguredDevice(const QString& devicePath) { configuredDevice_ = devicePath.trimmed(); }
-
 QStringList TelephonyControl::deviceList() const
 {
     QStringList devices = presentSerialPorts();
-    if (!configuredDevice_.isEmpty() && !devices.contains(configuredDevice_)) devices << configuredDevice_;
+    const QString named = deviceSource_ ? deviceSource_().trimmed() : QString();
+    if (!named.isEmpty() && !devices.contains(named)) devices << named;
     return devices;
 }
 
@@ -128,13 +127,11 @@ QStringList TelephonyControl::missingDevices() const { return scanSerialPorts().
 
 QString TelephonyControl::currentDevice() const
 {
-    if (!currentDevice_.isEmpty()) return currentDevice_;
-    if (!configuredDevice_.isEmpty()) return configuredDevice_;
-    const QStringList devices = deviceList();
+    const QString named = deviceSource_ ? deviceSource_().trimmed() : QString();
+    if (!named.isEmpty()) return named;
+    const QStringList devices = presentSerialPorts();
     return devices.isEmpty() ? QString() : devices.first();
 }
-
-void TelephonyControl::setCurrentDevice(const QString& name) { currentDevice_ = name.trimmed(); }
 
 // ------------------------------------------------------------ locations
 

@@ -54,13 +54,15 @@ public:
     explicit TelephonyControl(platform::Clock& clock, QObject* parent = nullptr);
     ~TelephonyControl() override;
 
-    // --- devices: the serial ports present plus the configured `Device` ---
-    void setConfiguredDevice(const QString& devicePath);
+    // --- devices: the serial ports present plus the device in use ---
+    // Where the device to use is read, each time it is needed (the `Device`
+    // setting in the program).
+    void setDeviceSource(std::function<QString()> source) { deviceSource_ = std::move(source); }
     QStringList deviceList() const;
     // Why serial ports of this machine are not in the list (one line each).
     QStringList missingDevices() const;
+    // The device the source names; the first port present when it names none.
     QString currentDevice() const;
-    void setCurrentDevice(const QString& name);
 
     // --- dialling locations; there is always at least one ---
     QList<DialLocation> locations() const { return locations_; }
@@ -113,8 +115,7 @@ private:
     bool awaitModemAnswer(double seconds);
 
     platform::Clock& clock_;
-    QString configuredDevice_;
-    QString currentDevice_;
+    std::function<QString()> deviceSource_;
     QList<DialLocation> locations_;
     int currentLocation_ = 0;
 
