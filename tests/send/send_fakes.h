@@ -49,8 +49,9 @@ public:
         Outcome outcome;
         double afterSeconds = 5;
         bool uploadSucceeds = true;
-        QString holder; // Rejected: who holds the modem, when known
     };
+    // Who holds the modem when a dial is rejected, when known.
+    QString holder;
 
     ScriptedCalls(platform::FakeClock& clock, ProgramState& state);
 

@@ -142,7 +142,8 @@ TEST(SendFrame, AModemHeldByANamedProgramSaysWhichOne)
     SendHarness h;
     h.folder.write("ECSFILE.TXT", "claims\r\n");
     const QString holder = "/dev/ttyUSB0 is in use by minicom (process 812)";
-    h.calls.script({{ScriptedCalls::Outcome::Rejected, 5, true, holder}});
+    h.calls.holder = holder;
+    h.calls.script({{ScriptedCalls::Outcome::Rejected}});
     h.send();
     EXPECT_EQ(h.prompter.messageTexts(), QStringList{"ERROR: Your modem may be in use by another program\r\n" + holder});
     EXPECT_EQ(h.window.lastStatus(), "Unable to access modem");
