@@ -9,11 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
-#include <linux/serial.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace zeltwin {
@@ -35,19 +32,14 @@ QByteArray dialable(const QString& text)
     return out;
 }
 
-// A UART the kernel knows of but that has no hardware behind it. The
-// kernel says so in the port's "type" (0, unknown) to everyone; without
-// that entry the port itself is asked.
-bool isPhantomUart(const QString& classEntry, const QString& device)
+// A UART the kernel knows of but that has no hardware behind it: the
+// kernel says so in the port's "type" (0, unknown). The port itself is
+// never opened to ask, as an open may raise DTR under another program's
+// call.
+bool isPhantomUart(const QString& classEntry)
 {
     QFile type(classEntry + QStringLiteral("/type"));
-    if (type.open(QIODevice::ReadOnly)) return type.readAll().trimmed() == "0";
-    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    serial_struct info {};
-    const bool phantom = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN;
-    ::close(fd);
-    return phantom;
+    return type.open(QIODevice::ReadOnly) && type.read(16).trimmed() == "0";
 }
 
 int accessError(const QString& device)
@@ -88,12 +80,19 @@ SerialPortScan scanSerialPorts(const SerialPortPlaces& places)
         // Consoles and ptys have no device behind them.
         if (!QFileInfo::exists(classDir.filePath(name + QStringLiteral("/device/driver")))) continue;
         const QString device = QDir(places.devices).filePath(name);
-        if (name.startsWith(QStringLiteral("ttyS")) && isPhantomUart(classDir.filePath(name), device)) continue;
+        if (name.startsWith(QStringLiteral("ttyS")) && isPhantomUart(classDir.filePath(name))) continue;
         if (const int error = openError(device)) {
             scan.missing << whyNotUsable(device, error);
             continue;
         }
         scan.usable << device;
+    }
+    // The names that stay the same across reboots, for the ports listed.
+    const QDir byId(places.byId);
+    for (const QFileInfo& link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!link.isSymLink()) continue;
+        const QString target = QDir(places.devices).filePath(QFileInfo(link.symLinkTarget()).fileName());
+        if (scan.usable.contains(target)) scan.usable << link.filePath();
     }
     return scan;
 }

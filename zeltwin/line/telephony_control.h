@@ -144,12 +144,13 @@ struct SerialPortScan {
     QStringList missing; // "<device path>: <why it is not listed>"
 };
 
-// Where the kernel lists its terminals, where their device files are, and
-// how to check whether this user may open a device (0 or an errno value).
-// The defaults are this machine's.
+// Where the kernel lists its terminals, where their device files and their
+// lasting names are, and how to check whether this user may open a device
+// (0 or an errno value) without opening it. The defaults are this machine's.
 struct SerialPortPlaces {
     QString ttyClass = QStringLiteral("/sys/class/tty");
     QString devices = QStringLiteral("/dev");
+    QString byId = QStringLiteral("/dev/serial/by-id");
     std::function<int(const QString& device)> openError;
 };
 SerialPortScan scanSerialPorts(const SerialPortPlaces& places = {});
