@@ -529,6 +529,23 @@ TEST_P(TransferByProtocol, AnUploadSlowerThanTheStallLimitGoesThroughAThrottledL
     EXPECT_EQ(theirs.read(QStringLiteral("CLAIMS.ABC")), content);
 }
 
+// A program that could not be given the line ends at once with its own
+// status; the transfer fails and the terminal says why, rather than the
+// program talking to nobody until the stall limit.
+TEST_F(TransferFixture, AProgramThatCouldNotBeGivenTheLineFailsAtOnceAndSaysSo)
+{
+    const QString program = ours.write(QStringLiteral("program"),
+                                       "#!/bin/sh\nexit " + QByteArray::number(zeltwin::TransferJob::kLineNotGiven) + "\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    terminal.setTransferPrograms(zeltwin::TransferPrograms{program, program, program});
+    terminal.setStallSeconds(600);
+    terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+    terminal.setSendFile(ours.write(QStringLiteral("CLAIMS.ABC"), "claims"));
+    EXPECT_EQ(waitTransferDone(nullptr, 20000), SerialTerminal::kStatusFailed);
+    EXPECT_TRUE(terminal.text().contains(QStringLiteral("The transfer program could not be given the line")))
+        << terminal.text().toStdString();
+}
+
 // Transfer programs tell us in words how far they got; on a German desktop
 // they would tell it in German. Each starts with the C locale for its
 // messages, whatever the user's settings say.

@@ -41,6 +41,9 @@ struct TransferPrograms {
 class TransferJob : public QObject {
     Q_OBJECT
 public:
+    // How a program ends that could not be given the line.
+    static constexpr int kLineNotGiven = 125;
+
     explicit TransferJob(TransferPrograms programs, QObject* parent = nullptr);
     ~TransferJob() override;
 
@@ -60,6 +63,9 @@ public:
     qint64 processId() const { return process_.processId(); }
     // Ends the job now as failed.
     void abort();
+    // After a failed end: why, where that is known beyond the program's
+    // own exit (empty otherwise).
+    QString failure() const { return failure_; }
 
     // Hands the job bytes from the line; how many leading ones it took.
     // The rest are not the transfer's and stay with the caller.
@@ -122,6 +128,7 @@ private:
     Protocol protocol_ = Protocol::ZModem;
     QStringList sendFiles_;
     QString staging_;
+    QString failure_;
     QSet<QString> seen_;
     QString current_;
     qint64 currentBytes_ = -1;
