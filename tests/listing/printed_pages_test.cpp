@@ -209,7 +209,7 @@ TEST_F(PrintedPages, ACupsQueueGetsTheListingOnItsOwnDefaultPaper)
 TEST_F(PrintedPages, AJobForARemovedQueueNamesTheQueueItWentTo)
 {
     const QString why = cupsEnvironment->cups ? cupsEnvironment->cups->failure() : QStringLiteral("no scheduler");
-    if (!why.isEmpty()) GTEST_SKIP() << "no CUPS queue to print to: " << why.toStdString();
+    if (!why.isEmpty()) SKIP_UNLESS_REQUIRED("no CUPS queue to print to: " + why.toStdString());
 
     platform::SystemPrinter printer(f.folder.file("Printouts"));
     printer.selectPrinter("FrontDeskLaser");

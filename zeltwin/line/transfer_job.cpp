@@ -117,6 +117,7 @@ void TransferJob::startReceive(Protocol protocol, int baud, const QString& stagi
 void TransferJob::begin(Protocol protocol, int baud, const QString& program, QStringList arguments)
 {
     protocol_ = protocol;
+    kermitEnd_ = KermitBatchEnd(sending_);
     lineBytesPerSecond_ = std::max(1, baud / 10);
     const bool ready = protocol == Protocol::ZModem ? openOutputPipe() : openTerminal();
     if (!ready) {
@@ -289,9 +290,10 @@ qsizetype TransferJob::feed(const QByteArray& fromLine)
 {
     if (inputClosed_ || ended_) return 0;
     if (protocol_ == Protocol::Kermit) {
-        pendingInput_ += fromLine;
+        const qsizetype taken = kermitEnd_.take(fromLine);
+        pendingInput_ += fromLine.left(taken);
         flushInput();
-        return fromLine.size();
+        return taken;
     }
     const qsizetype taken = batchEnd_.take(fromLine);
     if (taken > 0) process_.write(fromLine.constData(), taken);
@@ -315,6 +317,7 @@ void TransferJob::readOutput(bool all)
             return;
         }
         const QByteArray bytes(chunk, static_cast<int>(n));
+        if (protocol_ == Protocol::Kermit) kermitEnd_.noteOurs(bytes);
         emit output(bytes);
         if (protocol_ == Protocol::ZModem && !batchComplete_ && batchEnd_.oursAnswered(bytes)) sayOverAndOut();
         if (!all) return;

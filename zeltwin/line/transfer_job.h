@@ -17,6 +17,7 @@
 //
 // Every program runs with the C locale for its messages: they are read here.
 
+#include "kermit_batch_end.h"
 #include "zmodem_batch_end.h"
 
 #include <QElapsedTimer>
@@ -137,6 +138,7 @@ private:
     QByteArray stderrLine_;
     bool ended_ = false;
     ZmodemBatchEnd batchEnd_;
+    KermitBatchEnd kermitEnd_{false};
     bool inputClosed_ = false;
     // Every file of the batch is through; the program only has its
     // closing handshake left.
