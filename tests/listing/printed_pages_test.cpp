@@ -176,7 +176,7 @@ TEST_P(ListingOnPaper, EachPageOfAHostReportIsOneSheet)
 
 INSTANTIATE_TEST_SUITE_P(LetterAndA4, ListingOnPaper,
                          ::testing::Values(PaperCase{QPageSize::Letter, "(letter)"}, PaperCase{QPageSize::A4, "(A4)"}),
-                         [](const auto& info) { return info.param.paper == QPageSize::A4 ? "A4" : "Letter"; });
+                         [](const auto& testInfo) { return testInfo.param.paper == QPageSize::A4 ? "A4" : "Letter"; });
 
 TEST_F(PrintedPages, ACupsQueueGetsTheListingOnItsOwnDefaultPaper)
 {

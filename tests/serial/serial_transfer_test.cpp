@@ -308,7 +308,7 @@ TEST_P(TransferByProtocol, AReceiveAskedForAfterTheFarSidesSendEndedIsThatSend)
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, TransferByProtocol, ::testing::ValuesIn(kProtocols),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TransferFixture, FilesAssignedOneAfterAnotherGoInOneTransfer)
 {

@@ -1,6 +1,7 @@
 #include "telephony_control.h"
 
 #include "platform/clock.h"
+#include "platform/system_error.h"
 #include "serial_terminal.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +66,7 @@ QString whyNotUsable(const QString& device, int error)
         return why;
     }
     if (error == ENOENT) return device + QStringLiteral(": the device file is missing");
-    return device + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return device + QStringLiteral(": ") + platform::systemErrorText(error);
 }
 
 } // namespace
