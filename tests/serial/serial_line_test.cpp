@@ -180,6 +180,23 @@ TEST(SerialLineOpen, ClaimsTheDeviceByItsLockFile)
     live.waitForFinished();
 }
 
+// A lasting name under /dev/serial/by-id is a link: the lock file is the
+// one its device has, which other programs look for.
+TEST(SerialLineOpen, ADeviceNamedByALinkIsLockedUnderItsOwnName)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    TempFolder locks;
+    TempFolder names;
+    const QString link = names.file(QStringLiteral("usb-Acme_Modem-if00"));
+    ASSERT_TRUE(QFile::link(pty.devicePath(), link));
+    SerialLine line;
+    line.setLockFolder(locks.path());
+    ASSERT_TRUE(line.open(link)) << line.errorString().toStdString();
+    EXPECT_TRUE(locks.exists(QStringLiteral("LCK..") + QFileInfo(pty.devicePath()).fileName()));
+    EXPECT_FALSE(locks.exists(QStringLiteral("LCK..usb-Acme_Modem-if00")));
+}
+
 // Exclusive mode keeps other programs' opens out while the line is ours
 // (root passes it, as it passes everything).
 TEST_F(OpenLine, HoldsTheDeviceInExclusiveModeUntilClosed)

@@ -92,7 +92,8 @@ PortLock::Claim PortLock::claim(const QString& devicePath)
         path_.clear();
         return Claim::Taken;
     }
-    path_ = folder_ + QStringLiteral("/LCK..") + QFileInfo(devicePath).fileName();
+    const QString device = QFileInfo(devicePath).canonicalFilePath();
+    path_ = folder_ + QStringLiteral("/LCK..") + QFileInfo(device.isEmpty() ? devicePath : device).fileName();
     for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
         const Create created = createOurs();
         // Where no lock file can be written, the port is claimed by its

@@ -36,6 +36,8 @@ public:
     // Takes effect at the next claim.
     void setFolder(const QString& folder) { folder_ = folder; }
 
+    // A device named by a link (/dev/serial/by-id/...) is locked under the
+    // name of the device it leads to, as every other program locks it.
     Claim claim(const QString& devicePath);
     // Removes our lock file; one that another process has put in its place
     // is left alone.
@@ -45,8 +47,6 @@ public:
     const PortHolder& holder() const { return holder_; }
     // The lock file for the last device claimed.
     const QString& path() const { return path_; }
-    // Whether the lock file now on disk is ours.
-    bool holdsFile() const { return ownsFile_; }
 
 private:
     enum class Create { Created, Exists, CannotWrite };
