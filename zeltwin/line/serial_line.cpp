@@ -198,11 +198,11 @@ bool SerialLine::applySettings()
     const speed_t speed = *speedFor(settings_.baud);
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) {
+    // Output resumed: a program before us may have left it stopped.
+    if (tcsetattr(fd_, TCSANOW, &t) != 0 || tcflow(fd_, TCOON) != 0) {
         error_ = platform::systemErrorText(path_);
         return false;
     }
-    tcflow(fd_, TCOON);
     return true;
 }
 
