@@ -1,10 +1,10 @@
 #include "append_file.h"
 
+#include "platform/system_error.h"
 #include "platform/whole_file.h"
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@ AppendFile::~AppendFile()
 
 bool AppendFile::fail(int error)
 {
-    error_ = QString::fromLocal8Bit(std::strerror(error));
+    error_ = platform::systemErrorText(error);
     return false;
 }
 

@@ -15,13 +15,13 @@
 #include "platform/file_resolver.h"
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
+#include "platform/system_error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace flat {
@@ -189,7 +189,7 @@ bool Extractor::writeClaims(PracticeData& data, QFile& selection, QFile& report,
         }
     }
     if (!report.flush()) return reportFailed(report.errorString());
-    if (::fdatasync(report.handle()) != 0) return reportFailed(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::fdatasync(report.handle()) != 0) return reportFailed(platform::systemErrorText(errno));
     if (!claimFile.sync() || !claimFile.close()) return claimFileFailed();
     return true;
 }

@@ -176,7 +176,7 @@ TEST_P(ListingOnPaper, EachPageOfAHostReportIsOneSheet)
 
 INSTANTIATE_TEST_SUITE_P(LetterAndA4, ListingOnPaper,
                          ::testing::Values(PaperCase{QPageSize::Letter, "(letter)"}, PaperCase{QPageSize::A4, "(A4)"}),
-                         [](const auto& info) { return info.param.paper == QPageSize::A4 ? "A4" : "Letter"; });
+                         [](const auto& testInfo) { return testInfo.param.paper == QPageSize::A4 ? "A4" : "Letter"; });
 
 TEST_F(PrintedPages, ACupsQueueGetsTheListingOnItsOwnDefaultPaper)
 {
@@ -209,7 +209,7 @@ TEST_F(PrintedPages, ACupsQueueGetsTheListingOnItsOwnDefaultPaper)
 TEST_F(PrintedPages, AJobForARemovedQueueNamesTheQueueItWentTo)
 {
     const QString why = cupsEnvironment->cups ? cupsEnvironment->cups->failure() : QStringLiteral("no scheduler");
-    if (!why.isEmpty()) GTEST_SKIP() << "no CUPS queue to print to: " << why.toStdString();
+    if (!why.isEmpty()) SKIP_UNLESS_REQUIRED("no CUPS queue to print to: " + why.toStdString());
 
     platform::SystemPrinter printer(f.folder.file("Printouts"));
     printer.selectPrinter("FrontDeskLaser");

@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
              .endsWithinSeconds = 10.0,
              .lastStatus = kUnableToConnect,
              .statuses = {QStringLiteral("Dialing..."), QStringLiteral("Hanging up..."), kUnableToConnect}}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        QString name = QString::fromLatin1(info.param.name);
+    [](const ::testing::TestParamInfo<Case>& testInfo) {
+        QString name = QString::fromLatin1(testInfo.param.name);
         name.replace(QRegularExpression(QStringLiteral("[^A-Za-z]")), QString());
         return name.toStdString();
     });

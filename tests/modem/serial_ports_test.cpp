@@ -4,6 +4,7 @@
 #include "zeltwin/line/telephony_control.h"
 
 #include <QDir>
+#include <QFile>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -25,9 +26,15 @@ protected:
         if (uartType) folder.write("class/" + name + "/type", uartType);
         folder.write("dev/" + name, "");
     }
+    // A lasting name under /dev/serial/by-id for the device `name`.
+    void lastingName(const QString& link, const QString& name)
+    {
+        QDir().mkpath(folder.file("dev/serial/by-id"));
+        ASSERT_TRUE(QFile::link("../../" + name, folder.file("dev/serial/by-id/" + link)));
+    }
     SerialPortPlaces places(QMap<QString, int> errors)
     {
-        return {folder.file("class"), folder.file("dev"),
+        return {folder.file("class"), folder.file("dev"), folder.file("dev/serial/by-id"),
                 [errors](const QString& device) { return errors.value(device.section('/', -1), 0); }};
     }
     TempFolder folder;
@@ -51,6 +58,23 @@ TEST_F(SerialPorts, ListsWhatTheUserMayOpenAndSaysWhyTheOthersAreMissing)
               (QStringList{folder.file("dev/ttyACM1") + ": the device file is missing",
                            folder.file("dev/ttyUSB0") + ": this user is not allowed to open it (add the user to "
                                                          "the group \"" + group + "\", then log in again)"}));
+}
+
+TEST_F(SerialPorts, LastingNamesFollowThePortsTheyNameAndOnlyThoseTheUserMayOpen)
+{
+    terminal("ttyACM0", true);
+    terminal("ttyUSB0", true);
+    terminal("ttyS2", true); // the kernel does not say its type: listed, not probed
+    lastingName("usb-Acme_Modem_56K-if00", "ttyACM0");
+    lastingName("usb-Other_Adapter-if00-port0", "ttyUSB0");
+    lastingName("usb-Unplugged-if00", "ttyUSB9");
+    folder.write("dev/serial/by-id/README", "not a link");
+
+    const auto scan = scanSerialPorts(places({{"ttyUSB0", EACCES}}));
+    EXPECT_EQ(scan.usable, (QStringList{folder.file("dev/ttyACM0"), folder.file("dev/ttyS2"),
+                                        folder.file("dev/serial/by-id/usb-Acme_Modem_56K-if00")}));
+    ASSERT_EQ(scan.missing.size(), 1);
+    EXPECT_TRUE(scan.missing[0].startsWith(folder.file("dev/ttyUSB0") + ": "));
 }
 
 TEST_F(SerialPorts, NoTerminalListMeansNoPorts)

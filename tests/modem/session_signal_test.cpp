@@ -158,9 +158,9 @@ TEST_P(EndRequest, EndsTheSessionCleanlyBeforeTheProgramEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndRequest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM ? "SIGTERM"
-                                                : info.param == SIGINT ? "SIGINT"
+                         [](const ::testing::TestParamInfo<int>& testInfo) {
+                             return std::string(testInfo.param == SIGTERM ? "SIGTERM"
+                                                : testInfo.param == SIGINT ? "SIGINT"
                                                                        : "SIGHUP");
                          });
 

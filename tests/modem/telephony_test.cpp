@@ -15,8 +15,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace zeltwin;
 using testing_support::PtyPair;
@@ -42,11 +45,13 @@ struct Telephony : ::testing::Test {
     TerminalWaitPort port{terminal};
     std::vector<CallEvent> events;
     std::vector<std::pair<qint32, qint32>> replies;
+    QString device; // the `Device` setting
 
     void SetUp() override
     {
         ASSERT_TRUE(pty.ok());
-        telephony.setConfiguredDevice(pty.devicePath());
+        device = pty.devicePath();
+        telephony.setDeviceSource([this] { return device; });
         telephony.setEscapeGuardSeconds(0.3);
         QObject::connect(&telephony, &TelephonyControl::callState,
                          [this](int s, int m) { events.push_back({s, m}); });
@@ -153,7 +158,7 @@ TEST_F(Telephony, PlacementFailuresAnswerNonZero)
     EXPECT_FALSE(telephony.hasCall());
 
     // A device that cannot be opened.
-    telephony.setCurrentDevice(QStringLiteral("/nonexistent/ttyS99"));
+    device = QStringLiteral("/nonexistent/ttyS99");
     const qint32 second = telephony.placeCall(terminal, QStringLiteral("5551234"));
     ASSERT_TRUE(runUntil([&] { return replies.size() == 2; }));
     EXPECT_EQ(replies.back(), std::make_pair(second, TelephonyControl::kNoDevice));
@@ -161,7 +166,7 @@ TEST_F(Telephony, PlacementFailuresAnswerNonZero)
 
     // A device that another program holds: refused at once, with no
     // request and no reply; the free device dials again afterwards.
-    telephony.setCurrentDevice(QString());
+    device = pty.devicePath();
     ASSERT_TRUE(pty.holdDevice());
     EXPECT_EQ(telephony.placeCall(terminal, QStringLiteral("5551234")), 0);
     EXPECT_EQ(telephony.refusal(), TelephonyControl::kDeviceInUse);
@@ -169,7 +174,19 @@ TEST_F(Telephony, PlacementFailuresAnswerNonZero)
     EXPECT_FALSE(terminal.portOpen());
     runUntil([] { return false; }, 100);
     EXPECT_EQ(replies.size(), 2u);
+    EXPECT_TRUE(telephony.refusalHolder().isEmpty()) << "nothing says who holds it";
     pty.releaseDevice();
+
+    // One whose lock file names a live process: the refusal says which.
+    testing_support::TempFolder locks;
+    terminal.line().setLockFolder(locks.path());
+    const QString lockFile = QStringLiteral("LCK..") + QFileInfo(pty.devicePath()).fileName();
+    locks.write(lockFile, QByteArray::number(::getpid()).rightJustified(10, ' ') + '\n');
+    EXPECT_EQ(telephony.placeCall(terminal, QStringLiteral("5551234")), 0);
+    EXPECT_EQ(telephony.refusal(), TelephonyControl::kDeviceInUse);
+    EXPECT_EQ(telephony.refusalHolder(),
+              pty.devicePath() + QStringLiteral(" is in use by telephony_test (process %1)").arg(::getpid()));
+    ASSERT_TRUE(QFile::remove(locks.file(lockFile)));
     const qint32 third = telephony.placeCall(terminal, QStringLiteral("5551234"));
     EXPECT_NE(third, 0);
     EXPECT_EQ(telephony.refusal(), TelephonyControl::kPlaced);
@@ -204,7 +221,7 @@ TEST_F(Telephony, ALineLostWhilePlacingTheCallEndsItAtOnce)
         SCOPED_TRACE(c.name);
         PtyPair line;
         ASSERT_TRUE(line.ok());
-        telephony.setConfiguredDevice(line.devicePath());
+        device = line.devicePath();
         events.clear();
         replies.clear();
         const qint32 id = telephony.placeCall(terminal, QStringLiteral("5551234"));
@@ -262,7 +279,7 @@ TEST_F(LiveWait, CarrierLostMidSessionEndsTheWaitAndTheCall)
         ASSERT_TRUE(dropper.start(line, {QStringLiteral("--logon"), QStringLiteral("ABC"), QStringLiteral("--password"),
                                          QStringLiteral("DGBHEC"), QStringLiteral("--drop-at"), QStringLiteral("password"),
                                          QStringLiteral("--drop-mode"), QString::fromLatin1(mode)}));
-        telephony.setConfiguredDevice(line.devicePath());
+        device = line.devicePath();
         events.clear();
         telephony.placeCall(terminal, QStringLiteral("5551234"));
         ASSERT_TRUE(runUntil([&] { return sawState(callstate::kConnected); }));
@@ -287,7 +304,7 @@ TEST_F(LiveWait, HostTextThatCameWithTheCarrierLossIsStillFound)
         SCOPED_TRACE(duringTheWait ? "during the wait" : "before the wait");
         PtyPair line;
         ASSERT_TRUE(line.ok());
-        telephony.setConfiguredDevice(line.devicePath());
+        device = line.devicePath();
         events.clear();
         telephony.placeCall(terminal, QStringLiteral("5551234"));
         ASSERT_TRUE(line.receiveUntil("ATE0V1\r", 2000).contains("ATE0V1\r"));

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"one byte that is no UTF-8 makes it Windows-1252", "[s]\nk=M\xc3\xbcller\nj=\xfc\n", "s", "k",
                  "M\xc3\x83\xc2\xbcller"},
         ReadCase{"empty file", "", "s", "k", nullptr}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<ReadCase>& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 TEST(IniReadFile, MissingOrUnreadableFileGivesDefault)
 {
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"a Windows-1252 file keeps its bytes", "[a]\nk=M\xfcller \x81\x9d\n", "a", "j", "2",
                   "[a]\r\nk=M\xfcller \x81\x9d\r\nj=2\r\n"},
         WriteCase{"trims section and key names", QByteArray(), " a ", " k ", "v", "[a]\r\nk=v\r\n"}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<WriteCase>& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 TEST(IniWriteFile, RefusesTextsThatWouldBreakTheFile)
 {
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"UTF-8 file takes a character outside the basic plane",
                      "\xef\xbb\xbf[Office]\r\n", "Name", QStringLiteral("smile \U0001F600"),
                      "\xef\xbb\xbf[Office]\r\nName=smile \xf0\x9f\x98\x80\r\n"}),
-    [](const testing::TestParamInfo<EncodingCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<EncodingCase>& testInfo) { return "Case" + std::to_string(testInfo.index); });
 
 TEST(IniWriteFile, UnpairedSurrogateIsRefusedNotWrittenAsAQuestionMark)
 {

@@ -96,8 +96,9 @@ protected:
             if (handedOver.contains(id)) continue;
             const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(id));
             EXPECT_TRUE(said.contains(named)) << what << ": claim " << id.toStdString() << " not named: " << errors.str();
-            if (folder.exists("complete.txt"))
+            if (folder.exists("complete.txt")) {
                 EXPECT_TRUE(complete.contains(named)) << what << ": claim " << id.toStdString() << " not in complete.txt";
+            }
         }
     }
 

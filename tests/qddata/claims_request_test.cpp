@@ -263,9 +263,9 @@ TEST_F(ClaimsRequest, AFullDiskHandsOverOnlyWholeClaimsAndMarksOnlyThose)
     disk.fillLeaving(40 * 1024 / testing_support::SmallDisk::kPage);
     qddata::Extractor(ctx).run();
 
-    QFile handedOver(disk.file("ecsfile.txt"));
-    ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
-    const auto pages = decodedPages(handedOver.readAll());
+    QFile handedOverFile(disk.file("ecsfile.txt"));
+    ASSERT_TRUE(handedOverFile.open(QIODevice::ReadOnly));
+    const auto pages = decodedPages(handedOverFile.readAll());
     ASSERT_GT(pages.size(), 0u);
     ASSERT_LT(pages.size(), 60u);
     EXPECT_EQ(markedSent(), ids(1, int(pages.size())));

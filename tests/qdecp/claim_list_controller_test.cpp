@@ -485,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SilentCase{"list, list being written", Timer::tmrGetClaims, "batchtmp.txt", false},
                     SilentCase{"batch, nobody", Timer::tmrWaitEcsfile, nullptr, true},
                     SilentCase{"batch, claims being written", Timer::tmrWaitEcsfile, "esclaim.txt", false}),
-    [](const testing::TestParamInfo<SilentCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<SilentCase>& testInfo) { return "Case" + std::to_string(testInfo.index); });
 
 TEST_F(ClaimList, CancelNobodyAnswersLetsDoneCloseTheWindow)
 {

@@ -16,7 +16,7 @@ zeltwin::PlaceCallResult ScriptedCalls::placeCall(const QString& number)
     dialTimes.push_back(clock_.now());
     const Dial dial = script_.empty() ? Dial{Outcome::SessionEnds} : script_.front();
     if (!script_.empty()) script_.erase(script_.begin());
-    if (dial.outcome == Outcome::Rejected) return {false, 2075, QStringLiteral("modem in use")};
+    if (dial.outcome == Outcome::Rejected) return {false, 2075, QStringLiteral("modem in use"), holder};
     holding = true;
     current_ = dial;
     eventAt_ = clock_.now().addMSecs(qint64(dial.afterSeconds * 1000));

@@ -50,6 +50,8 @@ public:
         double afterSeconds = 5;
         bool uploadSucceeds = true;
     };
+    // Who holds the modem when a dial is rejected, when known.
+    QString holder;
 
     ScriptedCalls(platform::FakeClock& clock, ProgramState& state);
 

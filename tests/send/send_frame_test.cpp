@@ -137,6 +137,18 @@ TEST(SendFrame, ModemHeldByAnotherProgram)
     EXPECT_FALSE(h.state.InSession);
 }
 
+TEST(SendFrame, AModemHeldByANamedProgramSaysWhichOne)
+{
+    SendHarness h;
+    h.folder.write("ECSFILE.TXT", "claims\r\n");
+    const QString holder = "/dev/ttyUSB0 is in use by minicom (process 812)";
+    h.calls.holder = holder;
+    h.calls.script({{ScriptedCalls::Outcome::Rejected}});
+    h.send();
+    EXPECT_EQ(h.prompter.messageTexts(), QStringList{"ERROR: Your modem may be in use by another program\r\n" + holder});
+    EXPECT_EQ(h.window.lastStatus(), "Unable to access modem");
+}
+
 TEST(SendFrame, OtherErrorsNameTheFileOperation)
 {
     SendHarness h;

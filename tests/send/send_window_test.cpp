@@ -16,22 +16,22 @@ class SendWindowTest : public WindowFixture {};
 TEST_F(SendWindowTest, LockAndReleaseTheKeysAroundASend)
 {
     writeSettings([](CService& s) { s.setRepFormat("QDIMAGE"); });
-    auto& window = start();
+    auto& shown = start();
     for (const char* name : {"SendClaims", "SendStatements", "mnuTools_0", "mnuTools_1", "mnuTools_3", "mnuTools_6"})
-        window.setCommand(item(name), [] {});
-    window.setKeyState(zeltwin::TapiComm::KeyState::Idle);
-    window.PDQComm1().setText("old session");
+        shown.setCommand(item(name), [] {});
+    shown.setKeyState(zeltwin::TapiComm::KeyState::Idle);
+    shown.PDQComm1().setText("old session");
 
-    zeltwin::TapiCommSendWindow send(window);
+    zeltwin::TapiCommSendWindow send(shown);
     send.lockForSend();
     for (const char* name : {"SendClaims", "SendStatements", "Done", "mnuTools_0", "mnuTools_1", "mnuTools_3"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
-    EXPECT_TRUE(window.PDQComm1().text().isEmpty());
-    EXPECT_TRUE(window.findChild<QWidget*>("picPrep")->isHidden());
+    EXPECT_TRUE(shown.PDQComm1().text().isEmpty());
+    EXPECT_TRUE(shown.findChild<QWidget*>("picPrep")->isHidden());
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
 
     send.setStatus("Preparing file...");
-    EXPECT_EQ(window.panelText("Status"), "Preparing file...");
+    EXPECT_EQ(shown.panelText("Status"), "Preparing file...");
 
     send.releaseAfterSend("QDIMAGE");
     for (const char* name : {"SendClaims", "SendStatements", "Done", "mnuTools_0", "mnuTools_1", "mnuTools_3"})
@@ -39,8 +39,8 @@ TEST_F(SendWindowTest, LockAndReleaseTheKeysAroundASend)
     EXPECT_FALSE(item("mnuTools_6")->isEnabled());
     EXPECT_FALSE(item("Hangup")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(window.findChild<QWidget*>("picPrep")->isHidden());
-    EXPECT_EQ(window.findChild<QLabel*>("lblDXimage")->text(), "Prepare Claims (QDIMAGE)");
+    EXPECT_FALSE(shown.findChild<QWidget*>("picPrep")->isHidden());
+    EXPECT_EQ(shown.findChild<QLabel*>("lblDXimage")->text(), "Prepare Claims (QDIMAGE)");
 }
 
 // The session's connected state shuts the whole Tools menu; when the send
@@ -48,21 +48,21 @@ TEST_F(SendWindowTest, LockAndReleaseTheKeysAroundASend)
 // again, the reprint submenu included.
 TEST_F(SendWindowTest, ReleaseAfterAConnectedSessionOpensTheToolsMenuAgain)
 {
-    auto& window = start();
+    auto& shown = start();
     for (const char* name : {"SendClaims", "SendStatements", "mnuTools_0", "mnuTools_1", "mnuTools_3", "mnuTools_6"})
-        window.setCommand(item(name), [] {});
-    zeltwin::TapiCommSendWindow send(window);
+        shown.setCommand(item(name), [] {});
+    zeltwin::TapiCommSendWindow send(shown);
     send.lockForSend();
-    window.setKeyState(zeltwin::TapiComm::KeyState::Connected);
-    auto* reprint = window.findChild<QMenu*>("mnuTools_4");
+    shown.setKeyState(zeltwin::TapiComm::KeyState::Connected);
+    auto* reprint = shown.findChild<QMenu*>("mnuTools_4");
     ASSERT_NE(reprint, nullptr);
     ASSERT_FALSE(reprint->menuAction()->isEnabled());
 
     send.releaseAfterSend("IMAGE");
     EXPECT_TRUE(reprint->menuAction()->isEnabled());
     for (const char* name : {"mnuTools_0", "mnuTools_1", "mnuTools_2", "mnuTools_3", "mnuTools_5", "mnuAbout"})
-        EXPECT_EQ(item(name)->isEnabled(), window.hasCommand(item(name))) << name;
-    EXPECT_TRUE(window.findChild<QMenu*>("mnuMSetup")->menuAction()->isEnabled());
+        EXPECT_EQ(item(name)->isEnabled(), shown.hasCommand(item(name))) << name;
+    EXPECT_TRUE(shown.findChild<QMenu*>("mnuMSetup")->menuAction()->isEnabled());
 }
 
 // A session that ended without its upload, failed or hung up, must not
@@ -85,15 +85,15 @@ TEST_F(SendWindowTest, ASessionThatSentNothingSaysSoInTheStatusBar)
         {"SEND", false, "No answer", "No answer"},
         {"SEND", false, "Unable to place call", "Unable to place call"},
     };
-    auto& window = start();
-    zeltwin::TapiCommSendWindow send(window);
+    auto& mainWindow = start();
+    zeltwin::TapiCommSendWindow send(mainWindow);
     for (const Case& c : cases) {
         state.SessionMode = QString::fromLatin1(c.mode);
         state.UploadSucceeded = c.uploaded;
         send.lockForSend();
         send.setStatus(QString::fromLatin1(c.statusAtEnd));
         send.releaseAfterSend("IMAGE");
-        EXPECT_EQ(window.panelText("Status"), c.statusAfterRelease) << c.mode << " " << c.statusAtEnd;
+        EXPECT_EQ(mainWindow.panelText("Status"), c.statusAfterRelease) << c.mode << " " << c.statusAtEnd;
     }
 }
 

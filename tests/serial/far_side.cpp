@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,34 +36,52 @@ void FarSide::start(const QString& program, const QStringList& arguments, bool l
     process_.waitForStarted();
 }
 
-void FarSide::receiveZModem() { start(QStringLiteral("rz"), {QStringLiteral("-b"), QStringLiteral("-u")}, true); }
+namespace {
 
-void FarSide::sendZModem(const QStringList& files)
+// Text for Kermit's OUTPUT command: every byte that is not a plain
+// printable one (and the comma, which ends a command of -C) as \<decimal>.
+QString kermitText(const QByteArray& bytes)
 {
-    start(QStringLiteral("sz"), QStringList{QStringLiteral("-b")} + files, true);
+    QString text;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u > 126 || c == ',' || c == '\\') text += QStringLiteral("\\%1").arg(u);
+        else text += QLatin1Char(c);
+    }
+    return text;
 }
 
-void FarSide::receiveKermit()
+} // namespace
+
+void FarSide::startZModem(const QString& program, const QStringList& arguments)
 {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOST_TEXT"), QString::fromLatin1(hostText_));
+    process_.setProcessEnvironment(env);
+    start(QStringLiteral("sh"),
+          QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\"; s=$?; printf %s \"$HOST_TEXT\"; exit $s"),
+                      program} + arguments,
+          true);
+}
+
+void FarSide::startKermit(const QString& command)
+{
+    QString commands = command;
+    if (!hostText_.isEmpty()) commands += QStringLiteral(",output ") + kermitText(hostText_);
+    commands += QStringLiteral(",exit");
     start(QStringLiteral("kermit"),
-          {QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(fd_), QStringLiteral("-i"), QStringLiteral("-r")},
+          {QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(fd_), QStringLiteral("-i"), QStringLiteral("-C"),
+           commands},
           false);
 }
 
-void FarSide::sendKermit(const QStringList& files)
-{
-    start(QStringLiteral("kermit"),
-          QStringList{QStringLiteral("-Y"), QStringLiteral("-l"), QString::number(fd_), QStringLiteral("-i"),
-                      QStringLiteral("-s")} + files,
-          false);
-}
+void FarSide::receiveZModem() { startZModem(QStringLiteral("rz"), {QStringLiteral("-b"), QStringLiteral("-u")}); }
 
-void FarSide::poll()
-{
-    if (running() || textSent_ || textAfterExit_.isEmpty()) return;
-    textSent_ = true;
-    [[maybe_unused]] const auto n = ::write(fd_, textAfterExit_.constData(), static_cast<size_t>(textAfterExit_.size()));
-}
+void FarSide::sendZModem(const QStringList& files) { startZModem(QStringLiteral("sz"), QStringList{QStringLiteral("-b")} + files); }
+
+void FarSide::receiveKermit() { startKermit(QStringLiteral("receive")); }
+
+void FarSide::sendKermit(const QStringList& files) { startKermit(QStringLiteral("msend ") + files.join(QLatin1Char(' '))); }
 
 int FarSide::wait(int timeoutMs)
 {
@@ -72,7 +91,6 @@ int FarSide::wait(int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         process_.waitForFinished(20);
     }
-    poll();
     if (running()) return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }

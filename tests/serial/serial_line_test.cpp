@@ -1,15 +1,21 @@
 // The serial line over a real pty pair: settings, input in chunks, output,
-// lines, carrier from result codes, hang-up, standing aside for a child.
+// lines, carrier from result codes, hang-up, the claim on the device.
 
 #include "support/pump_until.h"
 #include "zeltwin/line/serial_line.h"
 #include "support/pty_pair.h"
+#include "support/read_only_folder.h"
+#include "support/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +24,8 @@ using zeltwin::LineSettings;
 using zeltwin::SerialLine;
 
 using testing_support::pumpUntil;
+using testing_support::ReadOnlyFolder;
+using testing_support::TempFolder;
 
 namespace {
 
@@ -106,10 +114,111 @@ TEST(SerialLineOpen, ADeviceLockedByAnotherOpenIsInUseUntilReleased)
     EXPECT_FALSE(line.deviceInUse());
 }
 
+// The lock file other serial programs look for: what an open finds in the
+// lock folder decides whether it takes the device, and a taken device's
+// file names us until the line closes.
+TEST(SerialLineOpen, ClaimsTheDeviceByItsLockFile)
+{
+    enum class Found { Nothing, LiveProcess, DeadProcess, Garbage };
+    struct Case {
+        const char* name;
+        Found found;
+        bool folderReadOnly;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"free", Found::Nothing, false, true},
+        {"held by a live process", Found::LiveProcess, false, false},
+        {"stale, of a process that is gone", Found::DeadProcess, false, true},
+        {"not a process id", Found::Garbage, false, false},
+        {"folder not writable", Found::Nothing, true, true},
+    };
+    QProcess live;
+    live.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(live.waitForStarted());
+    QProcess dead;
+    dead.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(dead.waitForStarted());
+    const qint64 deadPid = dead.processId();
+    ASSERT_TRUE(dead.waitForFinished());
+    const QByteArray ours = QByteArray::number(::getpid()).rightJustified(10, ' ') + '\n';
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        TempFolder locks;
+        const QString name = QStringLiteral("LCK..") + QFileInfo(pty.devicePath()).fileName();
+        QByteArray before;
+        if (c.found == Found::LiveProcess) before = QByteArray::number(live.processId()).rightJustified(10, ' ') + '\n';
+        if (c.found == Found::DeadProcess) before = QByteArray::number(deadPid).rightJustified(10, ' ') + '\n';
+        if (c.found == Found::Garbage) before = "modem busy\n";
+        if (!before.isEmpty()) locks.write(name, before);
+        SerialLine line;
+        line.setLockFolder(locks.path());
+        {
+            std::optional<ReadOnlyFolder> readOnly;
+            if (c.folderReadOnly) readOnly.emplace(locks.path());
+            EXPECT_EQ(line.open(pty.devicePath()), c.opens) << line.errorString().toStdString();
+        }
+        EXPECT_EQ(line.deviceInUse(), !c.opens);
+        if (c.opens) {
+            EXPECT_EQ(locks.exists(name) ? locks.read(name) : QByteArray(), c.folderReadOnly ? QByteArray() : ours);
+            line.close();
+            EXPECT_FALSE(locks.exists(name));
+            continue;
+        }
+        // The holder's file is left as it was, and the refusal names it.
+        EXPECT_EQ(locks.read(name), before);
+        const QString holder = c.found == Found::LiveProcess
+                                   ? QStringLiteral("sleep (process %1)").arg(live.processId())
+                                   : locks.file(name);
+        EXPECT_EQ(line.holder(), holder);
+        EXPECT_EQ(line.errorString(), pty.devicePath() + QStringLiteral(" is in use by ") + holder);
+    }
+    live.kill();
+    live.waitForFinished();
+}
+
+// A lasting name under /dev/serial/by-id is a link: the lock file is the
+// one its device has, which other programs look for.
+TEST(SerialLineOpen, ADeviceNamedByALinkIsLockedUnderItsOwnName)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    TempFolder locks;
+    TempFolder names;
+    const QString link = names.file(QStringLiteral("usb-Acme_Modem-if00"));
+    ASSERT_TRUE(QFile::link(pty.devicePath(), link));
+    SerialLine line;
+    line.setLockFolder(locks.path());
+    ASSERT_TRUE(line.open(link)) << line.errorString().toStdString();
+    EXPECT_TRUE(locks.exists(QStringLiteral("LCK..") + QFileInfo(pty.devicePath()).fileName()));
+    EXPECT_FALSE(locks.exists(QStringLiteral("LCK..usb-Acme_Modem-if00")));
+}
+
+// Exclusive mode keeps other programs' opens out while the line is ours
+// (root passes it, as it passes everything).
+TEST_F(OpenLine, HoldsTheDeviceInExclusiveModeUntilClosed)
+{
+    auto exclusive = [&] {
+        const int fd = ::open(QFile::encodeName(pty.devicePath()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return errno == EBUSY;
+        int on = 0;
+        EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &on), 0);
+        ::close(fd);
+        return on != 0;
+    };
+    EXPECT_TRUE(exclusive());
+    line.close();
+    EXPECT_FALSE(exclusive());
+}
+
 TEST_F(OpenLine, OpensRawAtTheLineSettings)
 {
     termios t {};
-    ASSERT_EQ(tcgetattr(line.descriptor(), &t), 0);
+    // A pty's master end reads the settings of its device end.
+    ASSERT_EQ(tcgetattr(pty.master(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B9600);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
@@ -205,26 +314,4 @@ TEST_F(OpenLine, DiscardedOutputNeverGoesOut)
     EXPECT_TRUE(got.endsWith("+++"));
     EXPECT_LT(got.size(), junk.size());
     EXPECT_EQ(got.left(got.size() - 3).count('z'), got.size() - 3);
-}
-
-TEST_F(OpenLine, StandingAsideLeavesTheBytesToAChildAndResumeRestoresRawMode)
-{
-    line.standAside();
-    pty.send("for the child");
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_EQ(line.bytesAvailable(), 0);
-    char buf[64] = {};
-    const ssize_t n = ::read(line.descriptor(), buf, sizeof buf); // blocking now, data waits
-    EXPECT_EQ(QByteArray(buf, static_cast<int>(n)), "for the child");
-
-    // A child may leave the line cooked; resume puts our settings back.
-    termios t {};
-    tcgetattr(line.descriptor(), &t);
-    t.c_lflag |= ICANON | ECHO;
-    tcsetattr(line.descriptor(), TCSANOW, &t);
-    line.resume();
-    tcgetattr(line.descriptor(), &t);
-    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
-    pty.send("ours again");
-    ASSERT_TRUE(pumpUntil([&] { return line.peek() == "ours again"; }));
 }

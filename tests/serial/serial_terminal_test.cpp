@@ -273,7 +273,9 @@ TEST(TransferWindowTest, ShowsSizePercentBarAndSpeed)
         const auto* bar = window.findChild<QProgressBar*>(QStringLiteral("prgTransfer"));
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->maximum(), c.barMaximum) << at;
-        if (c.barMaximum > 0) EXPECT_EQ(bar->value(), c.barValue) << at;
+        if (c.barMaximum > 0) {
+            EXPECT_EQ(bar->value(), c.barValue) << at;
+        }
     }
 }
 

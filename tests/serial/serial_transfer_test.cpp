@@ -97,14 +97,12 @@ struct TransferFixture : ::testing::Test {
     std::function<void()> onEvent;
 
     // Waits, as the host script does, for the transfer to end; its status.
-    int waitTransferDone(FarSide* far, int timeoutMs = 30000)
+    int waitTransferDone(int timeoutMs = 30000)
     {
         QElapsedTimer t;
         t.start();
-        while (terminal.transferStatus() > 0 && t.elapsed() < timeoutMs) {
+        while (terminal.transferStatus() > 0 && t.elapsed() < timeoutMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (far) far->poll();
-        }
         return terminal.transferStatus();
     }
 
@@ -165,9 +163,9 @@ TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
     const QByteArray content = randomBytes(1 << 20, 7);
     const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), content);
     FarSide far(pty.master(), theirs.path());
-    // The host's text comes the moment its receiver exits, maybe while our
-    // sender is still on its way out.
-    far.setTextAfterExit("\r\nUpload Successful\r\n");
+    // The host's text comes the moment its receiver is through, maybe while
+    // our sender is still on its way out.
+    far.setHostText("\r\nUpload Successful\r\n");
     if (GetParam().protocol == SerialTerminal::kProtocolKermit) far.receiveKermit();
     else far.receiveZModem();
 
@@ -175,7 +173,7 @@ TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
     terminal.setSendFile(path);
     EXPECT_GT(terminal.transferStatus(), 0) << "a started transfer is running at once";
     EXPECT_TRUE(terminal.transferWindowVisible());
-    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusDone);
+    EXPECT_EQ(waitTransferDone(), SerialTerminal::kStatusDone);
     EXPECT_EQ(far.wait(15000), 0);
     EXPECT_EQ(theirs.read(QStringLiteral("CLAIMS.ABC")), content);
     EXPECT_EQ(count(SerialTerminal::kStatusFileDone), 1);
@@ -210,7 +208,7 @@ TEST_P(TransferByProtocol, DownloadsReportsIntoTheDownloadFolder)
 
     terminal.setTransferProtocol(GetParam().protocol);
     terminal.setReceiveFile(QString());
-    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusDone);
+    EXPECT_EQ(waitTransferDone(), SerialTerminal::kStatusDone);
     EXPECT_EQ(far.wait(15000), 0);
     EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR1")), first);
     EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR2")), second);
@@ -235,7 +233,7 @@ TEST_P(TransferByProtocol, TheFarSideStartingATransferRaisesEventEightAndTheRece
     while (terminal.transferStatus() <= 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(events.empty() ? 0 : events.front().code, SerialTerminal::kEventRemoteTransfer);
     EXPECT_EQ(terminal.transferProtocol(), GetParam().protocol);
-    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusDone);
+    EXPECT_EQ(waitTransferDone(), SerialTerminal::kStatusDone);
     EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR9")), report);
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const Event& e) { return e.code == SerialTerminal::kEventRemoteTransfer; }),
@@ -252,7 +250,7 @@ TEST_P(TransferByProtocol, ADownloadEndsWithItsBatchAndLeavesTheHostsNextTextOnT
     const QStringList files{theirs.write(QStringLiteral("ABCR1"), first), theirs.write(QStringLiteral("ABCR2"), second)};
     const QByteArray hostText("\r\nDownload Successful\r\nPress ENTER to continue");
     FarSide far(pty.master(), theirs.path());
-    far.setTextAfterExit(hostText);
+    far.setHostText(hostText);
     farSends(far, files);
     terminal.setTransferProtocol(GetParam().protocol);
     terminal.setReceiveFile(QString());
@@ -261,7 +259,6 @@ TEST_P(TransferByProtocol, ADownloadEndsWithItsBatchAndLeavesTheHostsNextTextOnT
     total.start();
     while (terminal.transferStatus() > 0 && total.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        far.poll();
         if (!far.running() && !sinceFarExit.isValid()) sinceFarExit.start();
     }
     // Our side may well end before the far side's exit is noticed.
@@ -304,7 +301,7 @@ TEST_P(TransferByProtocol, AReceiveAskedForAfterTheFarSidesSendEndedIsThatSend)
     onEvent = [&] { pid = std::max(pid, terminal.transferProcessId()); };
     terminal.setReceiveFile(QString());
     EXPECT_GT(terminal.transferStatus(), 0) << "the asker's wait sees a transfer";
-    EXPECT_EQ(waitTransferDone(nullptr, 5000), SerialTerminal::kStatusDone);
+    EXPECT_EQ(waitTransferDone(5000), SerialTerminal::kStatusDone);
     EXPECT_EQ(count(SerialTerminal::kStatusFileDone), 1);
     EXPECT_EQ(count(SerialTerminal::kStatusDone), 1);
     EXPECT_EQ(pid, 0);
@@ -324,7 +321,7 @@ TEST_P(TransferByProtocol, AReceiveAskedForAfterTheFarSidesSendEndedIsThatSend)
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, TransferByProtocol, ::testing::ValuesIn(kProtocols),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TransferFixture, FilesAssignedOneAfterAnotherGoInOneTransfer)
 {
@@ -335,7 +332,7 @@ TEST_F(TransferFixture, FilesAssignedOneAfterAnotherGoInOneTransfer)
     terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
     terminal.setSendFile(a);
     terminal.setSendFile(b);
-    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusDone);
+    EXPECT_EQ(waitTransferDone(), SerialTerminal::kStatusDone);
     EXPECT_EQ(far.wait(15000), 0);
     EXPECT_EQ(theirs.read(QStringLiteral("FILE1.ABC")), "first file");
     EXPECT_EQ(theirs.read(QStringLiteral("FILE2.ABC")), "second file");
@@ -363,7 +360,7 @@ TEST_F(TransferFixture, TheHostsTextAfterTheReceiversZfinNeverReachesOurSender)
 
     const QByteArray hostText("\r\nUpload Successful\r\nPress ENTER to continue");
     pty.send(QByteArray("**\x18" "B0800000000022d\r\x8a") + hostText);
-    EXPECT_EQ(waitTransferDone(nullptr, 5000), SerialTerminal::kStatusDone);
+    EXPECT_EQ(waitTransferDone(5000), SerialTerminal::kStatusDone);
     const QByteArray got = inputUntil(hostText);
     EXPECT_TRUE(got.contains(hostText)) << got.toStdString();
 }
@@ -382,7 +379,7 @@ TEST_F(TransferFixture, ATransferKilledMidwayFailsAndLeavesNothingRunning)
     };
     terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
     terminal.setSendFile(path);
-    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusFailed);
+    EXPECT_EQ(waitTransferDone(), SerialTerminal::kStatusFailed);
     ASSERT_NE(killed, 0);
     EXPECT_TRUE(processGone(killed));
     EXPECT_EQ(count(SerialTerminal::kStatusDone), 0);
@@ -403,7 +400,7 @@ TEST_F(TransferFixture, AFailedDownloadDeliversNoPartialFile)
     };
     terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
     terminal.setReceiveFile(QString());
-    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusFailed);
+    EXPECT_EQ(waitTransferDone(), SerialTerminal::kStatusFailed);
     EXPECT_FALSE(QFileInfo::exists(downloadFolder + QStringLiteral("/ABCR1")));
 }
 
@@ -439,7 +436,7 @@ TEST_F(TransferFixture, ProgramsThatCannotRunOrStallEndWithMinusOne)
         onEvent = [&] { pid = std::max(pid, terminal.transferProcessId()); };
         if (c.sending) terminal.setSendFile(path);
         else terminal.setReceiveFile(QString());
-        EXPECT_EQ(waitTransferDone(nullptr, 20000), SerialTerminal::kStatusFailed);
+        EXPECT_EQ(waitTransferDone(20000), SerialTerminal::kStatusFailed);
         EXPECT_TRUE(processGone(pid));
         EXPECT_EQ(count(SerialTerminal::kStatusFailed), 1);
         EXPECT_TRUE(terminal.portOpen());
@@ -466,7 +463,7 @@ TEST_F(TransferFixture, ATransferOnAClosedPortFails)
 {
     terminal.setPortOpen(false);
     terminal.setSendFile(ours.write(QStringLiteral("CLAIMS.ABC"), "claims"));
-    EXPECT_EQ(waitTransferDone(nullptr, 3000), SerialTerminal::kStatusFailed);
+    EXPECT_EQ(waitTransferDone(3000), SerialTerminal::kStatusFailed);
 }
 
 TEST_F(TransferFixture, AReportThatCannotBeStoredFailsTheDownloadAndAnEarlierOneIsKept)
@@ -490,7 +487,7 @@ TEST_F(TransferFixture, AReportThatCannotBeStoredFailsTheDownloadAndAnEarlierOne
         far.sendZModem({theirs.write(QStringLiteral("ABCR1"), report)});
         terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
         terminal.setReceiveFile(QString());
-        EXPECT_EQ(waitTransferDone(&far), c.status);
+        EXPECT_EQ(waitTransferDone(), c.status);
         far.wait(15000);
     }
     EXPECT_EQ(ours.read(QStringLiteral("Reports/ABCR1")), report);
@@ -513,7 +510,7 @@ TEST_F(TransferFixture, AReportCutShortByAFullDownloadDiskFailsTheDownload)
     far.sendZModem({theirs.write(QStringLiteral("ABCR1"), report)});
     terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
     terminal.setReceiveFile(QString());
-    EXPECT_EQ(waitTransferDone(&far), SerialTerminal::kStatusFailed);
+    EXPECT_EQ(waitTransferDone(), SerialTerminal::kStatusFailed);
     far.wait(15000);
     EXPECT_FALSE(QFileInfo::exists(disk.file(QStringLiteral("Reports/ABCR1"))));
 }
@@ -537,10 +534,27 @@ TEST_P(TransferByProtocol, AnUploadSlowerThanTheStallLimitGoesThroughAThrottledL
     QElapsedTimer took;
     took.start();
     terminal.setSendFile(path);
-    EXPECT_EQ(waitTransferDone(&far, 30000), SerialTerminal::kStatusDone);
+    EXPECT_EQ(waitTransferDone(30000), SerialTerminal::kStatusDone);
     EXPECT_GT(took.elapsed(), 3000) << "the line carried the file at its speed";
     EXPECT_EQ(far.wait(15000), 0);
     EXPECT_EQ(theirs.read(QStringLiteral("CLAIMS.ABC")), content);
+}
+
+// A program that could not be given the line ends at once with its own
+// status; the transfer fails and the terminal says why, rather than the
+// program talking to nobody until the stall limit.
+TEST_F(TransferFixture, AProgramThatCouldNotBeGivenTheLineFailsAtOnceAndSaysSo)
+{
+    const QString program = ours.write(QStringLiteral("program"),
+                                       "#!/bin/sh\nexit " + QByteArray::number(zeltwin::TransferJob::kLineNotGiven) + "\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    terminal.setTransferPrograms(zeltwin::TransferPrograms{program, program, program});
+    terminal.setStallSeconds(600);
+    terminal.setTransferProtocol(SerialTerminal::kProtocolZModem);
+    terminal.setSendFile(ours.write(QStringLiteral("CLAIMS.ABC"), "claims"));
+    EXPECT_EQ(waitTransferDone(20000), SerialTerminal::kStatusFailed);
+    EXPECT_TRUE(terminal.text().contains(QStringLiteral("The transfer program could not be given the line")))
+        << terminal.text().toStdString();
 }
 
 // Transfer programs tell us in words how far they got; on a German desktop
@@ -572,7 +586,7 @@ TEST_F(TransferFixture, TransferProgramsStartWithTheCLocale)
         terminal.setTransferProtocol(c.protocol);
         if (c.sending) terminal.setSendFile(path);
         else terminal.setReceiveFile(QString());
-        waitTransferDone(nullptr, 5000);
+        waitTransferDone(5000);
         EXPECT_EQ(ours.read(QStringLiteral("locale.txt")), "C|C|unset\n");
     }
 }

@@ -79,13 +79,13 @@ TEST_F(SmallWindows, HaveNoMinimiseOrMaximiseButtonsTheProgramsIconAndTheirWhole
     writeSettings();
     ASSERT_TRUE(start({"SHOW"}));
     const QImage programIcon = window().windowIcon().pixmap(32).toImage();
-    frmBatchUpload question;
+    frmBatchUpload uploadQuestion;
     zeltwin::app::frmWait wait;
     zeltwin::TransferWindow transfer;
     const struct {
         QWidget* window;
         const char* title;
-    } cases[] = {{&question, "Batch Uploaded Successfully?"}, {&wait, nullptr}, {&transfer, "File Transfer"}};
+    } cases[] = {{&uploadQuestion, "Batch Uploaded Successfully?"}, {&wait, nullptr}, {&transfer, "File Transfer"}};
     QFont bold = QApplication::font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);

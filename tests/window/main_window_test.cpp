@@ -435,9 +435,9 @@ TEST_F(WindowFixture, AccessKeysAreUniqueWithinEveryMenu)
 TEST_F(WindowFixture, ItemsWithoutACommandStayDisabledInEveryState)
 {
     start();
-    for (auto state : {zeltwin::TapiComm::KeyState::Idle, zeltwin::TapiComm::KeyState::Calling,
-                       zeltwin::TapiComm::KeyState::Connected, zeltwin::TapiComm::KeyState::Idle}) {
-        window->setKeyState(state);
+    for (auto keyState : {zeltwin::TapiComm::KeyState::Idle, zeltwin::TapiComm::KeyState::Calling,
+                          zeltwin::TapiComm::KeyState::Connected, zeltwin::TapiComm::KeyState::Idle}) {
+        window->setKeyState(keyState);
         for (const char* name : {"mnuSave", "mnuTools_0", "mnuTools_1", "mnuTools_2", "mnuTools_3",
                                  "mnuReprint_0", "mnuTools_8", "mnuUpdate", "mnuSetup_0", "mnuSetup_7",
                                  "SendClaims", "SendStatements"})

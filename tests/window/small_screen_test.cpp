@@ -49,9 +49,9 @@ TEST_F(WindowFixture, AtEightHundredBySixHundredNoPanelTextPushesTheWindowOffThe
         EXPECT_TRUE(screen.contains(w.frameGeometry()))
             << w.frameGeometry().x() << "+" << w.frameGeometry().width() << " on " << screen.width();
         EXPECT_LE(w.minimumSizeHint().width(), screen.width()) << "the window can still be made to fit";
-        const auto* clock = w.findChild<QWidget*>("Time");
-        ASSERT_TRUE(clock);
-        EXPECT_TRUE(screen.contains(QRect(clock->mapToGlobal(QPoint(0, 0)), clock->size())));
+        const auto* clockPanel = w.findChild<QWidget*>("Time");
+        ASSERT_TRUE(clockPanel);
+        EXPECT_TRUE(screen.contains(QRect(clockPanel->mapToGlobal(QPoint(0, 0)), clockPanel->size())));
         EXPECT_EQ(w.panelText(c.key), c.text);
     }
 }
@@ -69,7 +69,9 @@ TEST_F(WindowFixture, AtEightHundredBySixHundredTheWindowFitsAndKeepsItsPlace)
         QApplication::processEvents();
         EXPECT_TRUE(screen.contains(w.frameGeometry()))
             << w.frameGeometry().y() << "+" << w.frameGeometry().height() << " on " << screen.height();
-        if (cycle > 1) EXPECT_EQ(w.frameGeometry().topLeft(), last);
+        if (cycle > 1) {
+            EXPECT_EQ(w.frameGeometry().topLeft(), last);
+        }
         // The user drags it to the bottom right corner.
         w.move(w.pos() + QPoint(screen.right() - w.frameGeometry().right(), screen.bottom() - w.frameGeometry().bottom()));
         QApplication::processEvents();

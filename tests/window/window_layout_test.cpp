@@ -184,10 +184,10 @@ TEST_F(WindowFixture, TheTransferWindowOpensOverTheTerminal)
     }
     // A window of the main window's own, not one above every window: the
     // main window's questions (Hang Up's first) open above it.
-    const auto* window = w.findChild<QWidget*>(QStringLiteral("frmTransfer"));
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isWindow());
-    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const auto* transferWindow = w.findChild<QWidget*>(QStringLiteral("frmTransfer"));
+    ASSERT_NE(transferWindow, nullptr);
+    EXPECT_TRUE(transferWindow->isWindow());
+    EXPECT_FALSE(transferWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 } // namespace

@@ -27,12 +27,6 @@ using platform::Icon;
 
 QString title() { return QString::fromLatin1(kProgramTitle); }
 
-QString currentDeviceName(zeltwin::SetupTelephony* telephony)
-{
-    if (!telephony) return QString();
-    return telephony->deviceNames().value(telephony->currentDeviceIndex());
-}
-
 QString currentLocationName(zeltwin::SetupTelephony* telephony)
 {
     if (!telephony) return QString();
@@ -183,12 +177,9 @@ void MainWindowCommands::setupModem()
     s_.setup.DisplayProperties(s_.window.service());
     zeltwin::SetupTelephony* telephony = s_.setup.context().telephony;
     s_.window.setPanelText(QStringLiteral("Location"), currentLocationName(telephony));
-    const bool deviceChanged = currentDeviceName(telephony) != settings.Device();
-    if (deviceChanged && telephony) telephony->selectDevice(settings.Device());
-    // The control may already hold the chosen device (it falls back to the
-    // setting) while the panel still shows the one of the start-up, empty on
-    // a first run: the panel follows the setting either way.
-    if (!deviceChanged && s_.window.panelText(QStringLiteral("Device")) == settings.Device()) return;
+    // The control reads its device from the setting; the panel, which may
+    // still show the one of the start-up (empty on a first run), follows.
+    if (s_.window.panelText(QStringLiteral("Device")) == settings.Device()) return;
     s_.window.setPanelText(QStringLiteral("Device"), settings.Device());
     s_.window.setWindowTitle(title());
 }

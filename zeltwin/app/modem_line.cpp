@@ -11,6 +11,9 @@ ModemLine::ModemLine(zeltwin::TapiComm& window, ProgramState& state, platform::C
                      platform::Prompter& prompter)
     : window_(window), telephony_(clock), waits_(clock, state, prompter)
 {
+    // The device lives in the settings alone; a change there counts from
+    // the next call or the next look at the list.
+    telephony_.setDeviceSource([this] { return window_.service().Device(); });
 }
 
 void ModemLine::attach()
@@ -61,12 +64,10 @@ QString ModemLine::placementFailure(qint32 result) const
 
 zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number)
 {
-    // The `Device` setting may have changed since the last call.
-    telephony_.setConfiguredDevice(window_.service().Device());
     const qint32 request = telephony_.placeCall(window_.PDQComm1(), number);
     if (telephony_.refusal() == zeltwin::TelephonyControl::kDeviceInUse) {
         const zeltwin::RuntimeError error = zeltwin::makeError(zeltwin::runtime_errors::kModemInUse);
-        return {false, error.number, error.description};
+        return {false, error.number, error.description, telephony_.refusalHolder()};
     }
     window_.setCallRequest(static_cast<quint32>(request));
     return {};
@@ -83,16 +84,11 @@ void ModemLine::endForExit()
     terminal.setPortOpen(false);
 }
 
-QStringList ModemLine::deviceNames()
-{
-    telephony_.setConfiguredDevice(window_.service().Device());
-    return telephony_.deviceList();
-}
+QStringList ModemLine::deviceNames() { return telephony_.deviceList(); }
 
-void ModemLine::selectDevice(const QString& name)
-{
-    if (deviceNames().contains(name)) telephony_.setCurrentDevice(name);
-}
+// The current device is the `Device` setting, which the dialog names here
+// and stores on OK: there is no other copy to select.
+void ModemLine::selectDevice(const QString&) {}
 
 int ModemLine::currentDeviceIndex() { return static_cast<int>(deviceNames().indexOf(telephony_.currentDevice())); }
 

@@ -1,10 +1,12 @@
 #include "serial_line.h"
 
+#include "platform/system_error.h"
+
+#include <QFile>
 #include <QSocketNotifier>
 #include <QStringList>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -46,11 +48,6 @@ tcflag_t dataBitsFlag(int bits)
     }
 }
 
-QString systemError(const QString& what)
-{
-    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-}
-
 } // namespace
 
 std::optional<LineSettings> LineSettings::parse(const QString& text)
@@ -85,26 +82,16 @@ bool SerialLine::open(const QString& devicePath, const LineSettings& settings)
 {
     close();
     error_.clear();
+    holder_.clear();
     deviceInUse_ = false;
     if (!speedFor(settings.baud)) {
         error_ = QStringLiteral("Unsupported line speed %1").arg(settings.baud);
         return false;
     }
-    const QByteArray path = devicePath.toLocal8Bit();
-    fd_ = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) {
-        error_ = systemError(devicePath);
-        return false;
-    }
-    if (!isatty(fd_)) {
-        error_ = devicePath + QStringLiteral(" is not a serial device");
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
-    if (!lockDevice(devicePath)) {
-        ::close(fd_);
-        fd_ = -1;
+    if (!claimDevice(devicePath)) {
+        const QString why = error_;
+        close();
+        error_ = why;
         return false;
     }
     path_ = devicePath;
@@ -123,6 +110,41 @@ bool SerialLine::open(const QString& devicePath, const LineSettings& settings)
     return true;
 }
 
+// The lock file comes first: a program that finds the port taken leaves
+// it unopened, as opening alone may raise DTR under another's call.
+bool SerialLine::claimDevice(const QString& devicePath)
+{
+    if (portLock_.claim(devicePath) == PortLock::Claim::Held) {
+        refuseInUse(devicePath, portLock_.holder().describe(portLock_.path()));
+        return false;
+    }
+    fd_ = ::open(QFile::encodeName(devicePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        // Another program has the port in exclusive mode.
+        if (errno == EBUSY) refuseInUse(devicePath, QString());
+        else error_ = platform::systemErrorText(devicePath);
+        return false;
+    }
+    if (!isatty(fd_)) {
+        error_ = devicePath + QStringLiteral(" is not a serial device");
+        return false;
+    }
+    if (!lockDevice(devicePath)) return false;
+    if (ioctl(fd_, TIOCEXCL) != 0) {
+        error_ = platform::systemErrorText(devicePath);
+        return false;
+    }
+    return true;
+}
+
+void SerialLine::refuseInUse(const QString& devicePath, const QString& holder)
+{
+    deviceInUse_ = true;
+    holder_ = holder;
+    error_ = devicePath + QStringLiteral(" is in use by ")
+             + (holder.isEmpty() ? QStringLiteral("another program") : holder);
+}
+
 void SerialLine::close()
 {
     delete readNotifier_;
@@ -130,19 +152,21 @@ void SerialLine::close()
     delete writeNotifier_;
     writeNotifier_ = nullptr;
     if (fd_ >= 0) {
+        // Exclusive mode belongs to the device, not to our descriptor: it
+        // would outlive us where another descriptor keeps the device open.
+        ioctl(fd_, TIOCNXCL);
         // Unlocked explicitly: a transfer program that inherited the
         // descriptor must not keep the device from the next open.
         flock(fd_, LOCK_UN);
         ::close(fd_);
     }
     fd_ = -1;
+    portLock_.release();
     input_.clear();
     pendingOutput_.clear();
     resultLine_.clear();
     learntCarrier_ = false;
     hungUp_ = false;
-    standingAside_ = false;
-    readingAside_ = false;
 }
 
 // An advisory lock on the open file: unlike exclusive tty mode it holds
@@ -150,12 +174,8 @@ void SerialLine::close()
 bool SerialLine::lockDevice(const QString& devicePath)
 {
     if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EWOULDBLOCK) {
-        deviceInUse_ = true;
-        error_ = devicePath + QStringLiteral(" is in use by another program");
-    } else {
-        error_ = systemError(devicePath);
-    }
+    if (errno == EWOULDBLOCK) refuseInUse(devicePath, QString());
+    else error_ = platform::systemErrorText(devicePath);
     return false;
 }
 
@@ -163,7 +183,7 @@ bool SerialLine::applySettings()
 {
     termios t {};
     if (tcgetattr(fd_, &t) != 0) {
-        error_ = systemError(path_);
+        error_ = platform::systemErrorText(path_);
         return false;
     }
     cfmakeraw(&t);
@@ -178,25 +198,17 @@ bool SerialLine::applySettings()
     const speed_t speed = *speedFor(settings_.baud);
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) {
-        error_ = systemError(path_);
+    // Output resumed: a program before us may have left it stopped.
+    if (tcsetattr(fd_, TCSANOW, &t) != 0 || tcflow(fd_, TCOON) != 0) {
+        error_ = platform::systemErrorText(path_);
         return false;
     }
-    tcflow(fd_, TCOON);
     return true;
-}
-
-bool SerialLine::setNonBlocking(bool on)
-{
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags < 0) return false;
-    const int wanted = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-    return fcntl(fd_, F_SETFL, wanted) == 0;
 }
 
 void SerialLine::setReading(bool on)
 {
-    if (readNotifier_) readNotifier_->setEnabled(on && !hungUp_ && (!standingAside_ || readingAside_));
+    if (readNotifier_) readNotifier_->setEnabled(on && !hungUp_);
 }
 
 void SerialLine::onReadable()
@@ -211,7 +223,6 @@ void SerialLine::onReadable()
             trackResultCodes(bytes);
             input_.append(bytes);
             fresh.append(bytes);
-            if (standingAside_) break; // a blocking descriptor: one read per readiness
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -284,7 +295,7 @@ bool SerialLine::write(const QByteArray& bytes)
 {
     if (!isOpen() || hungUp_) return false;
     pendingOutput_.append(bytes);
-    if (!standingAside_) flushOutput();
+    flushOutput();
     return true;
 }
 
@@ -304,7 +315,7 @@ void SerialLine::flushOutput()
         emit hangUp();
         return;
     }
-    if (writeNotifier_) writeNotifier_->setEnabled(!pendingOutput_.isEmpty() && !standingAside_);
+    if (writeNotifier_) writeNotifier_->setEnabled(!pendingOutput_.isEmpty());
     if (sent > 0) emit written(sent);
 }
 
@@ -367,35 +378,6 @@ bool SerialLine::setDtr(bool on)
     if (!on) learntCarrier_ = false;
     int bit = TIOCM_DTR;
     return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
-}
-
-void SerialLine::standAside(bool keepReading)
-{
-    if (!isOpen() || standingAside_) return;
-    // What we queued goes out before the child speaks.
-    for (int tries = 0; !pendingOutput_.isEmpty() && !hungUp_ && tries < 50; ++tries) {
-        flushOutput();
-        if (pendingOutput_.isEmpty()) break;
-        pollfd p { fd_, POLLOUT, 0 };
-        ::poll(&p, 1, 100);
-    }
-    standingAside_ = true;
-    readingAside_ = keepReading;
-    setReading(keepReading);
-    if (writeNotifier_) writeNotifier_->setEnabled(false);
-    setNonBlocking(false);
-}
-
-void SerialLine::resume()
-{
-    if (!isOpen() || !standingAside_) return;
-    standingAside_ = false;
-    readingAside_ = false;
-    setNonBlocking(true);
-    applySettings();
-    resultLine_.clear();
-    setReading(input_.size() < kInputLimit);
-    flushOutput();
 }
 
 } // namespace zeltwin

@@ -1,13 +1,14 @@
 #pragma once
 // One serial line over termios: a real serial port or a pty. Reads never
 // block: a socket notifier on the event loop drains the device into a
-// bounded buffer and announces the new bytes. Outside programs (file
-// transfers) can be given the line while our reader stands aside.
+// bounded buffer and announces the new bytes.
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <optional>
+
+#include "port_lock.h"
 
 class QSocketNotifier;
 
@@ -30,15 +31,23 @@ public:
     explicit SerialLine(QObject* parent = nullptr);
     ~SerialLine() override;
 
+    // Where the next open puts its lock file: the system's lock folder
+    // unless set (empty: no lock file).
+    void setLockFolder(const QString& folder) { portLock_.setFolder(folder); }
+
     // Opens `devicePath` in raw mode at `settings`; false with errorString()
     // when the device cannot be opened or does not take the settings. The
-    // open holds an exclusive lock on the device until close(), so two
-    // programs never talk to one modem at once.
+    // open claims the device until close() as serial programs on Linux
+    // claim it (a lock file with our process id, exclusive mode, and a lock
+    // on the open device), so two programs never talk to one modem at once.
     bool open(const QString& devicePath, const LineSettings& settings = {});
     void close();
     // True when the last open failed because another open of the device
     // (another program, or another open of ours) holds its lock.
     bool deviceInUse() const { return deviceInUse_; }
+    // After deviceInUse(): who holds the device, when its lock file says
+    // ("minicom (process 812)"); empty when nothing says.
+    QString holder() const { return holder_; }
     bool isOpen() const { return fd_ >= 0; }
     QString devicePath() const { return path_; }
     const LineSettings& settings() const { return settings_; }
@@ -86,17 +95,6 @@ public:
     // when so.
     bool checkCallLost(bool carrierWasUp);
 
-    // The open descriptor, for handing the line to a child process.
-    int descriptor() const { return fd_; }
-    // Stops our writer (and our reader unless `keepReading`) and makes the
-    // descriptor blocking, so a child process can own the line, or write on
-    // it while we read for it; pending output is flushed first.
-    void standAside(bool keepReading = false);
-    // Takes the line back after a child: raw mode at our settings again,
-    // output resumed, the descriptor non-blocking, the reader running.
-    void resume();
-    bool isStandingAside() const { return standingAside_; }
-
     // Upper bound of the receive buffer; the reader pauses while it is full
     // and the device's own buffer holds the far side back.
     static constexpr qint64 kInputLimit = 1 << 20;
@@ -119,8 +117,9 @@ private:
     bool applySettings();
     void setReading(bool on);
     void markHungUp();
-    bool setNonBlocking(bool on);
+    bool claimDevice(const QString& devicePath);
     bool lockDevice(const QString& devicePath);
+    void refuseInUse(const QString& devicePath, const QString& holder);
 
     int fd_ = -1;
     QString path_;
@@ -132,8 +131,8 @@ private:
     bool learntCarrier_ = false;
     bool hungUp_ = false;
     bool deviceInUse_ = false;
-    bool standingAside_ = false;
-    bool readingAside_ = false;
+    QString holder_;
+    PortLock portLock_;
     QSocketNotifier* readNotifier_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr;
 };

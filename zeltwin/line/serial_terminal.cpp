@@ -402,6 +402,7 @@ void SerialTerminal::onTransferFinished(bool ok)
     const bool zmodem = protocol_ != kProtocolKermit;
     const bool sending = direction_ == Direction::Send;
     settleLastDataSent();
+    if (!ok && !job_->failure().isEmpty()) disp(QStringLiteral("\r\n") + job_->failure() + QStringLiteral("\r\n"));
     line_.unread(job_->takeUnread());
     job_.release()->deleteLater(); // we are inside its signal
     sendEndWatch_.reset();

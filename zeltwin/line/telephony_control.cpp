@@ -1,6 +1,7 @@
 #include "telephony_control.h"
 
 #include "platform/clock.h"
+#include "platform/system_error.h"
 #include "serial_terminal.h"
 
 #include <QDir>
@@ -8,12 +9,8 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
-#include <linux/serial.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace zeltwin {
@@ -35,19 +32,14 @@ QByteArray dialable(const QString& text)
     return out;
 }
 
-// A UART the kernel knows of but that has no hardware behind it. The
-// kernel says so in the port's "type" (0, unknown) to everyone; without
-// that entry the port itself is asked.
-bool isPhantomUart(const QString& classEntry, const QString& device)
+// A UART the kernel knows of but that has no hardware behind it: the
+// kernel says so in the port's "type" (0, unknown). The port itself is
+// never opened to ask, as an open may raise DTR under another program's
+// call.
+bool isPhantomUart(const QString& classEntry)
 {
     QFile type(classEntry + QStringLiteral("/type"));
-    if (type.open(QIODevice::ReadOnly)) return type.readAll().trimmed() == "0";
-    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    serial_struct info {};
-    const bool phantom = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN;
-    ::close(fd);
-    return phantom;
+    return type.open(QIODevice::ReadOnly) && type.read(16).trimmed() == "0";
 }
 
 int accessError(const QString& device)
@@ -74,7 +66,7 @@ QString whyNotUsable(const QString& device, int error)
         return why;
     }
     if (error == ENOENT) return device + QStringLiteral(": the device file is missing");
-    return device + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return device + QStringLiteral(": ") + platform::systemErrorText(error);
 }
 
 } // namespace
@@ -88,12 +80,19 @@ SerialPortScan scanSerialPorts(const SerialPortPlaces& places)
         // Consoles and ptys have no device behind them.
         if (!QFileInfo::exists(classDir.filePath(name + QStringLiteral("/device/driver")))) continue;
         const QString device = QDir(places.devices).filePath(name);
-        if (name.startsWith(QStringLiteral("ttyS")) && isPhantomUart(classDir.filePath(name), device)) continue;
+        if (name.startsWith(QStringLiteral("ttyS")) && isPhantomUart(classDir.filePath(name))) continue;
         if (const int error = openError(device)) {
             scan.missing << whyNotUsable(device, error);
             continue;
         }
         scan.usable << device;
+    }
+    // The names that stay the same across reboots, for the ports listed.
+    const QDir byId(places.byId);
+    for (const QFileInfo& link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!link.isSymLink()) continue;
+        const QString target = QDir(places.devices).filePath(QFileInfo(link.symLinkTarget()).fileName());
+        if (scan.usable.contains(target)) scan.usable << link.filePath();
     }
     return scan;
 }
@@ -115,12 +114,11 @@ TelephonyControl::~TelephonyControl()
 
 // ------------------------------------------------------------ devices
 
-void TelephonyControl::setConfiguredDevice(const QString& devicePath) { configuredDevice_ = devicePath.trimmed(); }
-
 QStringList TelephonyControl::deviceList() const
 {
     QStringList devices = presentSerialPorts();
-    if (!configuredDevice_.isEmpty() && !devices.contains(configuredDevice_)) devices << configuredDevice_;
+    const QString named = deviceSource_ ? deviceSource_().trimmed() : QString();
+    if (!named.isEmpty() && !devices.contains(named)) devices << named;
     return devices;
 }
 
@@ -128,13 +126,11 @@ QStringList TelephonyControl::missingDevices() const { return scanSerialPorts().
 
 QString TelephonyControl::currentDevice() const
 {
-    if (!currentDevice_.isEmpty()) return currentDevice_;
-    if (!configuredDevice_.isEmpty()) return configuredDevice_;
-    const QStringList devices = deviceList();
+    const QString named = deviceSource_ ? deviceSource_().trimmed() : QString();
+    if (!named.isEmpty()) return named;
+    const QStringList devices = presentSerialPorts();
     return devices.isEmpty() ? QString() : devices.first();
 }
-
-void TelephonyControl::setCurrentDevice(const QString& name) { currentDevice_ = name.trimmed(); }
 
 // ------------------------------------------------------------ locations
 
@@ -166,6 +162,7 @@ bool TelephonyControl::setCurrentLocation(const QString& name)
 qint32 TelephonyControl::placeCall(SerialTerminal& terminal, const QString& number)
 {
     refusal_ = kPlaced;
+    refusalHolder_.clear();
     const qint32 id = ++lastRequest_;
     if (phase_ != Phase::None) {
         reply(id, kCallExists);
@@ -180,6 +177,7 @@ qint32 TelephonyControl::placeCall(SerialTerminal& terminal, const QString& numb
     if (!terminal.setPortOpen(true)) {
         if (terminal.line().deviceInUse()) {
             refusal_ = kDeviceInUse;
+            if (!terminal.line().holder().isEmpty()) refusalHolder_ = terminal.line().errorString();
             return 0;
         }
         reply(id, kNoDevice);
@@ -293,7 +291,7 @@ void TelephonyControl::dropCall()
     // A modem set to hang up on DTR has done so now; one that is not (or a
     // line without DTR) is told in words.
     line.setDtr(false);
-    if (line.isOpen() && !line.isStandingAside() && !line.hungUp()) {
+    if (line.isOpen() && !line.hungUp()) {
         // The modem's silence counts from the last byte that left the port,
         // and after a cut-off transfer the port may still hold a minute of
         // it: nothing queued matters once the call is being dropped.

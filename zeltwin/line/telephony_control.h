@@ -54,13 +54,15 @@ public:
     explicit TelephonyControl(platform::Clock& clock, QObject* parent = nullptr);
     ~TelephonyControl() override;
 
-    // --- devices: the serial ports present plus the configured `Device` ---
-    void setConfiguredDevice(const QString& devicePath);
+    // --- devices: the serial ports present plus the device in use ---
+    // Where the device to use is read, each time it is needed (the `Device`
+    // setting in the program).
+    void setDeviceSource(std::function<QString()> source) { deviceSource_ = std::move(source); }
     QStringList deviceList() const;
     // Why serial ports of this machine are not in the list (one line each).
     QStringList missingDevices() const;
+    // The device the source names; the first port present when it names none.
     QString currentDevice() const;
-    void setCurrentDevice(const QString& name);
 
     // --- dialling locations; there is always at least one ---
     QList<DialLocation> locations() const { return locations_; }
@@ -78,6 +80,9 @@ public:
     // or 0 when the placement was refused at once (refusal() says why).
     qint32 placeCall(SerialTerminal& terminal, const QString& number);
     qint32 refusal() const { return refusal_; }
+    // After a refusal: who holds the device, when its lock file says
+    // ("/dev/ttyUSB0 is in use by minicom (process 812)"); else empty.
+    QString refusalHolder() const { return refusalHolder_; }
     // Drops DTR, then escapes to the modem's command mode and hangs up.
     void dropCall();
 
@@ -110,8 +115,7 @@ private:
     bool awaitModemAnswer(double seconds);
 
     platform::Clock& clock_;
-    QString configuredDevice_;
-    QString currentDevice_;
+    std::function<QString()> deviceSource_;
     QList<DialLocation> locations_;
     int currentLocation_ = 0;
 
@@ -122,6 +126,7 @@ private:
     qint32 lastRequest_ = 0;
     qint32 request_ = 0;
     qint32 refusal_ = kPlaced;
+    QString refusalHolder_;
     quint32 lastHandle_ = 0;
     quint32 callHandle_ = 0;
     QByteArray dialString_;
@@ -139,12 +144,13 @@ struct SerialPortScan {
     QStringList missing; // "<device path>: <why it is not listed>"
 };
 
-// Where the kernel lists its terminals, where their device files are, and
-// how to check whether this user may open a device (0 or an errno value).
-// The defaults are this machine's.
+// Where the kernel lists its terminals, where their device files and their
+// lasting names are, and how to check whether this user may open a device
+// (0 or an errno value) without opening it. The defaults are this machine's.
 struct SerialPortPlaces {
     QString ttyClass = QStringLiteral("/sys/class/tty");
     QString devices = QStringLiteral("/dev");
+    QString byId = QStringLiteral("/dev/serial/by-id");
     std::function<int(const QString& device)> openError;
 };
 SerialPortScan scanSerialPorts(const SerialPortPlaces& places = {});

@@ -1,5 +1,7 @@
 #include "transfer_job.h"
 
+#include "platform/system_error.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +117,7 @@ void TransferJob::startReceive(Protocol protocol, int baud, const QString& stagi
 void TransferJob::begin(Protocol protocol, int baud, const QString& program, QStringList arguments)
 {
     protocol_ = protocol;
+    kermitEnd_ = KermitBatchEnd(sending_);
     lineBytesPerSecond_ = std::max(1, baud / 10);
     const bool ready = protocol == Protocol::ZModem ? openOutputPipe() : openTerminal();
     if (!ready) {
@@ -140,8 +143,11 @@ void TransferJob::begin(Protocol protocol, int baud, const QString& program, QSt
         // hold the line and the modem's lock.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
-        if (output >= 0) ::dup2(output, STDOUT_FILENO);
-        if (terminal >= 0) ::fcntl(terminal, F_SETFD, 0); // Kermit opens it by its number
+        // A program that cannot reach the line would talk to nobody until
+        // the stall limit: it ends here at once instead.
+        if (output >= 0 && ::dup2(output, STDOUT_FILENO) < 0) ::_exit(TransferJob::kLineNotGiven);
+        // Kermit opens its terminal by its number.
+        if (terminal >= 0 && ::fcntl(terminal, F_SETFD, 0) != 0) ::_exit(TransferJob::kLineNotGiven);
     });
     sinceStart_.start();
     lastActivityMs_ = 0;
@@ -157,32 +163,48 @@ void TransferJob::begin(Protocol protocol, int baud, const QString& program, QSt
 bool TransferJob::openTerminal()
 {
     int master = -1;
-    if (::openpty(&master, &terminal_, nullptr, nullptr, nullptr) != 0) return false;
-    termios t {};
-    if (::tcgetattr(terminal_, &t) == 0) {
-        ::cfmakeraw(&t);
-        ::tcsetattr(terminal_, TCSANOW, &t);
+    if (::openpty(&master, &terminal_, nullptr, nullptr, nullptr) != 0) {
+        failure_ = platform::systemErrorText(QStringLiteral("Kermit's terminal"));
+        return false;
     }
-    ::fcntl(terminal_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    input_ = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
+    // Raw, so that Kermit's packets pass unchanged; the master end is ours
+    // and never waits.
+    termios t {};
+    const int masterFlags = ::fcntl(master, F_GETFL);
+    const bool ready = ::tcgetattr(terminal_, &t) == 0 && (::cfmakeraw(&t), ::tcsetattr(terminal_, TCSANOW, &t) == 0)
+                       && ::fcntl(terminal_, F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(master, F_SETFD, FD_CLOEXEC) == 0
+                       && masterFlags >= 0 && ::fcntl(master, F_SETFL, masterFlags | O_NONBLOCK) == 0
+                       && (input_ = ::fcntl(master, F_DUPFD_CLOEXEC, 0)) >= 0;
+    if (!ready) {
+        failure_ = platform::systemErrorText(QStringLiteral("Kermit's terminal"));
+        ::close(master);
+        return false;
+    }
     watchOutput(master);
     inputNotifier_ = new QSocketNotifier(input_, QSocketNotifier::Write, this);
     inputNotifier_->setEnabled(false);
     connect(inputNotifier_, &QSocketNotifier::activated, this, &TransferJob::flushInput);
-    return input_ >= 0;
+    return true;
 }
 
 bool TransferJob::openOutputPipe()
 {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        failure_ = platform::systemErrorText(QStringLiteral("The transfer program's output"));
+        return false;
+    }
     outputWrite_ = ends[1];
     // Small, so that a sender gets no further ahead of the line than a
     // port's buffer would let it; a system that refuses keeps its default.
     ::fcntl(outputWrite_, F_SETPIPE_SZ, kOutputPipeBytes);
-    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    // Our end never waits.
+    const int flags = ::fcntl(ends[0], F_GETFL);
+    if (flags < 0 || ::fcntl(ends[0], F_SETFL, flags | O_NONBLOCK) != 0) {
+        failure_ = platform::systemErrorText(QStringLiteral("The transfer program's output"));
+        ::close(ends[0]);
+        return false;
+    }
     watchOutput(ends[0]);
     return true;
 }
@@ -268,9 +290,10 @@ qsizetype TransferJob::feed(const QByteArray& fromLine)
 {
     if (inputClosed_ || ended_) return 0;
     if (protocol_ == Protocol::Kermit) {
-        pendingInput_ += fromLine;
+        const qsizetype taken = kermitEnd_.take(fromLine);
+        pendingInput_ += fromLine.left(taken);
         flushInput();
-        return fromLine.size();
+        return taken;
     }
     const qsizetype taken = batchEnd_.take(fromLine);
     if (taken > 0) process_.write(fromLine.constData(), taken);
@@ -294,6 +317,7 @@ void TransferJob::readOutput(bool all)
             return;
         }
         const QByteArray bytes(chunk, static_cast<int>(n));
+        if (protocol_ == Protocol::Kermit) kermitEnd_.noteOurs(bytes);
         emit output(bytes);
         if (protocol_ == Protocol::ZModem && !batchComplete_ && batchEnd_.oursAnswered(bytes)) sayOverAndOut();
         if (!all) return;
@@ -459,6 +483,8 @@ void TransferJob::onExited(int exitCode, QProcess::ExitStatus status)
 {
     onStderr();
     readOutput(true); // its last answers still go out
+    if (status == QProcess::NormalExit && exitCode == kLineNotGiven && !batchComplete_)
+        failure_ = QStringLiteral("The transfer program could not be given the line");
     const bool ok = (status == QProcess::NormalExit && exitCode == 0) || batchComplete_;
     if (ok) {
         scanStaging();

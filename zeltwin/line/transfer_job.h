@@ -17,6 +17,7 @@
 //
 // Every program runs with the C locale for its messages: they are read here.
 
+#include "kermit_batch_end.h"
 #include "zmodem_batch_end.h"
 
 #include <QElapsedTimer>
@@ -41,6 +42,9 @@ struct TransferPrograms {
 class TransferJob : public QObject {
     Q_OBJECT
 public:
+    // How a program ends that could not be given the line.
+    static constexpr int kLineNotGiven = 125;
+
     explicit TransferJob(TransferPrograms programs, QObject* parent = nullptr);
     ~TransferJob() override;
 
@@ -60,6 +64,9 @@ public:
     qint64 processId() const { return process_.processId(); }
     // Ends the job now as failed.
     void abort();
+    // After a failed end: why, where that is known beyond the program's
+    // own exit (empty otherwise).
+    QString failure() const { return failure_; }
 
     // Hands the job bytes from the line; how many leading ones it took.
     // The rest are not the transfer's and stay with the caller.
@@ -124,6 +131,7 @@ private:
     Protocol protocol_ = Protocol::ZModem;
     QStringList sendFiles_;
     QString staging_;
+    QString failure_;
     QSet<QString> seen_;
     QString current_;
     qint64 currentBytes_ = -1;
@@ -133,6 +141,7 @@ private:
     QByteArray stderrLine_;
     bool ended_ = false;
     ZmodemBatchEnd batchEnd_;
+    KermitBatchEnd kermitEnd_{false};
     bool inputClosed_ = false;
     // Every file of the batch is through; the program only has its
     // closing handshake left.

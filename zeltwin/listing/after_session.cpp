@@ -74,8 +74,8 @@ std::optional<QByteArray> sentBytes(const ListingServices& s, const BatchSetting
     const bool backupExists = QFileInfo(backup).isFile();
     QByteArray bytes = backupExists ? readAll(backup) : QByteArray();
     if (sent.size < 0) return backupExists ? std::optional(bytes) : std::nullopt; // the web hand-off sends the batch as backed up
-    const auto isSent = [&sent](const QByteArray& b) {
-        return b.size() == sent.size && QCryptographicHash::hash(b, QCryptographicHash::Sha256) == sent.sha256;
+    const auto isSent = [&sent](const QByteArray& content) {
+        return content.size() == sent.size && QCryptographicHash::hash(content, QCryptographicHash::Sha256) == sent.sha256;
     };
     if (isSent(bytes)) return bytes;
     if (const auto file = platform::findExisting(b.fileToSend)) {

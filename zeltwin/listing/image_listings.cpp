@@ -61,10 +61,8 @@ void skipLines(LineReader& reader, int count, bool failPastEnd)
 // The working copy is dropped after a failed listing, as it always was.
 void failListing(const ListingServices& s, ListingChannel& channel, const ListingError& error, const QString& path)
 {
-    showPrintingError(s.prompter, error);
-    channel.closeFile();
     if (QFile::exists(path)) QFile::remove(path);
-    s.hangUpAfterError();
+    abandonListing(s, channel, error);
 }
 
 
@@ -256,11 +254,9 @@ void printItemListing(const ListingServices& s, const QString& requested, bool s
             return;
         }
         const QString total = c.amount.configured() ? totalText(builder.total()) : QString();
-        pages.printPlain(QString());
-        pages.printPlain(totalLine(statements ? QStringLiteral("Total number of statements = ")
-                                              : QStringLiteral("Total number of claims = "),
-                                   items, total));
-        channel.finish();
+        pages.finishWithTotal(statements ? QStringLiteral("Total number of statements = ")
+                                         : QStringLiteral("Total number of claims = "),
+                              items, total);
     } catch (const ListingError& error) {
         failListing(s, channel, error, *path);
     }

@@ -254,6 +254,20 @@ void TabularPages::printRow(const QString& row)
 
 void TabularPages::printPlain(const QString& line) { channel_.writeLine(line); }
 
+void TabularPages::finishWithTotal(const QString& words, int itemCount, const QString& amountText)
+{
+    printPlain(QString());
+    printPlain(totalLine(words, itemCount, amountText));
+    channel_.finish();
+}
+
+void abandonListing(const ListingServices& s, ListingChannel& channel, const ListingError& error)
+{
+    showPrintingError(s.prompter, error);
+    channel.closeFile();
+    s.hangUpAfterError();
+}
+
 ListingRow::ListingRow() : row_(80, QLatin1Char(' ')) {}
 
 void ListingRow::place(int column, int width, const QString& text)

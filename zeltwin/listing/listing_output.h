@@ -77,6 +77,12 @@ private:
     std::unique_ptr<QFile> file_;
 };
 
+class ListingError;
+
+// A listing that failed: the error shown, the listing file closed without
+// a hand-off, and the call hung up.
+void abandonListing(const ListingServices& s, ListingChannel& channel, const ListingError& error);
+
 enum class HeaderKind { Claims, Statements };
 
 struct HeaderRequest {
@@ -117,6 +123,9 @@ public:
     void printRow(const QString& row);
     // A line outside the page-length rule (the total lines).
     void printPlain(const QString& line);
+    // The normal end of a tabular listing: a blank line, the total line
+    // (see totalLine()), and the channel's end.
+    void finishWithTotal(const QString& words, int itemCount, const QString& amountText);
 
     int page() const { return page_; }
     int lineCount() const { return lineCount_; }

@@ -141,13 +141,9 @@ void printRecordListing(const ListingServices& s, const QString& requested, cons
             }
             if (!completesLast) format.apply(id, line, claim, total);
         }
-        pages.printPlain(QString());
-        pages.printPlain(totalLine(QStringLiteral("Total number of claims = "), claims, batchTotalText(total)));
-        channel.finish();
+        pages.finishWithTotal(QStringLiteral("Total number of claims = "), claims, batchTotalText(total));
     } catch (const ListingError& error) {
-        showPrintingError(s.prompter, error);
-        channel.closeFile();
-        s.hangUpAfterError();
+        abandonListing(s, channel, error);
     }
 }
 

@@ -105,13 +105,9 @@ void printReportListing(const ListingServices& s, const QString& requested, cons
             channel.closeFile();
             return;
         }
-        pages.printPlain(QString());
-        pages.printPlain(totalLine(kind.totalWords, items, batchTotalText(total)));
-        channel.finish();
+        pages.finishWithTotal(kind.totalWords, items, batchTotalText(total));
     } catch (const ListingError& error) {
-        showPrintingError(s.prompter, error);
-        channel.closeFile();
-        s.hangUpAfterError();
+        abandonListing(s, channel, error);
     }
 }
 

@@ -42,7 +42,7 @@ void placeCall(SendRun& run, const QString& number)
         // No call is being placed: the window must not treat the line as
         // in a session (its closing would ask to cancel one).
         run.s.state.InSession = false;
-        throw SendFault{RuntimeError{result.errorNumber, result.description}, QString()};
+        throw SendFault{RuntimeError{result.errorNumber, result.description}, result.holder};
     }
 }
 

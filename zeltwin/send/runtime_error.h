@@ -20,7 +20,7 @@ struct RuntimeError {
 // Raised out of a step into the send procedure's one error handler.
 struct SendFault {
     RuntimeError error;
-    QString context; // the file operation under way, may be empty
+    QString context; // the file operation under way, or who holds the modem; may be empty
 };
 
 namespace runtime_errors {

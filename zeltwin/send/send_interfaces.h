@@ -38,6 +38,8 @@ struct PlaceCallResult {
     // another program) and its description.
     int errorNumber = 0;
     QString description;
+    // Who holds the modem, when that is known.
+    QString holder;
 };
 
 // The telephony control and the window's hang-up, as the dialling step

@@ -110,6 +110,7 @@ void SendProcedure::handleFault(const SendFault& fault)
     if (fault.error.number == runtime_errors::kModemInUse) {
         s_.window.setStatus(QStringLiteral("Unable to access modem"));
         text = QStringLiteral("Your modem may be in use by another program");
+        if (!fault.context.isEmpty()) text += QStringLiteral("\r\n") + fault.context;
     } else {
         text = QStringLiteral("Error %1 %2 %3").arg(fault.error.number).arg(fault.error.description, fault.context);
         s_.window.setStatus(QString());
