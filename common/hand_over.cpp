@@ -1,4 +1,5 @@
 #include "hand_over.h"
+#include "platform/system_error.h"
 
 #include "platform/whole_file.h"
 
@@ -11,7 +12,7 @@ namespace common {
 
 QString HandOverError::text() const
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return platform::systemErrorText(code);
 }
 
 std::optional<HandOverError> handOverFile(const QString& from, const QString& to, const HandOverCalls& calls)

@@ -1,4 +1,5 @@
 #include "taken_command.h"
+#include "platform/system_error.h"
 
 #include "platform/file_resolver.h"
 #include "platform/folder_lock.h"
@@ -23,7 +24,7 @@ std::optional<QString> lockWorkingFolder(platform::FolderLock& lock, const QStri
                               " This %3 ends and touches nothing.")
             .arg(where, kExtractorLock, program);
     return QStringLiteral("Unable to take the lock on %1 in %2 (%3): %4 ends and touches nothing.")
-        .arg(kExtractorLock, where, QString::fromLocal8Bit(std::strerror(lock.errorCode())), program);
+        .arg(kExtractorLock, where, platform::systemErrorText(lock.errorCode()), program);
 }
 
 TakenCommand::TakenCommand(QString folder, QString takenName)

@@ -269,7 +269,7 @@ RunOutput runFlatExtract(const ExtractorRun& run)
         return {{}, refused->toLocal8Bit() + '\n'};
     const auto letter = command.take();
     if (!letter) {
-        const QString why = QString::fromLocal8Bit(std::strerror(command.errorCode()));
+        const QString why = platform::systemErrorText(command.errorCode());
         return {{}, "Unable to take actfile.txt: " + why.toLocal8Bit() + '\n'};
     }
 

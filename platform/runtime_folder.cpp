@@ -1,4 +1,5 @@
 #include "runtime_folder.h"
+#include "platform/system_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,7 @@ QString privateFolderProblem(const QString& path)
 {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("%1: %2").arg(path, platform::systemErrorText(errno));
     if (S_ISLNK(info.st_mode)) return QStringLiteral("%1 is a symbolic link").arg(path);
     if (!S_ISDIR(info.st_mode)) return QStringLiteral("%1 is not a folder").arg(path);
     if (info.st_uid != ::geteuid()) return QStringLiteral("%1 belongs to another account").arg(path);
@@ -31,7 +32,7 @@ RuntimeFolder userRuntimeFolder()
     const QString fallback = QDir(QDir::tempPath()).filePath(QStringLiteral("zelt-runtime-%1").arg(::geteuid()));
     // An existing one is only used after the same check.
     if (::mkdir(QFile::encodeName(fallback).constData(), S_IRWXU) != 0 && errno != EEXIST)
-        return {{}, QStringLiteral("%1: %2").arg(fallback, QString::fromLocal8Bit(std::strerror(errno)))};
+        return {{}, QStringLiteral("%1: %2").arg(fallback, platform::systemErrorText(errno))};
     const QString problem = privateFolderProblem(fallback);
     if (!problem.isEmpty()) return {{}, problem};
     return {fallback, {}};

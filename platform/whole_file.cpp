@@ -1,4 +1,5 @@
 #include "whole_file.h"
+#include "platform/system_error.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -18,9 +19,8 @@ namespace {
 // and the same small memory for a file of any size.
 constexpr qsizetype kCopyChunkBytes = 256 * 1024;
 
-QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-FileError errorOf(int code, const QString& path) { return FileError{code, path, systemText(code)}; }
+FileError errorOf(int code, const QString& path) { return FileError{code, path, platform::systemErrorText(code)}; }
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 

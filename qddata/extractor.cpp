@@ -1,4 +1,5 @@
 #include "extractor.h"
+#include "platform/system_error.h"
 
 #include "platform/clock.h"
 #include "qddata/claims_request.h"
@@ -43,7 +44,7 @@ Extractor::PassEnd Extractor::runPass()
     const auto action = command_.take();
     if (!action && command_.errorCode() != 0)
         context_.tell(QStringLiteral("Unable to take actfile.txt: ")
-                      + QString::fromLocal8Bit(std::strerror(command_.errorCode())));
+                      + platform::systemErrorText(command_.errorCode()));
     if (action) context_.startRequest();
     // Marked claims an earlier request left behind go out with this answer.
     const char letter = action.value_or('\0');

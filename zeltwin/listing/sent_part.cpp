@@ -1,4 +1,5 @@
 #include "sent_part.h"
+#include "platform/system_error.h"
 
 #include "platform/whole_file.h"
 #include "zeltwin/shell/sent_record.h"
@@ -30,7 +31,6 @@ constexpr int kDeletedFileGraceMs = 20;
 // How long such a program is given to write its claim and let go.
 constexpr int kLateOpenerWaitMs = 2000;
 
-QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 class Descriptor {
 public:
@@ -148,7 +148,7 @@ private:
         c.why = why;
         return c;
     }
-    Clearing failed(int code) const { return result(Outcome::Failed, systemText(code)); }
+    Clearing failed(int code) const { return result(Outcome::Failed, platform::systemErrorText(code)); }
     Clearing dropRecord(Outcome outcome, const QString& why = {});
     Clearing dropWithoutTheFile(const QString& why);
     Clearing underLease(int fd);
@@ -209,7 +209,7 @@ Clearing Clearer::run()
     if (const auto refused = takeWriteLease(fd.get(), options_.leaseWaitMs)) {
         const QString why = *refused == EAGAIN
                                 ? QStringLiteral("another program has it open")
-                                : QStringLiteral("the file system grants no lease on it (%1)").arg(systemText(*refused));
+                                : QStringLiteral("the file system grants no lease on it (%1)").arg(platform::systemErrorText(*refused));
         return result(Outcome::Deferred, why);
     }
     Clearing done = underLease(fd.get());
@@ -301,7 +301,7 @@ Clearing Clearer::emptyOrDelete(int fd)
     } else {
         step("unlink");
         if (::unlink(QFile::encodeName(record_.file).constData()) != 0) {
-            notDeleted = systemText(errno);
+            notDeleted = platform::systemErrorText(errno);
         } else {
             if (const auto folder = platform::syncFolderOf(record_.file)) return result(Outcome::Failed, platform::describe(*folder));
             lateOpener = openerReachesDeletedFile(fd);

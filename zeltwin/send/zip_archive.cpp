@@ -1,4 +1,5 @@
 #include "zip_archive.h"
+#include "platform/system_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,13 +77,13 @@ public:
     {
         const QByteArray written = QFile::encodeName(path_);
         const int fd = ::open(written.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return platform::FileError{errno, path_, QString::fromLocal8Bit(std::strerror(errno))};
+        if (fd < 0) return platform::FileError{errno, path_, platform::systemErrorText(errno)};
         const int synced = ::fdatasync(fd) == 0 ? 0 : errno;
         const int closed = ::close(fd) == 0 ? 0 : errno;
         if (const int code = synced ? synced : closed)
-            return platform::FileError{code, path_, QString::fromLocal8Bit(std::strerror(code))};
+            return platform::FileError{code, path_, platform::systemErrorText(code)};
         if (::rename(written.constData(), QFile::encodeName(archive_).constData()) != 0)
-            return platform::FileError{errno, archive_, QString::fromLocal8Bit(std::strerror(errno))};
+            return platform::FileError{errno, archive_, platform::systemErrorText(errno)};
         placed_ = true;
         return platform::syncFolderOf(archive_);
     }
@@ -106,7 +107,7 @@ ZipResult addAndMove(const QString& archivePath, const QStringList& sources)
     // once it is on the disk: the earlier archive may hold the only copy of
     // files an earlier send moved into it.
     ArchiveUnderWay underWay(archivePath);
-    if (const auto code = underWay.start()) return failed(archivePath, QString::fromLocal8Bit(std::strerror(*code)));
+    if (const auto code = underWay.start()) return failed(archivePath, platform::systemErrorText(*code));
 
     // An empty file at the archive's place (an emptied earlier archive)
     // is started afresh; any other file there must be a zip archive.

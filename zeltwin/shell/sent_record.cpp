@@ -1,4 +1,5 @@
 #include "sent_record.h"
+#include "platform/system_error.h"
 
 #include "platform/program_folder.h"
 #include "program_state.h"
@@ -160,7 +161,7 @@ platform::FileResult removeOwnFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     if (::unlink(name.constData()) != 0 && errno != ENOENT)
-        return platform::FileError{errno, path, QString::fromLocal8Bit(std::strerror(errno))};
+        return platform::FileError{errno, path, platform::systemErrorText(errno)};
     return platform::syncFolderOf(path);
 }
 
@@ -235,7 +236,7 @@ platform::FileResult recordBatch(const QString& recordPath, const QString& file,
             return platform::FileError{EBUSY, recordPath, QStringLiteral("claims of an earlier send wait in it")};
         r.file = file;
         if (!identityOf(file, r.device, r.inode))
-            return platform::FileError{errno ? errno : EINVAL, file, QString::fromLocal8Bit(std::strerror(errno))};
+            return platform::FileError{errno ? errno : EINVAL, file, platform::systemErrorText(errno)};
     }
     r.deleteWhenCleared = deleteWhenCleared;
     r.sent.append(batch);
