@@ -7,7 +7,8 @@
 // deleted.
 //
 // Each spool file taken is appended whole to the outputs and deleted only
-// once the outputs are on the disk. A file modified within the last
+// once the outputs are on the disk; a journal says meanwhile how to finish
+// a capture cut short (capture_journal.h). A file modified within the last
 // seconds may still be being written and is left for the next send.
 
 #include "batch_settings.h"
@@ -16,6 +17,8 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+
+#include <functional>
 
 namespace zeltwin {
 
@@ -51,7 +54,13 @@ struct SpoolFileOutput {
 // first, then its items, claims and report lines).
 SpoolFileOutput captureSpoolFile(QIODevice& device, const SpoolCaptureConfig& config);
 
+// The moments of a capture at which the program may be ended (killed, or
+// the power gone): a test stops a capture at one to see what the next
+// capture makes of what is left.
+enum class CaptureMoment { JournalWritten, FileTaken, LinesWritten, BatchSynced, Committed, FileDeleted };
+using CaptureWatcher = std::function<void(CaptureMoment)>;
+
 // The capture step of the send.
-StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch);
+StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch, const CaptureWatcher& watcher = {});
 
 } // namespace zeltwin
