@@ -125,12 +125,13 @@ public:
     std::optional<RuntimeError> finishBatch(SendRun& run, const SpoolFolder& spool, const QString& killContext)
     {
         const auto flushFailed = flush(spool);
-        auto failed = taken_.empty() ? std::nullopt : syncBoth();
+        const auto failed = taken_.empty() ? std::nullopt : syncBoth();
+        std::optional<SendFault> markFailed;
         if (!taken_.empty() && !failed) {
             watch(CaptureMoment::BatchSynced);
-            failed = commitJournal();
+            markFailed = commitJournal();
         }
-        if (failed) {
+        if (failed || markFailed) {
             rollBack(spool);
         } else if (!taken_.empty()) {
             watch(CaptureMoment::Committed);
@@ -138,6 +139,7 @@ public:
         }
         taken_.clear();
         endJournal(spool);
+        if (markFailed) throw *markFailed;
         return flushFailed ? flushFailed : failed;
     }
 
@@ -172,12 +174,13 @@ private:
     // the mark fails the journal may say either: it is written again
     // without the mark before anything is undone, or else left to the next
     // capture as it is.
-    std::optional<RuntimeError> commitJournal()
+    std::optional<SendFault> commitJournal()
     {
         const auto failed = journal_->commit(taken_);
         if (!failed) return std::nullopt;
-        if (!journal_->withdrawCommit()) throw SendFault{writeError(*failed), journalContext(journal_->path())};
-        return writeError(*failed);
+        const SendFault fault{writeError(*failed), journalContext(journal_->path())};
+        if (!journal_->withdrawCommit()) throw fault;
+        return fault;
     }
 
     void deleteTaken(SendRun& run, const SpoolFolder& spool, const QString& killContext)
