@@ -121,7 +121,8 @@ public:
     // journal is marked committed and the spool files taken are deleted.
     // When a write, the sync or the mark fails the batch is cut back out and
     // every spool file taken is put back for the next send. The journal is
-    // removed at the end, unless a file could not be put back.
+    // emptied at the end, unless a file could not be put back (the next
+    // capture then puts it back).
     std::optional<RuntimeError> finishBatch(SendRun& run, const SpoolFolder& spool, const QString& killContext)
     {
         const auto flushFailed = flush(spool);
