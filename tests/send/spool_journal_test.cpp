@@ -156,6 +156,37 @@ TEST(SpoolCaptureJournal, ACaptureKilledAnywhereLeavesEveryClaimOnceAfterTheNext
     }
 }
 
+// The capture that puts in order what a killed one left is killed in turn,
+// amid the files left: the one after it finishes the work.
+TEST(SpoolCaptureJournal, APuttingInOrderKilledInTurnIsFinishedByTheNext)
+{
+    constexpr int kFiles = 7;
+    struct Case {
+        const char* name;
+        CaptureMoment firstKill;
+        int nth;
+    };
+    const Case cases[] = {
+        {"putting back", CaptureMoment::LinesWritten, 1},
+        {"deleting", CaptureMoment::Committed, 1},
+    };
+    const CleanBatch clean = cleanBatch(kFiles);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureHarness h;
+        prepare(h, kFiles);
+        h.writeOld("Spool/OTHER.SPL.capturing", claimPage("OTHER", "ACME", "08/13/1999", "9.99"));
+        ASSERT_TRUE(captureKilledAt(h, c.firstKill, c.nth));
+        ASSERT_TRUE(captureKilledAt(h, CaptureMoment::LeftFileDone, 3));
+
+        captureStep(h, h.folder.path());
+        EXPECT_EQ(h.folder.read("ECSFILE.TXT"), clean.claims);
+        EXPECT_EQ(h.folder.read("Report.ZLT"), clean.report);
+        EXPECT_EQ(h.files("Spool"), QStringList{"OTHER.SPL.capturing"});
+        EXPECT_EQ(journalSize(h.folder.path()), 0);
+    }
+}
+
 // A new spool file has taken the name of one the killed capture had taken:
 // neither replaces the other, and both claims go once.
 TEST(SpoolCaptureJournal, AFileTakenComesBackUnderANewNameWhenItsOwnIsTaken)

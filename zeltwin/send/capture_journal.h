@@ -24,10 +24,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace zeltwin {
+
+// The moments of a capture at which the program may be ended (killed, or
+// the power gone): a test stops a capture at one to see what the next
+// capture makes of what is left. LeftFileDone: the next capture has put
+// back or deleted one file that a capture cut short left.
+enum class CaptureMoment { JournalWritten, FileTaken, LinesWritten, BatchSynced, Committed, FileDeleted, LeftFileDone };
+using CaptureWatcher = std::function<void(CaptureMoment)>;
 
 struct CaptureJournal {
     QString claimPath;

@@ -81,7 +81,7 @@ void putBack(const SpoolFolder& spool, const QByteArray& name, Finished& done)
     ++done.putBack;
 }
 
-Finished finish(SendRun& run, const CaptureJournal& journal)
+Finished finish(SendRun& run, const CaptureJournal& journal, const CaptureWatcher& watcher)
 {
     Finished done;
     if (!journal.committed) {
@@ -96,6 +96,7 @@ Finished finish(SendRun& run, const CaptureJournal& journal)
     for (const QByteArray& name : takenByTheCapture(spool, journal)) {
         if (std::binary_search(captured.begin(), captured.end(), name)) deleteCaptured(run, spool, name, done);
         else putBack(spool, name, done);
+        if (watcher) watcher(CaptureMoment::LeftFileDone);
     }
     // The names given back must be on the disk before the journal is gone.
     if (done.putBack > 0)
@@ -129,7 +130,7 @@ QString unreadableText(const QString& path)
 
 } // namespace
 
-bool finishCutShortCapture(SendRun& run)
+bool finishCutShortCapture(SendRun& run, const CaptureWatcher& watcher)
 {
     const QString path = captureJournalPath(run.s.programFolder);
     QFile file(path);
@@ -146,7 +147,7 @@ bool finishCutShortCapture(SendRun& run)
         run.status(QString());
         return false;
     }
-    const Finished done = finish(run, reading.journal);
+    const Finished done = finish(run, reading.journal, watcher);
     if (const int error = emptyJournal(path))
         raise(errorOf(error, path), path + QStringLiteral(": the journal of the last capture could not be emptied"));
     run.errorContext.clear();

@@ -381,7 +381,7 @@ StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch, const Captur
 {
     run.status(batch.preparingStatus);
     run.letEventsRun();
-    if (!finishCutShortCapture(run)) return StepEnd::Finish;
+    if (!finishCutShortCapture(run, watcher)) return StepEnd::Finish;
 
     const QString claimPath = platform::pathForWriting(batch.uploadPath);
     CaptureOutputs outputs(watcher);

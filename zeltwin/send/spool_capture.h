@@ -12,13 +12,12 @@
 // seconds may still be being written and is left for the next send.
 
 #include "batch_settings.h"
+#include "capture_journal.h"
 #include "send_run.h"
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
-
-#include <functional>
 
 namespace zeltwin {
 
@@ -53,12 +52,6 @@ struct SpoolFileOutput {
 // Reads one spool file from `device` (the claim separator for the file
 // first, then its items, claims and report lines).
 SpoolFileOutput captureSpoolFile(QIODevice& device, const SpoolCaptureConfig& config);
-
-// The moments of a capture at which the program may be ended (killed, or
-// the power gone): a test stops a capture at one to see what the next
-// capture makes of what is left.
-enum class CaptureMoment { JournalWritten, FileTaken, LinesWritten, BatchSynced, Committed, FileDeleted };
-using CaptureWatcher = std::function<void(CaptureMoment)>;
 
 // The capture step of the send.
 StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch, const CaptureWatcher& watcher = {});
