@@ -102,6 +102,16 @@ qint64 journalSize(const QString& programFolder)
     return QFileInfo(zeltwin::captureJournalPath(platform::ProgramFolder(programFolder))).size();
 }
 
+// The batch holds every claim once, as a capture never cut short makes it;
+// only the other program's file is left in the spool folder.
+void expectEveryClaimOnce(const CaptureHarness& h, const CleanBatch& clean)
+{
+    EXPECT_EQ(h.folder.read("ECSFILE.TXT"), clean.claims);
+    EXPECT_EQ(h.folder.read("Report.ZLT"), clean.report);
+    EXPECT_EQ(h.files("Spool"), QStringList{"OTHER.SPL.capturing"});
+    EXPECT_EQ(journalSize(h.folder.path()), 0);
+}
+
 TEST(SpoolCaptureJournal, ACaptureKilledAnywhereLeavesEveryClaimOnceAfterTheNext)
 {
     constexpr int kFiles = 7, kLarge = 3;
@@ -137,10 +147,7 @@ TEST(SpoolCaptureJournal, ACaptureKilledAnywhereLeavesEveryClaimOnceAfterTheNext
         ASSERT_TRUE(captureKilledAt(h, c.moment, c.nth)) << "the capture never got there";
 
         captureStep(h, h.folder.path());
-        EXPECT_EQ(h.folder.read("ECSFILE.TXT"), clean.claims);
-        EXPECT_EQ(h.folder.read("Report.ZLT"), clean.report);
-        EXPECT_EQ(h.files("Spool"), QStringList{"OTHER.SPL.capturing"});
-        EXPECT_EQ(journalSize(h.folder.path()), 0);
+        expectEveryClaimOnce(h, clean);
 
         const QStringList told = toldAfterCutShort(h);
         if (!c.cutBack && c.putBack == 0 && c.deleted == 0) {
@@ -180,10 +187,7 @@ TEST(SpoolCaptureJournal, APuttingInOrderKilledInTurnIsFinishedByTheNext)
         ASSERT_TRUE(captureKilledAt(h, CaptureMoment::LeftFileDone, 3));
 
         captureStep(h, h.folder.path());
-        EXPECT_EQ(h.folder.read("ECSFILE.TXT"), clean.claims);
-        EXPECT_EQ(h.folder.read("Report.ZLT"), clean.report);
-        EXPECT_EQ(h.files("Spool"), QStringList{"OTHER.SPL.capturing"});
-        EXPECT_EQ(journalSize(h.folder.path()), 0);
+        expectEveryClaimOnce(h, clean);
     }
 }
 
