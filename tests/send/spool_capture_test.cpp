@@ -2,7 +2,7 @@
 // and several, the claim markers at the beginning and the end, the
 // statements' variant, the report lines, and the taking of each spool file.
 
-#include "send_fakes.h"
+#include "spool_fixture.h"
 #include "support/small_disk.h"
 #include "zeltwin/send/spool_capture.h"
 
@@ -22,52 +22,6 @@
 using namespace send_test;
 
 namespace {
-
-// Lines joined with CR LF.
-QByteArray crlf(std::initializer_list<const char*> lines)
-{
-    QByteArray out;
-    for (const char* line : lines) out += QByteArray(line) + "\r\n";
-    return out;
-}
-
-// One claim: patient at y 200 x 100, payer at y 200 x 300, date at y 400
-// x 100, total in angle brackets at y 400 x 500.
-QByteArray claimPage(const char* patient, const char* payer, const char* date, const char* total)
-{
-    return crlf({"%!PS-Adobe", QByteArray("100 200 M (").append(patient).append(") show").constData(),
-                 QByteArray("300 200 M (").append(payer).append(") show").constData(),
-                 QByteArray("100 400 M (").append(date).append(") show").constData(),
-                 QByteArray("500 400 M <").append(total).append("> show").constData(), "showpage"});
-}
-
-QByteArray claimItems(const char* patient, const char* payer, const char* date, const char* total)
-{
-    return crlf({"100 200", QByteArray("(").append(patient).append(")").constData(), "300 200",
-                 QByteArray("(").append(payer).append(")").constData(), "100 400",
-                 QByteArray("(").append(date).append(")").constData(), "500 400",
-                 QByteArray("<").append(total).append(">").constData()});
-}
-
-struct CaptureHarness : SendHarness {
-    CaptureHarness()
-    {
-        settings.setRepFormat("KWZELT");
-        settings.setStateRepFormat("KWZELT");
-        settings.setSpoolFolder(folder.file("Spool") + "/| M |0| M |0|||");
-        settings.setSpoolClaimQty("1");
-        settings.setPatientName("200, 50, 150");
-        settings.setPayerName("200,250,350");
-        settings.setDateOfService("400,50,150");
-        settings.setClaimTotal("400,450,550");
-        settings.setStateSpoolFolder(settings.SpoolFolder());
-        settings.setSpoolStateQty("1");
-        settings.setStatePatientName("200,50,150");
-        settings.setStateDateOfService("400,50,150");
-        settings.setStateTotal("400,450,550");
-        QDir().mkpath(folder.file("Spool"));
-    }
-};
 
 TEST(SpoolCapture, OneClaimPerSpoolFile)
 {
@@ -162,9 +116,10 @@ TEST(SpoolCapture, AFileStillBeingWrittenIsLeftForTheNextSend)
     EXPECT_EQ(h.folder.read("Report.ZLT"), "SMITH|ACME|08/13/1999|1.00\r\n");
 }
 
-// A file an earlier capture had taken (and may have written) is never
-// read again; a spool file whose working name is taken waits.
-TEST(SpoolCapture, WorkingFilesOfAnEarlierCaptureAreNotReadAgain)
+// A file under its working name that no capture's journal accounts for
+// (another program's) is never read nor touched; a spool file whose working
+// name is taken waits.
+TEST(SpoolCapture, WorkingFilesNoJournalAccountsForAreLeftAlone)
 {
     CaptureHarness h;
     h.writeOld("Spool/A.SPL.capturing", claimPage("EARLIER", "ACME", "08/13/1999", "1.00"));

@@ -1,4 +1,6 @@
 #include "spool_capture.h"
+#include "capture_journal.h"
+#include "capture_recovery.h"
 #include "file_operations.h"
 #include "spool_folder.h"
 
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <memory>
 #include <unistd.h>
 
 namespace zeltwin {
@@ -50,10 +53,38 @@ constexpr qint64 kMillisecondsPerTurn = 50;
 // files are appended one by one, so that as many whole claims as fit are
 // kept. The files are written without a buffer of ours, so a write that
 // fails leaves nothing pending that a later close could add behind the cut.
+// The capture's journal is written before the first spool file is taken
+// and marked committed once the batch is on the disk.
 class CaptureOutputs {
 public:
     QFile claims;
     QFile report;
+
+    explicit CaptureOutputs(const CaptureWatcher& watcher) : watcher_(watcher) {}
+
+    // Starts the journal at `path` before the first spool file of `spool` is
+    // taken; `earlier` are the files taken there before. The error when it
+    // could not be written.
+    std::optional<RuntimeError> startJournal(const QString& path, const SpoolFolder& spool,
+                                             std::vector<QByteArray> earlier)
+    {
+        CaptureJournal journal;
+        journal.claimPath = QFileInfo(claims.fileName()).absoluteFilePath();
+        journal.claimSize = claimStart_;
+        journal.reportPath = QFileInfo(report.fileName()).absoluteFilePath();
+        journal.reportSize = reportStart_;
+        journal.spoolFolder = spool.path();
+        journal.earlier = std::move(earlier);
+        journal_ = std::make_unique<JournalFile>(path);
+        if (const auto failed = journal_->start(journal)) {
+            journal_.reset();
+            return writeError(*failed);
+        }
+        watch(CaptureMoment::JournalWritten);
+        return std::nullopt;
+    }
+
+    void tookOne() { watch(CaptureMoment::FileTaken); }
 
     // Adds the lines of the spool file `name` (taken); they are written
     // with the next flush().
@@ -76,7 +107,7 @@ public:
         if (failed) {
             auto p = pending_.begin();
             while (p != pending_.end() && !(failed = append(p->lines))) ++p;
-            for (auto back = p; back != pending_.end(); ++back) spool.putBack(back->name);
+            for (auto back = p; back != pending_.end(); ++back) putBack(spool, back->name);
             pending_.erase(p, pending_.end());
         }
         for (Pending& p : pending_) taken_.push_back(std::move(p.name));
@@ -87,28 +118,30 @@ public:
     }
 
     // Writes what is gathered and syncs both files once for the batch; the
-    // spool files taken are then deleted. When a write or the sync fails the
-    // batch is cut back out and every spool file taken is put back for the
-    // next send.
+    // journal is marked committed and the spool files taken are deleted.
+    // When a write, the sync or the mark fails the batch is cut back out and
+    // every spool file taken is put back for the next send. The journal is
+    // emptied at the end, unless a file could not be put back (the next
+    // capture then puts it back).
     std::optional<RuntimeError> finishBatch(SendRun& run, const SpoolFolder& spool, const QString& killContext)
     {
         const auto flushFailed = flush(spool);
-        if (taken_.empty()) return flushFailed;
-        const auto syncFailed = syncBoth();
-        if (syncFailed) {
-            if (!cutBack(claims, claimStart_) || !cutBack(report, reportStart_))
-                throw SendFault{makeError(runtime_errors::kDeviceIo), cutBackContext(claims.fileName())};
-            for (const QByteArray& name : taken_) spool.putBack(name);
-        } else {
-            run.errorContext = killContext;
-            for (const QByteArray& name : taken_) {
-                // The careful removal, which tells why, only when the plain one failed.
-                if (spool.remove(name) == 0) continue;
-                if (const auto error = removeFile(spool.workingPathOf(name))) run.passOverOrRaise(*error);
-            }
+        const auto failed = taken_.empty() ? std::nullopt : syncBoth();
+        std::optional<SendFault> markFailed;
+        if (!taken_.empty() && !failed) {
+            watch(CaptureMoment::BatchSynced);
+            markFailed = commitJournal();
+        }
+        if (failed || markFailed) {
+            rollBack(spool);
+        } else if (!taken_.empty()) {
+            watch(CaptureMoment::Committed);
+            deleteTaken(run, spool, killContext);
         }
         taken_.clear();
-        return flushFailed ? flushFailed : syncFailed;
+        endJournal(spool);
+        if (markFailed) throw *markFailed;
+        return flushFailed ? flushFailed : failed;
     }
 
     void markStart()
@@ -127,6 +160,63 @@ private:
 
     static bool cutBack(QFile& file, qint64 size) { return ::ftruncate(file.handle(), off_t(size)) == 0; }
 
+    void watch(CaptureMoment moment) const
+    {
+        if (watcher_) watcher_(moment);
+    }
+
+    void putBack(const SpoolFolder& spool, const QByteArray& name)
+    {
+        putBackAny_ = true;
+        if (spool.putBack(name).isEmpty()) keepJournal_ = true;
+    }
+
+    // The journal must say committed before a spool file is deleted. When
+    // the mark fails the journal may say either: it is written again
+    // without the mark before anything is undone, or else left to the next
+    // capture as it is.
+    std::optional<SendFault> commitJournal()
+    {
+        const auto failed = journal_->commit(taken_);
+        if (!failed) return std::nullopt;
+        const SendFault fault{writeError(*failed), journalContext(journal_->path())};
+        if (!journal_->withdrawCommit()) throw fault;
+        return fault;
+    }
+
+    void deleteTaken(SendRun& run, const SpoolFolder& spool, const QString& killContext)
+    {
+        run.errorContext = killContext;
+        for (const QByteArray& name : taken_) {
+            // The careful removal, which tells why, only when the plain one failed.
+            if (spool.remove(name) != 0)
+                if (const auto error = removeFile(spool.workingPathOf(name))) run.passOverOrRaise(*error);
+            watch(CaptureMoment::FileDeleted);
+        }
+    }
+
+    // Cuts the batch back out and puts its spool files back. Until the cut
+    // is on the disk the journal stays, so that it cannot end up both in the
+    // batch and back among the spool files.
+    void rollBack(const SpoolFolder& spool)
+    {
+        if (!cutBack(claims, claimStart_) || !cutBack(report, reportStart_))
+            throw SendFault{makeError(runtime_errors::kDeviceIo), cutBackContext(claims.fileName())};
+        if (syncBoth()) keepJournal_ = true;
+        for (const QByteArray& name : taken_) putBack(spool, name);
+    }
+
+    // Empties the journal once the spool files put back have their names
+    // on the disk. (When that fails the next capture finds nothing left to
+    // do but to empty it.)
+    void endJournal(const SpoolFolder& spool)
+    {
+        if (!journal_) return;
+        if (putBackAny_ && spool.sync() != 0) keepJournal_ = true;
+        if (!keepJournal_) emptyJournal(journal_->path());
+        journal_.reset();
+    }
+
     // Appends to both files, or on failure cuts both back to where they
     // were. The error when the lines could not be added.
     std::optional<RuntimeError> append(const SpoolFileOutput& out)
@@ -135,7 +225,10 @@ private:
         const qint64 reportSize = report.size();
         auto failed = platform::writeAllTo(claims.handle(), out.claimLines);
         if (!failed) failed = platform::writeAllTo(report.handle(), out.reportLines);
-        if (!failed) return std::nullopt;
+        if (!failed) {
+            watch(CaptureMoment::LinesWritten);
+            return std::nullopt;
+        }
         if (!cutBack(claims, claimSize) || !cutBack(report, reportSize))
             throw SendFault{makeError(runtime_errors::kDeviceIo), cutBackContext(claims.fileName())};
         return writeError(platform::FileError{*failed, claims.fileName(), {}});
@@ -148,17 +241,16 @@ private:
         return std::nullopt;
     }
 
-    static QString cutBackContext(const QString& path)
-    {
-        return path + QStringLiteral(" may end in a partly written claim: it could not be cut back");
-    }
-
     std::vector<Pending> pending_;
     SpoolFileOutput block_; // the lines of every pending file, in order
     qsizetype pendingBytes_ = 0;
     std::vector<QByteArray> taken_; // written, to be deleted with the batch
     qint64 claimStart_ = 0;
     qint64 reportStart_ = 0;
+    const CaptureWatcher& watcher_;
+    std::unique_ptr<JournalFile> journal_; // once started
+    bool putBackAny_ = false;
+    bool keepJournal_ = false; // a file taken could not be put back
 };
 
 // Opens `file` at `path` for appending, or empties it first.
@@ -205,6 +297,7 @@ void captureOne(SendRun& run, const BatchSettings& batch, const SpoolCaptureConf
         if (taken.error != 0) run.passOverOrRaise(openError(spool.pathOf(name), false));
         return;
     }
+    outputs.tookOne();
     SpoolFileOutput out;
     {
         SpoolFileDevice device(taken.fd);
@@ -284,13 +377,14 @@ SpoolCaptureConfig spoolCaptureConfig(const BatchSettings& batch, bool listing)
     return c;
 }
 
-StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch)
+StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch, const CaptureWatcher& watcher)
 {
     run.status(batch.preparingStatus);
     run.letEventsRun();
+    if (!finishCutShortCapture(run, watcher)) return StepEnd::Finish;
 
     const QString claimPath = platform::pathForWriting(batch.uploadPath);
-    CaptureOutputs outputs;
+    CaptureOutputs outputs(watcher);
     openOutput(run, outputs.claims, claimPath, false, QStringLiteral("Line 149: Open cClaimFile"));
     if (!outputs.claims.isOpen()) return StepEnd::Next; // passed over: nothing is taken
     const bool claimFileWasEmpty = outputs.claims.size() == 0;
@@ -312,8 +406,17 @@ StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch)
 
     if (outputs.report.isOpen()) {
         outputs.markStart();
+        SpoolFolder::Contents contents = spool.contents();
+        if (!contents.spoolFiles.empty()) {
+            const QString journal = captureJournalPath(run.s.programFolder);
+            if (const auto failed = outputs.startJournal(journal, spool, std::move(contents.takenFiles))) {
+                run.errorContext = journalContext(journal);
+                run.passOverOrRaise(*failed);
+                contents.spoolFiles.clear(); // passed over: nothing is taken
+            }
+        }
         EventTurns turns(run);
-        for (const QByteArray& name : spool.spoolFileNames()) {
+        for (const QByteArray& name : contents.spoolFiles) {
             run.errorContext.clear();
             if (turns.turn() && run.s.state.Unloading) {
                 outputs.finishBatch(run, spool, batch.killContext);

@@ -7,10 +7,12 @@
 // deleted.
 //
 // Each spool file taken is appended whole to the outputs and deleted only
-// once the outputs are on the disk. A file modified within the last
+// once the outputs are on the disk; a journal says meanwhile how to finish
+// a capture cut short (capture_journal.h). A file modified within the last
 // seconds may still be being written and is left for the next send.
 
 #include "batch_settings.h"
+#include "capture_journal.h"
 #include "send_run.h"
 
 #include <QByteArray>
@@ -52,6 +54,6 @@ struct SpoolFileOutput {
 SpoolFileOutput captureSpoolFile(QIODevice& device, const SpoolCaptureConfig& config);
 
 // The capture step of the send.
-StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch);
+StepEnd captureSpoolFiles(SendRun& run, const BatchSettings& batch, const CaptureWatcher& watcher = {});
 
 } // namespace zeltwin

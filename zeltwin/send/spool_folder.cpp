@@ -18,10 +18,20 @@ namespace {
 
 constexpr char kWorkingSuffix[] = ".capturing";
 
-bool isSpoolFileName(const char* name)
+constexpr size_t kSuffixLength = sizeof kWorkingSuffix - 1;
+
+bool isSpoolFileName(const char* name, size_t length)
 {
-    const size_t length = std::strlen(name);
     return length >= 4 && ::strncasecmp(name + length - 4, ".SPL", 4) == 0;
+}
+
+// The spool file's own name when `name` is a working name; empty otherwise.
+QByteArray takenName(const char* name, size_t length)
+{
+    if (length <= kSuffixLength || std::memcmp(name + length - kSuffixLength, kWorkingSuffix, kSuffixLength) != 0)
+        return {};
+    const size_t own = length - kSuffixLength;
+    return isSpoolFileName(name, own) ? QByteArray(name, qsizetype(own)) : QByteArray();
 }
 
 QByteArray workingName(const QByteArray& name) { return name + kWorkingSuffix; }
@@ -38,16 +48,28 @@ bool hasSettled(const struct stat& info)
 }
 
 // Renames within the folder unless the new name is taken (by a working
-// file an earlier capture left).
-bool renameWithoutReplacing(int folder, const char* from, const char* to)
+// file an earlier capture left, or a spool file). 0, or the error number
+// (EEXIST: the name is taken).
+int renameWithoutReplacing(int folder, const char* from, const char* to)
 {
-    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system that cannot refuse to replace: look first.
     struct stat info {};
-    return ::fstatat(folder, to, &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-           ::renameat(folder, from, folder, to) == 0;
+    if (::fstatat(folder, to, &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
 }
+
+// "<stem>~<n><extension>" for the spool file name `name`.
+QByteArray numberedName(const QByteArray& name, int n)
+{
+    const qsizetype stem = name.size() - 4;
+    return name.left(stem) + '~' + QByteArray::number(n) + name.mid(stem);
+}
+
+// How many other names a file put back may try.
+constexpr int kOtherNames = 999;
 
 } // namespace
 
@@ -61,17 +83,19 @@ SpoolFolder::~SpoolFolder()
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::vector<QByteArray> SpoolFolder::spoolFileNames() const
+SpoolFolder::Contents SpoolFolder::contents() const
 {
-    std::vector<QByteArray> names;
+    Contents found;
     const int listing = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!dir) {
         if (listing >= 0) ::close(listing);
-        return names;
+        return found;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isSpoolFileName(entry->d_name)) continue;
+        const size_t length = std::strlen(entry->d_name);
+        QByteArray taken = takenName(entry->d_name, length);
+        if (taken.isEmpty() && !isSpoolFileName(entry->d_name, length)) continue;
         // The type the listing gives spares a look at each file; where it
         // gives none (or a link), the file itself is looked at.
         if (entry->d_type != DT_REG) {
@@ -79,11 +103,13 @@ std::vector<QByteArray> SpoolFolder::spoolFileNames() const
             struct stat info {};
             if (::fstatat(fd_, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
         }
-        names.emplace_back(entry->d_name);
+        if (taken.isEmpty()) found.spoolFiles.emplace_back(entry->d_name);
+        else found.takenFiles.push_back(std::move(taken));
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(found.spoolFiles.begin(), found.spoolFiles.end());
+    std::sort(found.takenFiles.begin(), found.takenFiles.end());
+    return found;
 }
 
 SpoolFolder::Taken SpoolFolder::take(const QByteArray& name) const
@@ -94,20 +120,38 @@ SpoolFolder::Taken SpoolFolder::take(const QByteArray& name) const
     if (fd < 0) return {.error = errno == ENOENT ? 0 : errno};
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && hasSettled(info) &&
-        renameWithoutReplacing(fd_, name.constData(), workingName(name).constData()))
+        renameWithoutReplacing(fd_, name.constData(), workingName(name).constData()) == 0)
         return {.fd = fd}; // O_NONBLOCK has no effect on a regular file: reads wait for the disk
     ::close(fd);
     return {};
 }
 
-void SpoolFolder::putBack(const QByteArray& name) const
+QByteArray SpoolFolder::putBack(const QByteArray& name) const
 {
-    ::renameat(fd_, workingName(name).constData(), fd_, name.constData());
+    const QByteArray working = workingName(name);
+    for (int n = 0; n <= kOtherNames; ++n) {
+        const QByteArray back = n == 0 ? name : numberedName(name, n);
+        const int error = renameWithoutReplacing(fd_, working.constData(), back.constData());
+        if (error == 0) return back;
+        if (error != EEXIST) {
+            errno = error;
+            return {};
+        }
+    }
+    errno = EEXIST;
+    return {};
 }
 
 int SpoolFolder::remove(const QByteArray& name) const
 {
     return ::unlinkat(fd_, workingName(name).constData(), 0) == 0 ? 0 : errno;
+}
+
+int SpoolFolder::sync() const
+{
+    if (::fsync(fd_) == 0) return 0;
+    // A file system that cannot sync folders keeps its renames anyway.
+    return errno == EINVAL || errno == ENOTSUP ? 0 : errno;
 }
 
 QString SpoolFolder::pathOf(const QByteArray& name) const

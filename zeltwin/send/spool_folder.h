@@ -6,8 +6,9 @@
 // of the files would not ask, but for the rename that takes each one.
 //
 // A spool file is taken by renaming it to a working name, so that a file is
-// never read twice nor half: a capture cut short leaves the working names,
-// which no later capture reads again.
+// never read twice nor half: a working name is never read again. A capture
+// cut short leaves its working names; the capture's journal tells the next
+// one what to do with them.
 
 #include <QByteArray>
 #include <QString>
@@ -26,10 +27,17 @@ public:
     SpoolFolder& operator=(const SpoolFolder&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    const QString& path() const { return path_; }
 
-    // The names of the spool files ("*.SPL", any case), in name order;
-    // folders, pipes and devices are left out.
-    std::vector<QByteArray> spoolFileNames() const;
+    struct Contents {
+        // The spool files ("*.SPL", any case), in name order; folders,
+        // pipes and devices are left out.
+        std::vector<QByteArray> spoolFiles;
+        // The spool files taken (under their working names), by their own
+        // names, in name order.
+        std::vector<QByteArray> takenFiles;
+    };
+    Contents contents() const;
 
     struct Taken {
         int fd = -1;    // open for reading, at the start of the file
@@ -39,10 +47,16 @@ public:
     // Opens the spool file `name`, and takes it (renames it to its working
     // name) when it is a regular file that has settled.
     Taken take(const QByteArray& name) const;
-    // Gives a taken file its own name back.
-    void putBack(const QByteArray& name) const;
+    // Gives a taken file a spool file's name back, never over another file:
+    // its own, or when a new spool file has that meanwhile, the first free
+    // "<name>~<n>.SPL". The name it has now; empty when it could not be
+    // given one (it keeps its working name; errno tells why).
+    QByteArray putBack(const QByteArray& name) const;
     // Deletes a taken file; the error number when it could not be.
     int remove(const QByteArray& name) const;
+    // Puts the names given and taken on the disk; the error number when the
+    // folder could not be synced.
+    int sync() const;
 
     // Full paths, for messages and for the runtime's error numbers.
     QString pathOf(const QByteArray& name) const;
