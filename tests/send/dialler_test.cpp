@@ -134,7 +134,7 @@ TEST(Dialler, UnattendedDialsNothing)
     EXPECT_TRUE(h.window.statuses.contains("Configuring modem..."));
     EXPECT_TRUE(h.state.InSession);
     EXPECT_FALSE(h.state.UploadSucceeded);
-    EXPECT_TRUE(h.state.BatchFound);
+    EXPECT_TRUE(h.batch.found);
 }
 
 } // namespace

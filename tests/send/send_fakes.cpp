@@ -10,7 +10,7 @@ ScriptedCalls::ScriptedCalls(platform::FakeClock& clock, ProgramState& state) : 
     clock_.onPump([this](const QDateTime& now) { onTime(now); });
 }
 
-zeltwin::PlaceCallResult ScriptedCalls::placeCall(const QString& number)
+zeltwin::PlaceCallResult ScriptedCalls::placeCall(const QString& number, const PreparedBatch&)
 {
     dialled << number;
     dialTimes.push_back(clock_.now());

@@ -55,7 +55,7 @@ public:
 
     void script(std::vector<Dial> dials) { script_ = std::move(dials); }
 
-    zeltwin::PlaceCallResult placeCall(const QString& number) override;
+    zeltwin::PlaceCallResult placeCall(const QString& number, const PreparedBatch& batch) override;
     bool holdsCall() const override { return holding; }
     void hangUp() override
     {
@@ -91,7 +91,9 @@ struct SendHarness {
     void send(const QString& mode = QStringLiteral("SEND"))
     {
         state.SessionMode = mode;
-        procedure().DoScript();
+        zeltwin::SendProcedure sender = procedure();
+        sender.DoScript();
+        batch = sender.lastBatch();
     }
     QString program(const QString& name) const { return folder.file(name); }
     // Writes a file and dates it well in the past (spool files must have
@@ -104,6 +106,8 @@ struct SendHarness {
     platform::FakeClock clock{QDateTime(QDate(2026, 12, 8), QTime(14, 27))};
     CService settings;
     ProgramState state;
+    // What the last send() prepared.
+    PreparedBatch batch;
     FakeSendWindow window;
     ScriptedCalls calls{clock, state};
     testing_support::FakePrompter prompter;

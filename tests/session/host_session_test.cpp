@@ -68,6 +68,7 @@ struct HostSessionTest : ::testing::Test {
     ScriptedLine line;
     ProgramState state;
     CService settings;
+    PreparedBatch prepared;
 
     HostSessionTest()
     {
@@ -80,7 +81,8 @@ struct HostSessionTest : ::testing::Test {
     void run(const QString& mode)
     {
         state.SessionMode = mode;
-        zeltwin::HostSession(line, state, settings, [](const QString& id) { return "pw" + id; }).RunHostSession();
+        zeltwin::HostSession(line, state, prepared, settings, [](const QString& id) { return "pw" + id; })
+            .RunHostSession();
     }
 
     QString password() const { return "pwABC"; }
@@ -352,13 +354,13 @@ TEST_F(HostSessionTest, TheConfirmedBatchIsRecordedBeforeTheSessionGoesOn)
         state = ProgramState();
         settings.setZeroByte("1");
         state.BackupFolder = folder.file("Backup");
-        state.ClaimUploadPath = folder.write("claims.txt", batch + "ADDED\r\n");
-        state.SentBatch = {batch.size(), QCryptographicHash::hash(batch, QCryptographicHash::Sha256)};
+        prepared.claimUploadPath = folder.write("claims.txt", batch + "ADDED\r\n");
+        prepared.sent = {batch.size(), QCryptographicHash::hash(batch, QCryptographicHash::Sha256)};
         const QString record = zeltwin::sentRecordPath(state.BackupFolder, false);
         bool recordedBeforeGoingOn = false;
         line.onWait = [&](const QString& prompt) {
             if (prompt == "to continue" && !line.waits.contains("to continue/8"))
-                recordedBeforeGoingOn = zeltwin::unsentOffset(state.ClaimUploadPath, record) == batch.size();
+                recordedBeforeGoingOn = zeltwin::unsentOffset(prepared.claimUploadPath, record) == batch.size();
         };
         if (!confirmed || c.late) line.codes["Upload Successful"] = timedOut;
         if (c.late) line.heard = "\r\nUpload Successful\r\n";

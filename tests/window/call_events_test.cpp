@@ -196,13 +196,13 @@ TEST_F(CallEvents, TheHangupKeyAsksFirstAndTheToolsItemDoesNot)
 TEST_F(CallEvents, AnUploadSpecOfAFolderAndNamesSendsEachFileInTurn)
 {
     const QString folderPath = folder.file("out");
-    state.UploadFileSpec = folderPath + QChar(0) + "ONE.ABC" + QChar(0) + "TWO.ABC";
+    window->setCallBatch({.uploadFileSpec = folderPath + QChar(0) + "ONE.ABC" + QChar(0) + "TWO.ABC"});
     window->UploadFile();
     EXPECT_EQ(window->PDQComm1().sendFile(), folderPath + "/TWO.ABC");
     EXPECT_EQ(window->PDQComm1().transferProtocol(), zeltwin::SerialTerminal::kProtocolZModem);
 
     window->service().setProtocol("KERMIT");
-    state.UploadFileSpec = folderPath + "/ONE.ABC";
+    window->setCallBatch({.uploadFileSpec = folderPath + "/ONE.ABC"});
     window->UploadFile();
     EXPECT_EQ(window->PDQComm1().sendFile(), folderPath + "/ONE.ABC");
     EXPECT_EQ(window->PDQComm1().transferProtocol(), zeltwin::SerialTerminal::kProtocolKermit);
@@ -210,7 +210,7 @@ TEST_F(CallEvents, AnUploadSpecOfAFolderAndNamesSendsEachFileInTurn)
 
 TEST_F(CallEvents, NothingIsSentWithoutAnUploadSpec)
 {
-    state.UploadFileSpec.clear();
+    window->setCallBatch({});
     window->UploadFile();
     EXPECT_EQ(window->PDQComm1().sendFile(), "");
     EXPECT_EQ(status(), "Ready");

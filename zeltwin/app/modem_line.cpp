@@ -59,8 +59,9 @@ QString ModemLine::placementFailure(qint32 result) const
     }
 }
 
-zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number)
+zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number, const PreparedBatch& batch)
 {
+    window_.setCallBatch(batch);
     // The `Device` setting may have changed since the last call.
     telephony_.setConfiguredDevice(window_.service().Device());
     const qint32 request = telephony_.placeCall(window_.PDQComm1(), number);

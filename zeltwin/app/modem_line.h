@@ -31,7 +31,7 @@ public:
     QString currentLocation() const override { return telephony_.currentLocation(); }
 
     // The dialling's view (CallControl).
-    zeltwin::PlaceCallResult placeCall(const QString& number) override;
+    zeltwin::PlaceCallResult placeCall(const QString& number, const PreparedBatch& batch) override;
     bool holdsCall() const override { return telephony_.hasCall(); }
     void hangUp() override { window_.DoHangup(); }
 

@@ -85,7 +85,7 @@ void CallSession::callState(int callState, int disconnectMode)
         setStatus(QStringLiteral("Connected to ") + name);
         callOutcome_ = 1;
         window_.setKeys(CallKeys::Connected);
-        HostSession(*this, state_, settings_, makePassword_).RunHostSession();
+        HostSession(*this, state_, batch_, settings_, makePassword_).RunHostSession();
         return;
     case tapi::kDisconnected:
         if (disconnectMode == tapi::kDisconnectBusy) {
@@ -150,7 +150,7 @@ void CallSession::placeTransferWindow()
 
 void CallSession::UploadFile()
 {
-    const QString spec = state_.UploadFileSpec;
+    const QString spec = batch_.uploadFileSpec;
     if (spec.isEmpty()) return;
     placeTransferWindow();
     transferDirection_ = 2;

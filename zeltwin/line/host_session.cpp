@@ -40,9 +40,9 @@ bool holdsDamaged(const QByteArray& text, const QByteArray& answer)
 
 } // namespace
 
-HostSession::HostSession(SessionLine& line, ProgramState& state, const CService& settings,
-                         PasswordMaker makePassword)
-    : line_(line), state_(state), settings_(settings), makePassword_(std::move(makePassword))
+HostSession::HostSession(SessionLine& line, ProgramState& state, const PreparedBatch& batch,
+                         const CService& settings, PasswordMaker makePassword)
+    : line_(line), state_(state), batch_(batch), settings_(settings), makePassword_(std::move(makePassword))
 {
 }
 
@@ -156,7 +156,7 @@ HostSession::Next HostSession::upload()
 void HostSession::confirmUpload()
 {
     state_.UploadSucceeded = true;
-    if (const auto unrecorded = recordConfirmedBatch(state_, settings_))
+    if (const auto unrecorded = recordConfirmedBatch(state_, batch_, settings_))
         show(kCrLf + QStringLiteral("The sent batch could not be recorded: ") + platform::describe(*unrecorded) + kCrLf);
 }
 

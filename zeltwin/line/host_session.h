@@ -9,6 +9,8 @@
 // knows nothing of widgets or devices.
 
 #include "wait_results.h"
+#include "zeltwin/shell/send_result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -63,7 +65,9 @@ using PasswordMaker = std::function<QString(const QString& siteId)>;
 
 class HostSession {
 public:
-    HostSession(SessionLine& line, ProgramState& state, const CService& settings, PasswordMaker makePassword);
+    // `batch` is what the send prepared: what the upload carries.
+    HostSession(SessionLine& line, ProgramState& state, const PreparedBatch& batch, const CService& settings,
+                PasswordMaker makePassword);
 
     // Awaits one host prompt; a time-out is retried once with the same
     // time-out, any other failure drops the call. True when it arrived.
@@ -105,6 +109,7 @@ private:
 
     SessionLine& line_;
     ProgramState& state_;
+    const PreparedBatch& batch_;
     // What the failed waits for the last prompt received.
     QByteArray missedText_;
     // The longest the host took to show a prompt, in seconds.

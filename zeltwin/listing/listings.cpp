@@ -6,7 +6,10 @@
 
 namespace zeltwin::listing {
 
-bool Listings::afterSession(const QString& mode) { return AfterSession(s_, mode); }
+bool Listings::afterSession(const QString& mode, const PreparedBatch& batch)
+{
+    return AfterSession(s_, mode, batch);
+}
 
 void Listings::printDownloadedReports()
 {

@@ -2,7 +2,7 @@
 // The entry points of the listings and report printing, for the main
 // window and the send procedure:
 //
-//   afterSession(mode)        the send's step after the host session
+//   afterSession(mode, batch) the send's step after the host session
 //                             (listing, emptying the sent file, clean-up);
 //                             false: leave the send at once (window closing)
 //   printDownloadedReports()  the send's next step: prints the downloaded
@@ -26,7 +26,7 @@ class Listings final : public zeltwin::SessionFollowUp {
 public:
     explicit Listings(ListingServices services) : s_(std::move(services)) {}
 
-    bool afterSession(const QString& mode) override;
+    bool afterSession(const QString& mode, const PreparedBatch& batch) override;
     void printDownloadedReports() override;
     void beforeSend(const QString& mode) override;
     // At start: the clearings that an earlier run left unfinished.

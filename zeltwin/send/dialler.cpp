@@ -37,7 +37,7 @@ WaitEnd waitForSession(SendRun& run)
 void placeCall(SendRun& run, const QString& number)
 {
     run.s.state.CallFailHandled = false;
-    const PlaceCallResult result = run.s.calls.placeCall(number);
+    const PlaceCallResult result = run.s.calls.placeCall(number, run.batch);
     if (!result.placed) {
         // No call is being placed: the window must not treat the line as
         // in a session (its closing would ask to cancel one).

@@ -3,6 +3,8 @@
 // control, kept narrow so the procedure can run against fakes in tests and
 // against the real window in the program.
 
+#include "zeltwin/shell/send_result.h"
+
 #include <QString>
 
 namespace zeltwin {
@@ -49,8 +51,9 @@ public:
 
     // Starts dialling `number` over the serial terminal control and returns
     // at once; the window remembers the request as outstanding so that its
-    // placement reply is matched to it.
-    virtual PlaceCallResult placeCall(const QString& number) = 0;
+    // placement reply is matched to it, and `batch` as what the call's host
+    // session uploads.
+    virtual PlaceCallResult placeCall(const QString& number, const PreparedBatch& batch) = 0;
 
     // True while the control still holds a call.
     virtual bool holdsCall() const = 0;
@@ -67,8 +70,8 @@ class SessionFollowUp {
 public:
     virtual ~SessionFollowUp() = default;
     // Returns false when the send procedure must be left at once (the
-    // window is closing).
-    virtual bool afterSession(const QString& mode) = 0;
+    // window is closing). `batch` is what the send prepared.
+    virtual bool afterSession(const QString& mode, const PreparedBatch& batch) = 0;
     virtual void printDownloadedReports() = 0;
     // Before a batch is prepared: the clearing of an earlier sent part of
     // the file that `mode` sends is finished when it can be.

@@ -35,6 +35,7 @@ void SendProcedure::DoScript()
         handleFault(fault);
         end = StepEnd::Finish;
     }
+    lastBatch_ = run.batch;
     if (end != StepEnd::Leave) finish(run);
     running_ = false;
 }
@@ -81,7 +82,7 @@ StepEnd SendProcedure::runSteps(SendRun& run)
 
     if (s_.state.Unloading) return StepEnd::Leave;
     if (s_.followUp) {
-        if (!s_.followUp->afterSession(run.mode)) return StepEnd::Leave;
+        if (!s_.followUp->afterSession(run.mode, run.batch)) return StepEnd::Leave;
         if (s_.state.DownloadSucceeded && !s_.state.Unattended) s_.followUp->printDownloadedReports();
     }
     return StepEnd::Finish;
@@ -91,7 +92,6 @@ StepEnd SendProcedure::checkSiteIdAgain(SendRun& run)
 {
     if (!platform::basic::Trim(s_.settings.Account()).isEmpty()) return StepEnd::Next;
     run.message(QStringLiteral("Please run \"Setup/Office\" and enter your site ID."), Icon::Exclamation);
-    s_.state.UploadFileSpec.clear();
     run.status(QString());
     return StepEnd::Finish;
 }

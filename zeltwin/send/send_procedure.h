@@ -18,6 +18,10 @@ public:
 
     bool isRunning() const { return running_; }
 
+    // What the last send that ran prepared (nothing found when it prepared
+    // nothing): the unattended run hands it to the web site.
+    const PreparedBatch& lastBatch() const { return lastBatch_; }
+
 private:
     StepEnd runSteps(SendRun& run);
     StepEnd checkSiteIdAgain(SendRun& run);
@@ -26,6 +30,7 @@ private:
 
     SendServices s_;
     bool running_ = false;
+    PreparedBatch lastBatch_;
 };
 
 } // namespace zeltwin

@@ -4,30 +4,11 @@
 // the telephony events coordinate. One object, owned by the application and
 // passed by reference, so every test starts from a fresh state.
 
-#include <QByteArray>
 #include <QString>
-
-// What an upload carried: the claim or statement file as it was copied for
-// sending, by size and SHA-256. A size of -1: nothing was copied.
-struct SentContent {
-    qint64 size = -1;
-    QByteArray sha256;
-    // Where in the file the sent bytes began: after a part sent earlier
-    // that could not be cleared yet.
-    qint64 offset = 0;
-};
 
 struct ProgramState {
     // What the next send does: "SEND", "SENDSTATE" or "GET"; empty is "SEND".
     QString SessionMode;
-    // The claim / statement file the last send prepared, names resolved.
-    QString ClaimUploadPath;
-    QString StatementUploadPath;
-    // Full path of the file to upload.
-    QString UploadFileSpec;
-    // The content of the file to send that the upload file was copied from;
-    // after the session only that much of the file is cleared.
-    SentContent SentBatch;
     // Program folder + "/Reports" and + "/Backup".
     QString ReportsFolder;
     QString BackupFolder;
@@ -41,7 +22,6 @@ struct ProgramState {
     bool DownloadSucceeded = false;  // the host confirmed the download
     bool Unloading = false;          // the main window is closing
     bool CallFailHandled = false;    // the placement failure already hung up once
-    bool BatchFound = false;         // the last send found a non-empty batch
     bool PrintReportsAllowed = false;
     bool Unattended = false;         // run from the command line without a user
     bool StatementsOnly = false;     // the unattended run sends statements

@@ -1,0 +1,31 @@
+#pragma once
+// What one send carries from step to step: the batch the send procedure
+// prepared, handed to the call's host session and to the listings after it.
+// A value of one send, never kept between sends.
+
+#include <QByteArray>
+#include <QString>
+
+// What an upload carried: the claim or statement file as it was copied for
+// sending, by size and SHA-256. A size of -1: nothing was copied.
+struct SentContent {
+    qint64 size = -1;
+    QByteArray sha256;
+    // Where in the file the sent bytes began: after a part sent earlier
+    // that could not be cleared yet.
+    qint64 offset = 0;
+};
+
+struct PreparedBatch {
+    // The claim / statement file the send prepared, names resolved.
+    QString claimUploadPath;
+    QString statementUploadPath;
+    // Full path of the file to upload.
+    QString uploadFileSpec;
+    // The content of the file to send that the upload file was copied from;
+    // after the session only that much of the file is cleared.
+    SentContent sent;
+    bool found = false;  // the send found a non-empty batch
+
+    const QString& uploadPath(bool statements) const { return statements ? statementUploadPath : claimUploadPath; }
+};
