@@ -77,15 +77,16 @@ struct SentClaimFile : ListingFixture {
         claimFile = folder.write("shared/claims.txt", "SENT 1\r\nSENT 2\r\n");
         batch.claimUploadPath = claimFile;
         batch.sent = sentContent(folder.read("shared/claims.txt"));
-        state.UploadSucceeded = true;
+        outcome.uploadSucceeded = true;
         settings.setZeroByte(zeroByte);
         settings.setClaimDelete(claimDelete);
         settings.setRepMethod("NONE");
         inode = inodeOf(claimFile);
     }
-    void afterSession() { Listings(services).afterSession("SEND", batch); }
+    void afterSession() { Listings(services).afterSession("SEND", batch, outcome); }
     QString claimFile;
     PreparedBatch batch;
+    SessionOutcome outcome;
     ino_t inode = 0;
 };
 

@@ -19,6 +19,7 @@ zeltwin::PlaceCallResult ScriptedCalls::placeCall(const QString& number, const P
     if (dial.outcome == Outcome::Rejected) return {false, 2075, QStringLiteral("modem in use")};
     holding = true;
     current_ = dial;
+    outcome_ = {};
     eventAt_ = clock_.now().addMSecs(qint64(dial.afterSeconds * 1000));
     return {};
 }
@@ -36,7 +37,7 @@ void ScriptedCalls::onTime(const QDateTime& now)
         break;
     case Outcome::SessionEnds:
         holding = false;
-        state_.UploadSucceeded = dial.uploadSucceeds;
+        outcome_.uploadSucceeded = dial.uploadSucceeds;
         state_.InSession = false;
         break;
     case Outcome::NeverEnds:

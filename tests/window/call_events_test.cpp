@@ -165,7 +165,7 @@ TEST_F(CallEvents, AConnectionWithoutALineRunsTheSessionToItsEnd)
 {
     window->PDQTapi1_CallState(kConnected, 0);
     EXPECT_FALSE(state.InSession);
-    EXPECT_FALSE(state.UploadSucceeded);
+    EXPECT_FALSE(window->callOutcome().uploadSucceeded);
     EXPECT_EQ(status(), "Session Complete");
     const QString shown = window->PDQComm1().text();
     EXPECT_TRUE(shown.contains("ZELT EDI ELECTRONIC DATA SYSTEM"));

@@ -32,6 +32,7 @@ public:
 
     // The dialling's view (CallControl).
     zeltwin::PlaceCallResult placeCall(const QString& number, const PreparedBatch& batch) override;
+    SessionOutcome sessionOutcome() const override { return window_.callOutcome(); }
     bool holdsCall() const override { return telephony_.hasCall(); }
     void hangUp() override { window_.DoHangup(); }
 

@@ -32,6 +32,7 @@ public:
     {
         return line_.placeCall(number, batch);
     }
+    SessionOutcome sessionOutcome() const override { return line_.sessionOutcome(); }
     bool holdsCall() const override { return line_.holdsCall(); }
     void hangUp() override { line_.hangUp(); }
 

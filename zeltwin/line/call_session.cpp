@@ -85,7 +85,7 @@ void CallSession::callState(int callState, int disconnectMode)
         setStatus(QStringLiteral("Connected to ") + name);
         callOutcome_ = 1;
         window_.setKeys(CallKeys::Connected);
-        HostSession(*this, state_, batch_, settings_, makePassword_).RunHostSession();
+        outcome_ = HostSession(*this, state_, batch_, settings_, makePassword_).RunHostSession();
         return;
     case tapi::kDisconnected:
         if (disconnectMode == tapi::kDisconnectBusy) {

@@ -87,8 +87,14 @@ public:
     // The send procedure's outstanding placement request.
     void setCallRequest(quint32 requestId) { callRequest_ = requestId | 0x80000000u; }
     // What the send prepared for the call being placed: what its host
-    // session uploads.
-    void setBatch(PreparedBatch batch) { batch_ = std::move(batch); }
+    // session uploads. A new call has no outcome yet.
+    void setBatch(PreparedBatch batch)
+    {
+        batch_ = std::move(batch);
+        outcome_ = {};
+    }
+    // How the host session of the last call ended.
+    const SessionOutcome& outcome() const { return outcome_; }
 
     // Events of the telephony control.
     void callState(int callState, int disconnectMode);
@@ -129,6 +135,7 @@ private:
     SerialTerminal& terminal_;
     ProgramState& state_;
     PreparedBatch batch_;
+    SessionOutcome outcome_;
     const CService& settings_;
     platform::Prompter& prompter_;
     platform::Clock& clock_;

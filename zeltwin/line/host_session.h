@@ -2,7 +2,7 @@
 // The scripted dialogue with the clearinghouse host: log on, answer the
 // host's menus, upload the prepared file (not when only fetching reports),
 // download the waiting reports, log off, and report the outcome in the
-// terminal, the status bar and the shared upload/download flags.
+// terminal and the status bar, and to the send as its answer.
 //
 // The session runs inside the window's connected event and reaches the line,
 // the terminal and the window through SessionLine, so the dialogue itself
@@ -73,8 +73,8 @@ public:
     // time-out, any other failure drops the call. True when it arrived.
     bool WaitForPrompt(const QString& prompt, int timeoutSeconds);
 
-    // The whole session, then its closing steps.
-    void RunHostSession();
+    // The whole session, then its closing steps; how it ended.
+    SessionOutcome RunHostSession();
 
 private:
     enum class Next { Closing, LogOff, Download };
@@ -110,6 +110,7 @@ private:
     SessionLine& line_;
     ProgramState& state_;
     const PreparedBatch& batch_;
+    SessionOutcome outcome_;
     // What the failed waits for the last prompt received.
     QByteArray missedText_;
     // The longest the host took to show a prompt, in seconds.

@@ -194,7 +194,8 @@ void finishRecordedClearing(const ListingServices& s, bool statements)
     if (!text.isEmpty()) tellInTerminal(s, text);
 }
 
-bool AfterSession(const ListingServices& s, const QString& mode, const PreparedBatch& batch)
+bool AfterSession(const ListingServices& s, const QString& mode, const PreparedBatch& batch,
+                  const SessionOutcome& outcome)
 {
     if (s.state.Unloading) return false;
     const CService& c = s.settings;
@@ -208,7 +209,7 @@ bool AfterSession(const ListingServices& s, const QString& mode, const PreparedB
     if (b.format != QLatin1String("CONNEX") && !batch.uploadFileSpec.isEmpty()) {
         if (const auto upload = platform::findExisting(batch.uploadFileSpec)) QFile::remove(*upload);
     }
-    if (!s.state.UploadSucceeded && !s.state.Unattended) return true;
+    if (!outcome.uploadSucceeded && !s.state.Unattended) return true;
     printSentListing(s, b);
     if (!s.state.Unattended) clearSentFile(s, b);
     return true;

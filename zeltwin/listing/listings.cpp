@@ -6,14 +6,14 @@
 
 namespace zeltwin::listing {
 
-bool Listings::afterSession(const QString& mode, const PreparedBatch& batch)
+bool Listings::afterSession(const QString& mode, const PreparedBatch& batch, const SessionOutcome& outcome)
 {
-    return AfterSession(s_, mode, batch);
+    return AfterSession(s_, mode, batch, outcome);
 }
 
-void Listings::printDownloadedReports()
+void Listings::printDownloadedReports(const SessionOutcome& outcome)
 {
-    if (s_.state.DownloadSucceeded && !s_.state.Unattended) DoPrintReports(s_, true);
+    if (outcome.downloadSucceeded && !s_.state.Unattended) DoPrintReports(s_, true);
 }
 
 void Listings::beforeSend(const QString& mode)

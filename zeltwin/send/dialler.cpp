@@ -71,14 +71,12 @@ StepEnd dialHost(SendRun& run)
 
     state.LineBusy = false;
     state.InSession = true;
-    state.UploadSucceeded = false;
-    state.UploadUnconfirmed = false;
-    state.DownloadSucceeded = false;
     if (state.Unattended) return StepEnd::Next;
 
     for (;;) {
         placeCall(run, number);
         const WaitEnd waited = waitForSession(run);
+        run.outcome = run.s.calls.sessionOutcome();
         if (waited == WaitEnd::Closing) return StepEnd::Leave;
         if (waited == WaitEnd::TimedOut) {
             // The call is still up after the whole wait: do not leave the

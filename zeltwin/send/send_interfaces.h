@@ -24,7 +24,8 @@ public:
     // enabled and "Hangup" disabled; Tools items 0 to 5 enabled and 6
     // disabled; for the claim formats "DXIMAGE" and "QDIMAGE" the Prepare
     // Claims picture shown with the caption "Prepare Claims (<format>)".
-    virtual void releaseAfterSend(const QString& claimFormat) = 0;
+    // `outcome` is how the send's session ended.
+    virtual void releaseAfterSend(const QString& claimFormat, const SessionOutcome& outcome) = 0;
 
     // The status bar panel "Status".
     virtual void setStatus(const QString& text) = 0;
@@ -44,7 +45,8 @@ struct PlaceCallResult {
 
 // The telephony control and the window's hang-up, as the dialling step
 // uses them. The call's progress arrives through the window's call events,
-// which update the program-wide state (InSession, LineBusy ...).
+// which update the program-wide state (InSession, LineBusy ...); how its
+// host session ended is asked once the call is over.
 class CallControl {
 public:
     virtual ~CallControl() = default;
@@ -54,6 +56,9 @@ public:
     // placement reply is matched to it, and `batch` as what the call's host
     // session uploads.
     virtual PlaceCallResult placeCall(const QString& number, const PreparedBatch& batch) = 0;
+
+    // How the host session of the last call placed ended.
+    virtual SessionOutcome sessionOutcome() const = 0;
 
     // True while the control still holds a call.
     virtual bool holdsCall() const = 0;
@@ -70,9 +75,10 @@ class SessionFollowUp {
 public:
     virtual ~SessionFollowUp() = default;
     // Returns false when the send procedure must be left at once (the
-    // window is closing). `batch` is what the send prepared.
-    virtual bool afterSession(const QString& mode, const PreparedBatch& batch) = 0;
-    virtual void printDownloadedReports() = 0;
+    // window is closing). `batch` is what the send prepared, `outcome` how
+    // its session ended.
+    virtual bool afterSession(const QString& mode, const PreparedBatch& batch, const SessionOutcome& outcome) = 0;
+    virtual void printDownloadedReports(const SessionOutcome& outcome) = 0;
     // Before a batch is prepared: the clearing of an earlier sent part of
     // the file that `mode` sends is finished when it can be.
     virtual void beforeSend(const QString& mode) { (void)mode; }

@@ -21,6 +21,8 @@ public:
     // What the last send that ran prepared (nothing found when it prepared
     // nothing): the unattended run hands it to the web site.
     const PreparedBatch& lastBatch() const { return lastBatch_; }
+    // How the host session of the last send ended.
+    const SessionOutcome& lastOutcome() const { return lastOutcome_; }
 
 private:
     StepEnd runSteps(SendRun& run);
@@ -31,6 +33,7 @@ private:
     SendServices s_;
     bool running_ = false;
     PreparedBatch lastBatch_;
+    SessionOutcome lastOutcome_;
 };
 
 } // namespace zeltwin

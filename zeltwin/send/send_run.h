@@ -55,8 +55,10 @@ struct SendRun {
     qint64 sentOffset = 0;
     QString backupPath;
     QString errorContext;  // the file operation under way
-    // What this send prepared, handed to the call and the listings.
+    // What this send prepared, handed to the call and the listings, and how
+    // the call's host session ended.
     PreparedBatch batch;
+    SessionOutcome outcome;
 
     void status(const QString& text) { s.window.setStatus(text); }
     void letEventsRun() { s.clock.pump(0); }

@@ -15,11 +15,6 @@ struct ProgramState {
 
     bool InSession = false;          // a call is being placed or is up
     bool LineBusy = false;           // the last call ended on a busy line
-    bool UploadSucceeded = false;    // the host confirmed the upload
-    // The upload's transfer ended well, but the host's confirmation never
-    // came: the batch may be on the host, so it is kept, not sent again blindly.
-    bool UploadUnconfirmed = false;
-    bool DownloadSucceeded = false;  // the host confirmed the download
     bool Unloading = false;          // the main window is closing
     bool CallFailHandled = false;    // the placement failure already hung up once
     bool PrintReportsAllowed = false;

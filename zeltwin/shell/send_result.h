@@ -1,7 +1,8 @@
 #pragma once
 // What one send carries from step to step: the batch the send procedure
-// prepared, handed to the call's host session and to the listings after it.
-// A value of one send, never kept between sends.
+// prepared, handed to the call's host session and to the listings after it,
+// and how that session ended, handed back from the call to the send.
+// Values of one send, never kept between sends.
 
 #include <QByteArray>
 #include <QString>
@@ -28,4 +29,13 @@ struct PreparedBatch {
     bool found = false;  // the send found a non-empty batch
 
     const QString& uploadPath(bool statements) const { return statements ? statementUploadPath : claimUploadPath; }
+};
+
+// How the host session of one call ended.
+struct SessionOutcome {
+    bool uploadSucceeded = false;  // the host confirmed the upload
+    // The upload's transfer ended well, but the host's confirmation never
+    // came: the batch may be on the host, so it is kept, not sent again blindly.
+    bool uploadUnconfirmed = false;
+    bool downloadSucceeded = false;  // the host confirmed the download
 };

@@ -80,7 +80,7 @@ public:
 
     // Once a send is over: a session that ended without its upload (failed,
     // or hung up) says so in the status bar instead of "Session Complete".
-    void keepUnsentBatchStatus();
+    void keepUnsentBatchStatus(const SessionOutcome& outcome);
 
     // Drops the call (when there is one) and puts the keys and menus back
     // to rest.
@@ -116,6 +116,8 @@ public:
     void setCallRequest(quint32 requestId) { call_->setCallRequest(requestId); }
     // What the call being placed uploads.
     void setCallBatch(PreparedBatch batch) { call_->setBatch(std::move(batch)); }
+    // How the host session of the last call ended.
+    const SessionOutcome& callOutcome() const { return call_->outcome(); }
 
     // Events of the telephony control, carried by the call.
     void PDQTapi1_CallState(int callState, int disconnectMode) { call_->callState(callState, disconnectMode); }
