@@ -32,7 +32,7 @@ void ScriptedCalls::onTime(const QDateTime& now)
     switch (dial.outcome) {
     case Outcome::Busy:
         holding = holdAfterBusy;
-        state_.LineBusy = true;
+        outcome_.lineBusy = true;
         state_.InSession = false;
         break;
     case Outcome::SessionEnds:

@@ -91,7 +91,9 @@ TEST_F(SendWindowTest, ASessionThatSentNothingSaysSoInTheStatusBar)
         state.SessionMode = QString::fromLatin1(c.mode);
         send.lockForSend();
         send.setStatus(QString::fromLatin1(c.statusAtEnd));
-        send.releaseAfterSend("IMAGE", {.uploadSucceeded = c.uploaded});
+        SessionOutcome outcome;
+        outcome.uploadSucceeded = c.uploaded;
+        send.releaseAfterSend("IMAGE", outcome);
         EXPECT_EQ(window.panelText("Status"), c.statusAfterRelease) << c.mode << " " << c.statusAtEnd;
     }
 }

@@ -11,6 +11,14 @@ using platform::Answer;
 
 namespace {
 
+// A batch that carries only its upload file spec.
+PreparedBatch uploading(const QString& uploadFileSpec)
+{
+    PreparedBatch batch;
+    batch.uploadFileSpec = uploadFileSpec;
+    return batch;
+}
+
 struct CallEvents : WindowFixture {
     void SetUp() override
     {
@@ -122,7 +130,7 @@ TEST_F(CallEvents, ABusyLineLeavesOnlyDoneAndMarksTheRedial)
     window->PDQTapi1_CallState(kDialing, 0);
     window->PDQTapi1_CallState(kDisconnected, kDisconnectBusy);
     EXPECT_EQ(status(), "Zelt Dental is busy");
-    EXPECT_TRUE(state.LineBusy);
+    EXPECT_TRUE(window->callOutcome().lineBusy);
     EXPECT_FALSE(state.InSession);
     EXPECT_TRUE(on("Done"));
     EXPECT_FALSE(on("Hangup"));
@@ -196,13 +204,13 @@ TEST_F(CallEvents, TheHangupKeyAsksFirstAndTheToolsItemDoesNot)
 TEST_F(CallEvents, AnUploadSpecOfAFolderAndNamesSendsEachFileInTurn)
 {
     const QString folderPath = folder.file("out");
-    window->setCallBatch({.uploadFileSpec = folderPath + QChar(0) + "ONE.ABC" + QChar(0) + "TWO.ABC"});
+    window->setCallBatch(uploading(folderPath + QChar(0) + "ONE.ABC" + QChar(0) + "TWO.ABC"));
     window->UploadFile();
     EXPECT_EQ(window->PDQComm1().sendFile(), folderPath + "/TWO.ABC");
     EXPECT_EQ(window->PDQComm1().transferProtocol(), zeltwin::SerialTerminal::kProtocolZModem);
 
     window->service().setProtocol("KERMIT");
-    window->setCallBatch({.uploadFileSpec = folderPath + "/ONE.ABC"});
+    window->setCallBatch(uploading(folderPath + "/ONE.ABC"));
     window->UploadFile();
     EXPECT_EQ(window->PDQComm1().sendFile(), folderPath + "/ONE.ABC");
     EXPECT_EQ(window->PDQComm1().transferProtocol(), zeltwin::SerialTerminal::kProtocolKermit);

@@ -139,7 +139,6 @@ bool ZeltApplication::start()
         splash->Display();
     }
     window_->Display();
-    state_.CallFailHandled = false;
     showBusyPointer(false);
     if (!state_.Unattended) {
         listings_->finishEarlierClearings();

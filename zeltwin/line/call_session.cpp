@@ -90,7 +90,7 @@ void CallSession::callState(int callState, int disconnectMode)
     case tapi::kDisconnected:
         if (disconnectMode == tapi::kDisconnectBusy) {
             setStatus(name + QStringLiteral(" is busy"));
-            state_.LineBusy = true;
+            outcome_.lineBusy = true;
             window_.setBusyKeys();
             callOutcome_ = 2;
             state_.InSession = false;
@@ -122,9 +122,9 @@ void CallSession::callFailed(qint32, qint32 result)
     restoreDefaultPointer();
     state_.InSession = false;
     window_.setKeysAfterFailedCall();
-    if (terminal_.portOpen() && !state_.CallFailHandled) {
+    if (terminal_.portOpen() && !callFailHandled_) {
         DoHangup();
-        state_.CallFailHandled = true;
+        callFailHandled_ = true;
     }
 }
 

@@ -87,13 +87,15 @@ public:
     // The send procedure's outstanding placement request.
     void setCallRequest(quint32 requestId) { callRequest_ = requestId | 0x80000000u; }
     // What the send prepared for the call being placed: what its host
-    // session uploads. A new call has no outcome yet.
+    // session uploads. A new call has no outcome yet, and its placement
+    // failure has not been handled.
     void setBatch(PreparedBatch batch)
     {
         batch_ = std::move(batch);
         outcome_ = {};
+        callFailHandled_ = false;
     }
-    // How the host session of the last call ended.
+    // How the last call and its host session ended.
     const SessionOutcome& outcome() const { return outcome_; }
 
     // Events of the telephony control.
@@ -136,6 +138,7 @@ private:
     ProgramState& state_;
     PreparedBatch batch_;
     SessionOutcome outcome_;
+    bool callFailHandled_ = false;  // the placement failure already hung up once
     const CService& settings_;
     platform::Prompter& prompter_;
     platform::Clock& clock_;

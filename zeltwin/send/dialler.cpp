@@ -36,7 +36,6 @@ WaitEnd waitForSession(SendRun& run)
 
 void placeCall(SendRun& run, const QString& number)
 {
-    run.s.state.CallFailHandled = false;
     const PlaceCallResult result = run.s.calls.placeCall(number, run.batch);
     if (!result.placed) {
         // No call is being placed: the window must not treat the line as
@@ -69,7 +68,6 @@ StepEnd dialHost(SendRun& run)
     const QString number = numberToDial(run.s.settings.Number(), run.s.settings.Phone());
     int redialsLeft = redialsAllowed(run.s.settings.DialAttempts());
 
-    state.LineBusy = false;
     state.InSession = true;
     if (state.Unattended) return StepEnd::Next;
 
@@ -84,7 +82,7 @@ StepEnd dialHost(SendRun& run)
             run.s.calls.hangUp();
             return StepEnd::Next;
         }
-        if (!state.LineBusy || redialsLeft == 0) return StepEnd::Next;
+        if (!run.outcome.lineBusy || redialsLeft == 0) return StepEnd::Next;
 
         state.InSession = true;
         run.status(QStringLiteral("Busy. Re-dial pending..."));
@@ -96,7 +94,6 @@ StepEnd dialHost(SendRun& run)
             return StepEnd::Next;
         }
         run.status(QStringLiteral("Configuring modem..."));
-        state.LineBusy = false;
         --redialsLeft;
     }
 }

@@ -45,8 +45,8 @@ struct PlaceCallResult {
 
 // The telephony control and the window's hang-up, as the dialling step
 // uses them. The call's progress arrives through the window's call events,
-// which update the program-wide state (InSession, LineBusy ...); how its
-// host session ended is asked once the call is over.
+// which update the program-wide state (InSession); how the call and its host
+// session ended is asked once the call is over.
 class CallControl {
 public:
     virtual ~CallControl() = default;

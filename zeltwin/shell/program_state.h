@@ -14,9 +14,7 @@ struct ProgramState {
     QString BackupFolder;
 
     bool InSession = false;          // a call is being placed or is up
-    bool LineBusy = false;           // the last call ended on a busy line
     bool Unloading = false;          // the main window is closing
-    bool CallFailHandled = false;    // the placement failure already hung up once
     bool PrintReportsAllowed = false;
     bool Unattended = false;         // run from the command line without a user
     bool StatementsOnly = false;     // the unattended run sends statements

@@ -31,8 +31,9 @@ struct PreparedBatch {
     const QString& uploadPath(bool statements) const { return statements ? statementUploadPath : claimUploadPath; }
 };
 
-// How the host session of one call ended.
+// How one call and its host session ended.
 struct SessionOutcome {
+    bool lineBusy = false;         // the call ended on a busy line
     bool uploadSucceeded = false;  // the host confirmed the upload
     // The upload's transfer ended well, but the host's confirmation never
     // came: the batch may be on the host, so it is kept, not sent again blindly.

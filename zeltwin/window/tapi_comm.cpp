@@ -509,7 +509,7 @@ void TapiComm::closeEvent(QCloseEvent* event)
 bool TapiComm::queryUnload()
 {
     if (ctx_.state.Unattended) return true;
-    if (ctx_.state.InSession || ctx_.state.LineBusy) {
+    if (ctx_.state.InSession || call_->outcome().lineBusy) {
         const Answer a = ctx_.prompter.message(QStringLiteral("Are you sure you want to cancel this session?"),
                                                Buttons::YesNo, Icon::Question, programTitle(), 2);
         if (a != Answer::Yes) return false;
