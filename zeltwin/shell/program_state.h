@@ -2,7 +2,9 @@
 // The program-wide state of ZeltWin: the flags and texts through which the
 // start-up, the window's events, the send procedure, the host script and
 // the telephony events coordinate. One object, owned by the application and
-// passed by reference, so every test starts from a fresh state.
+// passed by reference, so every test starts from a fresh state. What one send
+// prepared and how its call ended are not kept here: they travel as values
+// (send_result.h) from the send to the call and the listings.
 
 #include <QString>
 
