@@ -200,7 +200,9 @@ TEST(AfterSession, TheListingShowsWhatWasSent)
         const QString printed = f.printedLines().join('\n');
         EXPECT_TRUE(printed.contains("SMITH")) << qPrintable(printed);
         EXPECT_FALSE(printed.contains("JONES")) << qPrintable(printed);
-        if (!fileGone) EXPECT_EQ(f.folder.read("claims.txt"), added);
+        if (!fileGone) {
+            EXPECT_EQ(f.folder.read("claims.txt"), added);
+        }
     }
 }
 

@@ -283,7 +283,7 @@ void HostSession::showBanner()
     if (state_.SessionMode == QLatin1String("GET")) {
         line_.display(kCrLf + blanks(23)
                       + (outcome_.downloadSucceeded ? QStringLiteral("======= SESSION SUCCESSFUL =======")
-                                                  : QStringLiteral("======= SESSION COMPLETE ======="))
+                                                    : QStringLiteral("======= SESSION COMPLETE ======="))
                       + kCrLf);
         return;
     }

@@ -57,7 +57,7 @@ public:
     // session uploads.
     virtual PlaceCallResult placeCall(const QString& number, const PreparedBatch& batch) = 0;
 
-    // How the host session of the last call placed ended.
+    // How the last call placed and its host session ended.
     virtual SessionOutcome sessionOutcome() const = 0;
 
     // True while the control still holds a call.

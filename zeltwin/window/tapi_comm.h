@@ -116,7 +116,7 @@ public:
     void setCallRequest(quint32 requestId) { call_->setCallRequest(requestId); }
     // What the call being placed uploads.
     void setCallBatch(PreparedBatch batch) { call_->setBatch(std::move(batch)); }
-    // How the host session of the last call ended.
+    // How the last call and its host session ended.
     const SessionOutcome& callOutcome() const { return call_->outcome(); }
 
     // Events of the telephony control, carried by the call.
