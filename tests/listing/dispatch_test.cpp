@@ -143,15 +143,17 @@ struct SentBatch : ListingFixture {
         claimFile = folder.write("claims.txt", crlf(claimPage("PAYER", "SMITH JOHN", "010203", "100")));
         uploadFile = folder.write("S3020001.ABC", "compressed");
         folder.write("Reports/NORPT.ABC", "");
-        state.ClaimUploadPath = claimFile;
-        state.SentBatch = sentContent(folder.read("claims.txt"));
+        batch.claimUploadPath = claimFile;
+        batch.sent = sentContent(folder.read("claims.txt"));
         folder.write("Backup/Claims.BAK", folder.read("claims.txt")); // the upload was made from it
-        state.UploadFileSpec = uploadFile;
-        state.UploadSucceeded = true;
+        batch.uploadFileSpec = uploadFile;
+        outcome.uploadSucceeded = true;
         state.Unattended = false;
     }
     QString claimFile;
     QString uploadFile;
+    PreparedBatch batch;
+    SessionOutcome outcome;
 };
 
 } // namespace
@@ -162,7 +164,7 @@ TEST(AfterSession, GoodUploadPrintsTheListingThenEmptiesOrDeletesTheClaimFile)
     f.settings.setZeroByte("1");
     f.settings.setClaimDelete("1");
     f.settings.setRepMethod("list");
-    EXPECT_TRUE(Listings(f.services).afterSession("SEND"));
+    EXPECT_TRUE(Listings(f.services).afterSession("SEND", f.batch, f.outcome));
     EXPECT_EQ(f.printedLines().size(), 21);
     EXPECT_FALSE(QFile::exists(f.uploadFile));
     EXPECT_FALSE(f.folder.exists("Reports/NORPT.ABC"));
@@ -172,7 +174,7 @@ TEST(AfterSession, GoodUploadPrintsTheListingThenEmptiesOrDeletesTheClaimFile)
 
     SentBatch g;
     g.settings.setClaimDelete("1");
-    Listings(g.services).afterSession("");
+    Listings(g.services).afterSession("", g.batch, g.outcome);
     EXPECT_FALSE(QFile::exists(g.claimFile));
 }
 
@@ -194,7 +196,7 @@ TEST(AfterSession, TheListingShowsWhatWasSent)
             ASSERT_TRUE(file.open(QIODevice::Append));
             file.write(added);
         }
-        EXPECT_TRUE(Listings(f.services).afterSession("SEND"));
+        EXPECT_TRUE(Listings(f.services).afterSession("SEND", f.batch, f.outcome));
         const QString printed = f.printedLines().join('\n');
         EXPECT_TRUE(printed.contains("SMITH")) << qPrintable(printed);
         EXPECT_FALSE(printed.contains("JONES")) << qPrintable(printed);
@@ -207,9 +209,9 @@ TEST(AfterSession, TheListingShowsWhatWasSent)
 TEST(AfterSession, FailedUploadKeepsTheBatchAndPrintsNothing)
 {
     SentBatch f;
-    f.state.UploadSucceeded = false;
+    f.outcome.uploadSucceeded = false;
     f.settings.setClaimDelete("1");
-    Listings(f.services).afterSession("SEND");
+    Listings(f.services).afterSession("SEND", f.batch, f.outcome);
     EXPECT_FALSE(QFile::exists(f.uploadFile));
     EXPECT_TRUE(f.printer.documents.empty());
     EXPECT_GT(QFileInfo(f.claimFile).size(), 0);
@@ -220,7 +222,7 @@ TEST(AfterSession, ReadOnlyClaimFileIsNeitherEmptiedNorDeleted)
     SentBatch f;
     f.settings.setZeroByte("1");
     QFile::setPermissions(f.claimFile, QFileDevice::ReadOwner);
-    Listings(f.services).afterSession("SEND");
+    Listings(f.services).afterSession("SEND", f.batch, f.outcome);
     EXPECT_EQ(f.prompter.messageTexts(), QStringList{"Unable to create 0-byte file"});
     EXPECT_EQ(f.prompter.messages[0].icon, platform::Icon::Information);
     EXPECT_GT(QFileInfo(f.claimFile).size(), 0);
@@ -228,7 +230,7 @@ TEST(AfterSession, ReadOnlyClaimFileIsNeitherEmptiedNorDeleted)
     SentBatch g;
     g.settings.setClaimDelete("1");
     QFile::setPermissions(g.claimFile, QFileDevice::ReadOwner);
-    Listings(g.services).afterSession("SEND");
+    Listings(g.services).afterSession("SEND", g.batch, g.outcome);
     EXPECT_TRUE(QFile::exists(g.claimFile));
     EXPECT_TRUE(g.prompter.messages.empty());
 }
@@ -262,7 +264,7 @@ TEST(AfterSession, OnlyWhatWasSentIsCleared)
         if (c.replaced) now[0] = 'X';
         now += c.addedDuringSession;
         f.folder.write("claims.txt", now);
-        Listings(f.services).afterSession("SEND");
+        Listings(f.services).afterSession("SEND", f.batch, f.outcome);
 
         if (c.expected == "-") {
             EXPECT_FALSE(QFile::exists(f.claimFile));
@@ -282,10 +284,10 @@ TEST(AfterSession, OnlyWhatWasSentIsCleared)
 TEST(AfterSession, UnattendedListsButNeverTouchesTheClaimFile)
 {
     SentBatch f;
-    f.state.UploadSucceeded = false;
+    f.outcome.uploadSucceeded = false;
     f.state.Unattended = true;
     f.settings.setClaimDelete("1");
-    Listings(f.services).afterSession("SEND");
+    Listings(f.services).afterSession("SEND", f.batch, f.outcome);
     const QStringList printed = f.printedLines();
     ASSERT_EQ(printed.size(), 21);
     EXPECT_TRUE(printed[14].contains("(IF PROPERLY UPLOADED)"));
@@ -296,13 +298,13 @@ TEST(AfterSession, ConnexKeepsItsUploadFileAndUnknownMethodsAreRefused)
 {
     SentBatch f;
     f.settings.setRepFormat("CONNEX");
-    Listings(f.services).afterSession("SEND");
+    Listings(f.services).afterSession("SEND", f.batch, f.outcome);
     EXPECT_TRUE(QFile::exists(f.uploadFile));
     EXPECT_TRUE(f.printer.documents.empty());
 
     SentBatch g;
     g.settings.setRepMethod("SOMETIMES");
-    Listings(g.services).afterSession("SEND");
+    Listings(g.services).afterSession("SEND", g.batch, g.outcome);
     EXPECT_EQ(g.prompter.messageTexts(), QStringList{"No claim file format selected"});
     EXPECT_EQ(g.prompter.messages[0].icon, platform::Icon::None);
 }
@@ -312,13 +314,13 @@ TEST(AfterSession, StatementsUseTheirOwnSettingsAndFile)
     SentBatch f;
     QStringList page(66, QString());
     page[5] = "  JOHN Q PUBLIC";
-    f.state.StatementUploadPath = f.folder.write("states.txt", crlf(page));
-    f.state.SentBatch = sentContent(f.folder.read("states.txt"));
+    f.batch.statementUploadPath = f.folder.write("states.txt", crlf(page));
+    f.batch.sent = sentContent(f.folder.read("states.txt"));
     f.settings.setStateDelete("1");
     f.settings.setStateRepMethod("STATEMENTS");
-    Listings(f.services).afterSession("SENDSTATE");
+    Listings(f.services).afterSession("SENDSTATE", f.batch, f.outcome);
     EXPECT_EQ(f.printer.sentDocuments().size(), 1u); // the statement page image
-    EXPECT_FALSE(QFile::exists(f.state.StatementUploadPath));
+    EXPECT_FALSE(QFile::exists(f.batch.statementUploadPath));
     EXPECT_TRUE(QFile::exists(f.claimFile));
 }
 
@@ -326,7 +328,7 @@ TEST(AfterSession, ReportFetchOnlyClearsTheMarkerAndClosingLeavesAtOnce)
 {
     SentBatch f;
     f.settings.setClaimDelete("1");
-    EXPECT_TRUE(Listings(f.services).afterSession("GET"));
+    EXPECT_TRUE(Listings(f.services).afterSession("GET", f.batch, f.outcome));
     EXPECT_FALSE(f.folder.exists("Reports/NORPT.ABC"));
     EXPECT_TRUE(QFile::exists(f.uploadFile));
     EXPECT_TRUE(QFile::exists(f.claimFile));
@@ -334,7 +336,7 @@ TEST(AfterSession, ReportFetchOnlyClearsTheMarkerAndClosingLeavesAtOnce)
 
     SentBatch g;
     g.state.Unloading = true;
-    EXPECT_FALSE(Listings(g.services).afterSession("SEND"));
+    EXPECT_FALSE(Listings(g.services).afterSession("SEND", g.batch, g.outcome));
     EXPECT_TRUE(g.folder.exists("Reports/NORPT.ABC"));
 }
 
@@ -344,10 +346,10 @@ TEST(AfterSession, DownloadedReportsPrintOnlyAfterAGoodInteractiveDownload)
     f.folder.write("Reports/ABCR1", "report\r\n");
     f.prompter.answerMessages({platform::Answer::Yes});
     Listings listings(f.services);
-    listings.printDownloadedReports();
+    listings.printDownloadedReports(f.outcome);
     EXPECT_TRUE(f.printer.documents.empty());
-    f.state.DownloadSucceeded = true;
-    listings.printDownloadedReports();
+    f.outcome.downloadSucceeded = true;
+    listings.printDownloadedReports(f.outcome);
     EXPECT_EQ(f.printer.sentDocuments().size(), 1u);
     EXPECT_FALSE(f.folder.exists("Reports/ABCR1"));
 }
@@ -369,8 +371,8 @@ TEST(PrintJobs, EachJobIsNamedForWhatItIs)
     Listings listings(f.services);
     listings.reprint(0);
     listings.reprint(1);
-    f.state.DownloadSucceeded = true;
-    listings.printDownloadedReports();
+    f.outcome.downloadSucceeded = true;
+    listings.printDownloadedReports(f.outcome);
     QStringList names;
     for (const auto& document : f.printer.sentDocuments()) names << document.name;
     EXPECT_EQ(names, (QStringList{"Claim listing 2026-12-12 14:03", "Statement listing 2026-12-12 14:03", "ABCR1",

@@ -75,16 +75,18 @@ struct SentClaimFile : ListingFixture {
     explicit SentClaimFile(const char* zeroByte, const char* claimDelete)
     {
         claimFile = folder.write("shared/claims.txt", "SENT 1\r\nSENT 2\r\n");
-        state.ClaimUploadPath = claimFile;
-        state.SentBatch = sentContent(folder.read("shared/claims.txt"));
-        state.UploadSucceeded = true;
+        batch.claimUploadPath = claimFile;
+        batch.sent = sentContent(folder.read("shared/claims.txt"));
+        outcome.uploadSucceeded = true;
         settings.setZeroByte(zeroByte);
         settings.setClaimDelete(claimDelete);
         settings.setRepMethod("NONE");
         inode = inodeOf(claimFile);
     }
-    void afterSession() { Listings(services).afterSession("SEND"); }
+    void afterSession() { Listings(services).afterSession("SEND", batch, outcome); }
     QString claimFile;
+    PreparedBatch batch;
+    SessionOutcome outcome;
     ino_t inode = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "../startup/startup_fixture.h"
 #include "support/pty_pair.h"
 #include "zeltwin/line/serial_terminal.h"
+#include "zeltwin/send/send_procedure.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
@@ -146,7 +147,7 @@ TEST_P(FailedCalls, EndAtOnceWithTheFailedCallText)
     // Not at the end of a modem timer, let alone of the 900-second call wait.
     EXPECT_LT(sendSeconds_, c.endsWithinSeconds);
     EXPECT_FALSE(state().InSession);
-    EXPECT_FALSE(state().UploadSucceeded);
+    EXPECT_FALSE(app().sendProcedure().lastOutcome().uploadSucceeded);
     EXPECT_TRUE(item("SendClaims")->isEnabled());
     EXPECT_FALSE(item("Hangup")->isEnabled());
     EXPECT_FALSE(window().PDQComm1().portOpen());

@@ -353,8 +353,8 @@ TEST_P(ClaimUpload, ClaimsGoUpAndReportsComeDown)
                             {.options = {QStringLiteral("--sender-delay"), QLatin1String(c.senderDelay)}});
     const std::string log = out.hostLog.toStdString();
 
-    EXPECT_TRUE(state().UploadSucceeded) << log;
-    EXPECT_TRUE(state().DownloadSucceeded) << log;
+    EXPECT_TRUE(app().sendProcedure().lastOutcome().uploadSucceeded) << log;
+    EXPECT_TRUE(app().sendProcedure().lastOutcome().downloadSucceeded) << log;
     EXPECT_FALSE(state().InSession);
     EXPECT_TRUE(out.hostLog.contains(QStringLiteral("LOGON OK ABC")));
     EXPECT_TRUE(out.hostLog.contains(QLatin1String(c.hostMode))) << log;
@@ -576,8 +576,8 @@ TEST_F(WholeSession, HostScenarios)
         SCOPED_TRACE(c.name);
         const Outcome out = run(c.program, c.host);
         const std::string log = out.hostLog.toStdString();
-        EXPECT_EQ(state().UploadSucceeded, c.uploaded) << log;
-        EXPECT_EQ(state().DownloadSucceeded, c.downloaded) << log;
+        EXPECT_EQ(app().sendProcedure().lastOutcome().uploadSucceeded, c.uploaded) << log;
+        EXPECT_EQ(app().sendProcedure().lastOutcome().downloadSucceeded, c.downloaded) << log;
         EXPECT_FALSE(state().InSession);
         // Nothing was cleared of a batch the host did not confirm.
         if (!c.uploaded) {
@@ -629,7 +629,7 @@ TEST_F(WholeSession, AModemHeldByAnotherProgramIsReportedWithoutDialling)
     EXPECT_EQ(window().panelText(QStringLiteral("Status")), inUse);
     EXPECT_FALSE(window().PDQComm1().portOpen());
     EXPECT_TRUE(item("SendClaims")->isEnabled());
-    EXPECT_FALSE(state().UploadSucceeded);
+    EXPECT_FALSE(app().sendProcedure().lastOutcome().uploadSucceeded);
     EXPECT_FALSE(out.hostLog.contains(QStringLiteral("DIAL")));
     EXPECT_TRUE(out.arrivedOnHost.empty());
 }
@@ -659,8 +659,8 @@ TEST_F(WholeSession, AtNineThousandSixHundredBitsASecondAnUploadOutlastsTheStall
         const Outcome out = run({.protocol = protocol, .stallSeconds = 1}, {.options = {"--line-rate", "960"}});
         const std::string log = out.hostLog.toStdString();
         EXPECT_GT(took.elapsed(), claims.size() * 1000 / 960) << "the line carried the claims at its speed";
-        EXPECT_TRUE(state().UploadSucceeded) << log;
-        EXPECT_TRUE(state().DownloadSucceeded) << log;
+        EXPECT_TRUE(app().sendProcedure().lastOutcome().uploadSucceeded) << log;
+        EXPECT_TRUE(app().sendProcedure().lastOutcome().downloadSucceeded) << log;
         ASSERT_EQ(out.arrivedOnHost.size(), 1u) << log;
         EXPECT_EQ(out.arrivedOnHost.begin()->second, claims);
         EXPECT_TRUE(inOrder(out.terminal, kFullSessionTerminal)) << window().PDQComm1().text().toStdString();
@@ -706,8 +706,8 @@ TEST_F(WholeSession, ACarrierLostDuringATransferEndsTheSessionAtOnce)
         EXPECT_LT(dropToUsableMs, 5000);
         EXPECT_TRUE(item("SendClaims")->isEnabled());
         EXPECT_FALSE(state().InSession);
-        EXPECT_FALSE(state().UploadSucceeded) << log;
-        EXPECT_FALSE(state().DownloadSucceeded) << log;
+        EXPECT_FALSE(app().sendProcedure().lastOutcome().uploadSucceeded) << log;
+        EXPECT_FALSE(app().sendProcedure().lastOutcome().downloadSucceeded) << log;
         EXPECT_EQ(window().PDQComm1().transferProcessId(), 0);
         EXPECT_FALSE(out.hostLog.contains(QStringLiteral("LOGOFF"))) << log;
         EXPECT_EQ(howTheCallEnded(out.hostLog), QString::fromLatin1(QByteArray(c.dropMode) == "close" ? "close" : "host")) << log;
@@ -762,8 +762,8 @@ TEST_P(LineFaults, EachOutcomeIsToldTrulyAndNoBatchIsSentTwice)
                                       [&](const auto& file) { return file.second == claims; });
     EXPECT_EQ(copies, c.copiesOnHost) << log;
     if (upload) {
-        EXPECT_EQ(state().UploadSucceeded, *c.told == Told::Sent) << terminal << "\n" << log;
-        EXPECT_EQ(state().UploadUnconfirmed, *c.told == Told::NotConfirmed) << terminal << "\n" << log;
+        EXPECT_EQ(app().sendProcedure().lastOutcome().uploadSucceeded, *c.told == Told::Sent) << terminal << "\n" << log;
+        EXPECT_EQ(app().sendProcedure().lastOutcome().uploadUnconfirmed, *c.told == Told::NotConfirmed) << terminal << "\n" << log;
         const QByteArray left = folder.read(QStringLiteral("ECSFILE.TXT"));
         if (*c.told == Told::Sent) {
             EXPECT_TRUE(left.isEmpty()) << "the sent claims are cleared";

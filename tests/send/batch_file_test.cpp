@@ -65,8 +65,8 @@ TEST(BatchFile, DatedClaimFileIsFoundAndBackedUp)
     h.settings.setUploadPath(h.folder.file("claims/CLM<sdate>.txt"));
     h.folder.write("Claims/120826.TXT", "dated batch");
     h.send();
-    EXPECT_EQ(h.state.ClaimUploadPath, h.folder.file("Claims/120826.TXT"));
-    EXPECT_TRUE(h.state.BatchFound);
+    EXPECT_EQ(h.batch.claimUploadPath, h.folder.file("Claims/120826.TXT"));
+    EXPECT_TRUE(h.batch.found);
     EXPECT_EQ(h.folder.read("Backup/Claims.BAK"), "dated batch");
     EXPECT_EQ(h.folder.read("12081427.ABC"), "dated batch");
 }
@@ -82,7 +82,7 @@ TEST(BatchFile, MissingOrEmptyFileIsRefused)
             h.send();
             EXPECT_EQ(h.prompter.messageTexts(),
                       unattended ? QStringList() : QStringList{"There are no claims to send."});
-            EXPECT_FALSE(h.state.BatchFound);
+            EXPECT_FALSE(h.batch.found);
             EXPECT_TRUE(h.calls.dialled.isEmpty());
             EXPECT_EQ(h.window.lastStatus(), "");
             EXPECT_EQ(h.folder.read("Backup/Claims.BAK"), "older batch");

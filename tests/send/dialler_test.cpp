@@ -80,7 +80,7 @@ TEST(Dialler, SessionEndsTheWaitAtOnce)
     const QDateTime start = h.clock.now();
     h.send();
     EXPECT_LT(start.secsTo(h.clock.now()), 45);
-    EXPECT_TRUE(h.state.UploadSucceeded);
+    EXPECT_TRUE(h.outcome.uploadSucceeded);
     EXPECT_FALSE(h.state.InSession);
 }
 
@@ -128,13 +128,12 @@ TEST(Dialler, UnattendedDialsNothing)
     SendHarness h;
     h.folder.write("ECSFILE.TXT", "claims");
     h.state.Unattended = true;
-    h.state.UploadSucceeded = true;
     h.send();
     EXPECT_TRUE(h.calls.dialled.isEmpty());
     EXPECT_TRUE(h.window.statuses.contains("Configuring modem..."));
     EXPECT_TRUE(h.state.InSession);
-    EXPECT_FALSE(h.state.UploadSucceeded);
-    EXPECT_TRUE(h.state.BatchFound);
+    EXPECT_FALSE(h.outcome.uploadSucceeded);
+    EXPECT_TRUE(h.batch.found);
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST(EcfSummary, SendWritesTheSummaryAndKeepsThePrevious)
     EXPECT_EQ(records[0].size(), 102);
     EXPECT_EQ(h.folder.read("Claims/SVPICKUP.ZLT"), "previous summary\r\n");
     EXPECT_EQ(h.folder.read("12081427.ABC"), batch.toLatin1()) << "the claim file is sent unchanged";
-    EXPECT_TRUE(h.state.BatchFound);
+    EXPECT_TRUE(h.batch.found);
 }
 
 TEST(EcfSummary, EmptyPreviousSummaryDoesNotReplaceTheKeptOne)
@@ -104,7 +104,7 @@ TEST(EcfSummary, MissingClaimFileIsReportedEvenUnattended)
     h.send();
     EXPECT_EQ(h.prompter.messageTexts(), QStringList{"There are no claims to send."});
     EXPECT_FALSE(h.folder.exists("SVPICKUP.LOG"));
-    EXPECT_FALSE(h.state.BatchFound);
+    EXPECT_FALSE(h.batch.found);
 }
 
 // The claim folder's disk has no room for the summary: the send stops
@@ -146,9 +146,9 @@ TEST(Connex, PdfFilesFromTheConnexFolderAreArchived)
     EXPECT_TRUE(h.prompter.messages.empty()) << qPrintable(h.prompter.messageTexts().join("|"));
     const std::map<QString, QByteArray> expected{{"C_one.PDF", "one"}, {"c_two.pdf", "two"}};
     EXPECT_EQ(readZip(h.folder.file("Claims/C_Connex.ABC")), expected);
-    EXPECT_EQ(h.state.ClaimUploadPath, h.folder.file("Claims/C_Connex.ABC"));
-    EXPECT_EQ(readZip(h.state.UploadFileSpec), expected);
-    EXPECT_EQ(h.state.UploadFileSpec, h.program("C_Connex.ABC"));
+    EXPECT_EQ(h.batch.claimUploadPath, h.folder.file("Claims/C_Connex.ABC"));
+    EXPECT_EQ(readZip(h.batch.uploadFileSpec), expected);
+    EXPECT_EQ(h.batch.uploadFileSpec, h.program("C_Connex.ABC"));
     EXPECT_EQ(h.files("Connex"), QStringList{"S_statement.PDF"});
     EXPECT_EQ(h.folder.read("Backup/Claims.BAK"), h.folder.read("Claims/C_Connex.ABC"));
 }
@@ -161,7 +161,7 @@ TEST(Connex, RegistryNamesThePdfFolderForStatements)
     h.folder.write("Connex/S_2.PDF", "not this one");
     h.send("SENDSTATE");
     EXPECT_EQ(readZip(h.folder.file("Statements/S_Connex.ABC")), (std::map<QString, QByteArray>{{"S_1.PDF", "s1"}}));
-    EXPECT_EQ(h.state.UploadFileSpec, h.program("S_Connex.ABC"));
+    EXPECT_EQ(h.batch.uploadFileSpec, h.program("S_Connex.ABC"));
     EXPECT_TRUE(h.folder.exists("Connex/S_2.PDF"));
 }
 

@@ -10,7 +10,7 @@ ScriptedCalls::ScriptedCalls(platform::FakeClock& clock, ProgramState& state) : 
     clock_.onPump([this](const QDateTime& now) { onTime(now); });
 }
 
-zeltwin::PlaceCallResult ScriptedCalls::placeCall(const QString& number)
+zeltwin::PlaceCallResult ScriptedCalls::placeCall(const QString& number, const PreparedBatch&)
 {
     dialled << number;
     dialTimes.push_back(clock_.now());
@@ -19,6 +19,7 @@ zeltwin::PlaceCallResult ScriptedCalls::placeCall(const QString& number)
     if (dial.outcome == Outcome::Rejected) return {false, 2075, QStringLiteral("modem in use"), holder};
     holding = true;
     current_ = dial;
+    outcome_ = {};
     eventAt_ = clock_.now().addMSecs(qint64(dial.afterSeconds * 1000));
     return {};
 }
@@ -31,12 +32,12 @@ void ScriptedCalls::onTime(const QDateTime& now)
     switch (dial.outcome) {
     case Outcome::Busy:
         holding = holdAfterBusy;
-        state_.LineBusy = true;
+        outcome_.lineBusy = true;
         state_.InSession = false;
         break;
     case Outcome::SessionEnds:
         holding = false;
-        state_.UploadSucceeded = dial.uploadSucceeds;
+        outcome_.uploadSucceeded = dial.uploadSucceeds;
         state_.InSession = false;
         break;
     case Outcome::NeverEnds:

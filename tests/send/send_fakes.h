@@ -18,7 +18,7 @@ namespace send_test {
 class FakeSendWindow final : public zeltwin::SendWindow {
 public:
     void lockForSend() override { ++locks; locked = true; }
-    void releaseAfterSend(const QString& format) override
+    void releaseAfterSend(const QString& format, const SessionOutcome&) override
     {
         ++releases;
         locked = false;
@@ -57,7 +57,8 @@ public:
 
     void script(std::vector<Dial> dials) { script_ = std::move(dials); }
 
-    zeltwin::PlaceCallResult placeCall(const QString& number) override;
+    zeltwin::PlaceCallResult placeCall(const QString& number, const PreparedBatch& batch) override;
+    SessionOutcome sessionOutcome() const override { return outcome_; }
     bool holdsCall() const override { return holding; }
     void hangUp() override
     {
@@ -81,6 +82,7 @@ private:
     std::vector<Dial> script_;
     std::optional<Dial> current_;
     QDateTime eventAt_;
+    SessionOutcome outcome_;
 };
 
 // Everything a send needs, in a temporary program folder. The site ID is
@@ -93,7 +95,10 @@ struct SendHarness {
     void send(const QString& mode = QStringLiteral("SEND"))
     {
         state.SessionMode = mode;
-        procedure().DoScript();
+        zeltwin::SendProcedure sender = procedure();
+        sender.DoScript();
+        batch = sender.lastBatch();
+        outcome = sender.lastOutcome();
     }
     QString program(const QString& name) const { return folder.file(name); }
     // Writes a file and dates it well in the past (spool files must have
@@ -106,6 +111,9 @@ struct SendHarness {
     platform::FakeClock clock{QDateTime(QDate(2026, 12, 8), QTime(14, 27))};
     CService settings;
     ProgramState state;
+    // What the last send() prepared, and how its session ended.
+    PreparedBatch batch;
+    SessionOutcome outcome;
     FakeSendWindow window;
     ScriptedCalls calls{clock, state};
     testing_support::FakePrompter prompter;

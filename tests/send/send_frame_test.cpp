@@ -31,7 +31,7 @@ TEST(SendFrame, EmptySiteIdStopsBeforeAnythingIsTouched)
     EXPECT_EQ(h.window.releases, 1);
     EXPECT_TRUE(h.calls.dialled.isEmpty());
     EXPECT_TRUE(h.files("Backup").isEmpty());
-    EXPECT_FALSE(h.state.BatchFound);
+    EXPECT_FALSE(h.batch.found);
 }
 
 TEST(SendFrame, BlankSiteIdIsCaughtByTheSecondCheck)
@@ -39,11 +39,10 @@ TEST(SendFrame, BlankSiteIdIsCaughtByTheSecondCheck)
     SendHarness h;
     h.settings.setAccount(QStringLiteral("   "));
     h.folder.write("ECSFILE.TXT", "claims\r\n");
-    h.state.UploadFileSpec = QStringLiteral("old");
     h.send();
     EXPECT_EQ(h.prompter.messageTexts(), QStringList{"Please run \"Setup/Office\" and enter your site ID."});
     EXPECT_EQ(h.prompter.messages[0].icon, Icon::Exclamation);
-    EXPECT_TRUE(h.state.UploadFileSpec.isEmpty());
+    EXPECT_TRUE(h.batch.uploadFileSpec.isEmpty());
     EXPECT_TRUE(h.calls.dialled.isEmpty());
     EXPECT_EQ(h.window.releases, 1);
 }
@@ -90,7 +89,7 @@ TEST(SendFrame, DispatchByModeAndFormat)
         EXPECT_EQ(!h.calls.dialled.isEmpty(), c.dialled);
         EXPECT_EQ(h.prompter.messageTexts().join("|"), QString(c.message));
         if (*c.uploadName) {
-            EXPECT_EQ(h.state.UploadFileSpec, h.program(c.uploadName));
+            EXPECT_EQ(h.batch.uploadFileSpec, h.program(c.uploadName));
             const bool statements = QString(c.mode) == "SENDSTATE";
             EXPECT_EQ(h.folder.read(c.uploadName), statements ? "statement batch\r\n" : "claim batch\r\n");
             EXPECT_TRUE(h.folder.exists(statements ? "Backup/Statement.BAK" : "Backup/Claims.BAK"));

@@ -33,7 +33,7 @@ TEST_F(SendWindowTest, LockAndReleaseTheKeysAroundASend)
     send.setStatus("Preparing file...");
     EXPECT_EQ(shown.panelText("Status"), "Preparing file...");
 
-    send.releaseAfterSend("QDIMAGE");
+    send.releaseAfterSend("QDIMAGE", {});
     for (const char* name : {"SendClaims", "SendStatements", "Done", "mnuTools_0", "mnuTools_1", "mnuTools_3"})
         EXPECT_TRUE(item(name)->isEnabled()) << name;
     EXPECT_FALSE(item("mnuTools_6")->isEnabled());
@@ -58,7 +58,7 @@ TEST_F(SendWindowTest, ReleaseAfterAConnectedSessionOpensTheToolsMenuAgain)
     ASSERT_NE(reprint, nullptr);
     ASSERT_FALSE(reprint->menuAction()->isEnabled());
 
-    send.releaseAfterSend("IMAGE");
+    send.releaseAfterSend("IMAGE", {});
     EXPECT_TRUE(reprint->menuAction()->isEnabled());
     for (const char* name : {"mnuTools_0", "mnuTools_1", "mnuTools_2", "mnuTools_3", "mnuTools_5", "mnuAbout"})
         EXPECT_EQ(item(name)->isEnabled(), shown.hasCommand(item(name))) << name;
@@ -89,10 +89,11 @@ TEST_F(SendWindowTest, ASessionThatSentNothingSaysSoInTheStatusBar)
     zeltwin::TapiCommSendWindow send(mainWindow);
     for (const Case& c : cases) {
         state.SessionMode = QString::fromLatin1(c.mode);
-        state.UploadSucceeded = c.uploaded;
         send.lockForSend();
         send.setStatus(QString::fromLatin1(c.statusAtEnd));
-        send.releaseAfterSend("IMAGE");
+        SessionOutcome outcome;
+        outcome.uploadSucceeded = c.uploaded;
+        send.releaseAfterSend("IMAGE", outcome);
         EXPECT_EQ(mainWindow.panelText("Status"), c.statusAfterRelease) << c.mode << " " << c.statusAtEnd;
     }
 }

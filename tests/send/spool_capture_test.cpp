@@ -38,7 +38,7 @@ TEST(SpoolCapture, OneClaimPerSpoolFile)
               "SMITH, JOHN|ACME INSURANCE|08/13/1999|123.45\r\nDOE, JANE|DELTA|01/02/2003|1,000.00\r\n");
     EXPECT_EQ(h.files("Spool"), QStringList{"notes.txt"});
     EXPECT_EQ(h.window.statuses.first(), "Preparing claim file...");
-    EXPECT_TRUE(h.state.BatchFound);
+    EXPECT_TRUE(h.batch.found);
     EXPECT_EQ(h.folder.read("12081427.ABC"), h.folder.read("ECSFILE.TXT"));
 }
 

@@ -50,8 +50,8 @@ TEST(UploadFile, NamingTable)
         h.folder.write("Connex/C_1.PDF", "pdf");
         h.send(c.mode);
         EXPECT_TRUE(h.prompter.messages.empty()) << qPrintable(h.prompter.messageTexts().join("|"));
-        EXPECT_EQ(h.state.UploadFileSpec, h.program(c.archiveName));
-        const auto entries = readZip(h.state.UploadFileSpec);
+        EXPECT_EQ(h.batch.uploadFileSpec, h.program(c.archiveName));
+        const auto entries = readZip(h.batch.uploadFileSpec);
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries.begin()->first, c.uploadName);
         EXPECT_FALSE(h.folder.exists(c.uploadName)) << "the plain copy is moved into the archive";
@@ -71,8 +71,8 @@ TEST(UploadFile, CompressionUnpacksToTheOriginal)
     EXPECT_EQ(entries.at("12081427.ABC"), batch);
     EXPECT_LT(QFileInfo(h.program("Zc081427.ABC")).size(), batch.size());
     EXPECT_EQ(h.folder.read("ECSFILE.TXT"), batch) << "the claim file itself stays";
-    EXPECT_EQ(h.state.SentBatch.size, batch.size()) << "what is sent is recorded for the clean-up";
-    EXPECT_EQ(h.state.SentBatch.sha256, QCryptographicHash::hash(batch, QCryptographicHash::Sha256));
+    EXPECT_EQ(h.batch.sent.size, batch.size()) << "what is sent is recorded for the clean-up";
+    EXPECT_EQ(h.batch.sent.sha256, QCryptographicHash::hash(batch, QCryptographicHash::Sha256));
 }
 
 TEST(UploadFile, AddAndMoveReplacesAnEntryAndKeepsTheOthers)
@@ -111,7 +111,7 @@ TEST(UploadFile, AFailedCompressionSendsNothing)
     h.send();
     EXPECT_EQ(h.prompter.messageTexts(), QStringList{"Unable to prepare file for transmission"});
     EXPECT_EQ(h.prompter.messages[0].icon, platform::Icon::Exclamation);
-    EXPECT_TRUE(h.state.UploadFileSpec.isEmpty());
+    EXPECT_TRUE(h.batch.uploadFileSpec.isEmpty());
     EXPECT_TRUE(h.calls.dialled.isEmpty());
 }
 
@@ -127,7 +127,7 @@ TEST(UploadFile, OlderUploadsAreCleared)
     for (const QString& name : old) EXPECT_FALSE(h.folder.exists(name)) << qPrintable(name);
     for (const QString& name : kept) EXPECT_TRUE(h.folder.exists(name)) << qPrintable(name);
     EXPECT_FALSE(h.folder.exists("12081427.ABC")) << "unattended: nothing is copied";
-    EXPECT_EQ(h.state.UploadFileSpec, h.program("12081427.ABC"));
+    EXPECT_EQ(h.batch.uploadFileSpec, h.program("12081427.ABC"));
     EXPECT_TRUE(h.calls.dialled.isEmpty());
 
     SendHarness connex;
@@ -146,7 +146,7 @@ TEST(UploadFile, ACopyThatFailsIsUnableToPrepare)
         h.folder.write("ECSFILE.TXT", "claims");
         h.send();
         EXPECT_EQ(h.prompter.messageTexts(), QStringList{"Unable to prepare file"});
-        EXPECT_TRUE(h.state.UploadFileSpec.isEmpty());
+        EXPECT_TRUE(h.batch.uploadFileSpec.isEmpty());
         EXPECT_TRUE(h.calls.dialled.isEmpty());
     }
     {
@@ -199,9 +199,9 @@ TEST(UploadFile, APartSentBeforeIsNotSentAgain)
         }
         EXPECT_EQ(h.folder.read("12081427.ABC"), c.uploaded);
         EXPECT_EQ(h.folder.read("Backup/Claims.BAK"), c.uploaded) << "the listing and its reprint show what went";
-        EXPECT_EQ(h.state.SentBatch.size, c.uploaded.size());
+        EXPECT_EQ(h.batch.sent.size, c.uploaded.size());
 
-        ASSERT_FALSE(zeltwin::recordConfirmedBatch(h.state, h.settings));
+        ASSERT_FALSE(zeltwin::recordConfirmedBatch(h.state, h.batch, h.settings));
         EXPECT_EQ(zeltwin::unsentOffset(claimFile, record), c.file.size()) << "all of it is recorded as sent now";
     }
 }

@@ -68,6 +68,8 @@ struct HostSessionTest : ::testing::Test {
     ScriptedLine line;
     ProgramState state;
     CService settings;
+    PreparedBatch prepared;
+    SessionOutcome outcome;
 
     HostSessionTest()
     {
@@ -80,7 +82,8 @@ struct HostSessionTest : ::testing::Test {
     void run(const QString& mode)
     {
         state.SessionMode = mode;
-        zeltwin::HostSession(line, state, settings, [](const QString& id) { return "pw" + id; }).RunHostSession();
+        outcome = zeltwin::HostSession(line, state, prepared, settings, [](const QString& id) { return "pw" + id; })
+                      .RunHostSession();
     }
 
     QString password() const { return "pwABC"; }
@@ -103,8 +106,8 @@ TEST_F(HostSessionTest, AClaimSessionUploadsDownloadsAndLogsOff)
                                        "to continue/8", "Download or Upload/8", "Select a file transfer protocol/2",
                                        "download now.../8", "Download Successful/8", "to continue/8",
                                        "Download or Upload/8"}));
-    EXPECT_TRUE(state.UploadSucceeded);
-    EXPECT_TRUE(state.DownloadSucceeded);
+    EXPECT_TRUE(outcome.uploadSucceeded);
+    EXPECT_TRUE(outcome.downloadSucceeded);
     EXPECT_FALSE(state.InSession);
     EXPECT_EQ(line.events, (QStringList{"upload", "transfer done", "download", "transfer done", "status Session Complete"}));
     EXPECT_EQ(line.shown,
@@ -130,7 +133,7 @@ TEST_F(HostSessionTest, FetchingReportsOnlySkipsTheUpload)
 {
     run("GET");
     EXPECT_EQ(line.sent, (QStringList{"ABC\r\n", password() + "\r\n", "P\r\n", "S\r", "D\r", "Z\r", "\r\n", "G\r"}));
-    EXPECT_FALSE(state.UploadSucceeded);
+    EXPECT_FALSE(outcome.uploadSucceeded);
     EXPECT_TRUE(line.shown.endsWith("\r\n" + QString(23, ' ') + "======= SESSION SUCCESSFUL =======\r\n"));
 }
 
@@ -149,7 +152,7 @@ TEST_F(HostSessionTest, NoReportsWaitingMovesOnToTheLogOff)
         EXPECT_EQ(line.sent.mid(line.sent.size() - 3), (QStringList{"D\r", "\r\n", "G\r"}));
         const QString note = mode == "GET" ? "[There are no files to download at this time]" : "[DONE]";
         EXPECT_TRUE(line.shown.contains("Preparing for file download... \t" + note + "\r\n\r\nLogging off... "));
-        EXPECT_FALSE(state.DownloadSucceeded);
+        EXPECT_FALSE(outcome.downloadSucceeded);
         EXPECT_FALSE(line.events.contains("hangup"));
     }
     EXPECT_TRUE(line.shown.endsWith("\r\n" + QString(23, ' ') + "======= SESSION COMPLETE =======\r\n"));
@@ -200,8 +203,8 @@ TEST_F(HostSessionTest, AnUploadEndsSentFailedOrNotConfirmed)
         line.codes["Upload Successful"] = c.confirmation;
         line.heard = c.heard;
         run("SEND");
-        EXPECT_EQ(state.UploadSucceeded, c.outcome == Sent);
-        EXPECT_EQ(state.UploadUnconfirmed, c.outcome == NotConfirmed);
+        EXPECT_EQ(outcome.uploadSucceeded, c.outcome == Sent);
+        EXPECT_EQ(outcome.uploadUnconfirmed, c.outcome == NotConfirmed);
         // Dropped once, when the host did not log us off.
         EXPECT_EQ(line.events.count("hangup"), line.sent.contains("G\r") ? 0 : 1);
         const std::string shown = line.shown.toStdString();
@@ -233,7 +236,7 @@ TEST_F(HostSessionTest, ALateConfirmationIsReadAfterTheHangUp)
     line.codes["Upload Successful"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
     line.heard = "\r\nUpload Successful\r\n";
     run("SEND");
-    EXPECT_TRUE(state.UploadSucceeded);
+    EXPECT_TRUE(outcome.uploadSucceeded);
     EXPECT_EQ(line.events, (QStringList{"upload", "transfer done", "hangup", "status Session Complete"}));
     EXPECT_TRUE(line.shown.endsWith("Transmitting file... \t\t[DONE]\r\n\r\n" + kSuccess));
 }
@@ -274,7 +277,7 @@ TEST_F(HostSessionTest, ADownloadCountsWhenItsReportsArrivedWhole)
         EXPECT_EQ(line.sent.mid(line.sent.size() - 2), (QStringList{"\r\n", "G\r"}));
         EXPECT_TRUE(line.shown.contains("Receiving reports... \t\t" + QString::fromLatin1(c.result) + "\r\n\r\n"))
             << line.shown.toStdString();
-        EXPECT_EQ(state.DownloadSucceeded, c.succeeded);
+        EXPECT_EQ(outcome.downloadSucceeded, c.succeeded);
     }
 }
 
@@ -291,7 +294,7 @@ TEST_F(HostSessionTest, TheDownloadPromptIsAwaitedAsLongAsTheHostsPromptsTake)
     EXPECT_TRUE(line.shown.contains("Preparing for file download... \t[Reports may still be waiting at the host]\r\n"))
         << line.shown.toStdString();
     EXPECT_EQ(line.sent.last(), "D\r");
-    EXPECT_FALSE(state.DownloadSucceeded);
+    EXPECT_FALSE(outcome.downloadSucceeded);
     EXPECT_EQ(line.events.last(), "hangup");
 }
 
@@ -312,7 +315,7 @@ TEST_F(HostSessionTest, APromptArrivingOnTheRetryIsAnswered)
     line.codes["Logon ID"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitFound};
     run("SEND");
     EXPECT_EQ(line.sent.first(), "ABC\r\n");
-    EXPECT_TRUE(state.UploadSucceeded);
+    EXPECT_TRUE(outcome.uploadSucceeded);
 }
 
 TEST_F(HostSessionTest, CarrierLossDropsTheCallAtOnce)
@@ -352,19 +355,19 @@ TEST_F(HostSessionTest, TheConfirmedBatchIsRecordedBeforeTheSessionGoesOn)
         state = ProgramState();
         settings.setZeroByte("1");
         state.BackupFolder = folder.file("Backup");
-        state.ClaimUploadPath = folder.write("claims.txt", batch + "ADDED\r\n");
-        state.SentBatch = {batch.size(), QCryptographicHash::hash(batch, QCryptographicHash::Sha256)};
+        prepared.claimUploadPath = folder.write("claims.txt", batch + "ADDED\r\n");
+        prepared.sent = {batch.size(), QCryptographicHash::hash(batch, QCryptographicHash::Sha256)};
         const QString record = zeltwin::sentRecordPath(state.BackupFolder, false);
         bool recordedBeforeGoingOn = false;
         line.onWait = [&](const QString& prompt) {
             if (prompt == "to continue" && !line.waits.contains("to continue/8"))
-                recordedBeforeGoingOn = zeltwin::unsentOffset(state.ClaimUploadPath, record) == batch.size();
+                recordedBeforeGoingOn = zeltwin::unsentOffset(prepared.claimUploadPath, record) == batch.size();
         };
         if (!confirmed || c.late) line.codes["Upload Successful"] = timedOut;
         if (c.late) line.heard = "\r\nUpload Successful\r\n";
         run("SEND");
         EXPECT_EQ(recordedBeforeGoingOn, confirmed && !c.late);
-        EXPECT_EQ(state.UploadSucceeded, confirmed);
+        EXPECT_EQ(outcome.uploadSucceeded, confirmed);
         EXPECT_EQ(QFile::exists(record), confirmed) << "only a confirmed batch is recorded";
     }
 }

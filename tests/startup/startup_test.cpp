@@ -4,6 +4,7 @@
 
 #include "startup_fixture.h"
 #include "support/forwarded_address.h"
+#include "zeltwin/send/send_procedure.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QAction>
@@ -68,7 +69,7 @@ TEST_F(Startup, UnattendedClaimSendPreparesListsAndHandsTheBatchToTheBrowser)
     EXPECT_FALSE(start({}));  // the program ends
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(state().SessionMode, "SEND");
-    EXPECT_TRUE(state().BatchFound);
+    EXPECT_TRUE(app().sendProcedure().lastBatch().found);
     EXPECT_TRUE(folder.exists("Backup/Claims.BAK"));
     EXPECT_FALSE(printer.sentDocuments().empty());  // the listing of the batch
     EXPECT_TRUE(folder.exists("ECSFILE.TXT"));      // never emptied or deleted unattended
@@ -91,7 +92,7 @@ TEST_F(Startup, SettingsFileIsFoundWhateverTheCaseOfItsName)
     ASSERT_TRUE(QFile::rename(folder.file("Zelt.cfg"), folder.file("ZELT.CFG")));
     writeClaims();
     EXPECT_FALSE(start({}));
-    EXPECT_TRUE(state().BatchFound);
+    EXPECT_TRUE(app().sendProcedure().lastBatch().found);
     EXPECT_FALSE(folder.exists("Zelt.cfg"));
     EXPECT_TRUE(folder.exists("ZELT.CFG"));
 }
@@ -104,7 +105,7 @@ TEST_F(Startup, UnattendedSendWithoutBatchSaysSoAndEnds)
     EXPECT_EQ(prompter.messages[0].text, kNoBatch);
     EXPECT_EQ(prompter.messages[0].icon, Icon::Information);
     EXPECT_TRUE(launcher.starts.empty());
-    EXPECT_FALSE(state().BatchFound);
+    EXPECT_FALSE(app().sendProcedure().lastBatch().found);
 }
 
 TEST_F(Startup, UnattendedStatementSendNamesTheStatementFileAndSkipsTheClaimSelection)
@@ -148,7 +149,7 @@ TEST_F(Startup, ClaimPickerRunsFirstAndHoldsTheRunUntilTheUserIsDone)
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Please click on \"OK\" only AFTER you have completed the processing.\r\n"
                                          "A listing of the claims in the batch will then print.");
-    EXPECT_TRUE(state().BatchFound);
+    EXPECT_TRUE(app().sendProcedure().lastBatch().found);
     // The listing is read from the picker's report.
     ASSERT_EQ(printer.sentDocuments().size(), 1u);
     EXPECT_TRUE(printer.sentDocuments()[0].allLines().join('\n').contains("SMITH"));
@@ -263,7 +264,7 @@ TEST_F(Startup, OnlyTheBareWordSpoolMakesThePreparerWaitOnTheSpool)
         start(c.arguments);
         const bool timedOut = prompter.messageTexts().contains("Timeout waiting for claims to prepare.");
         EXPECT_EQ(timedOut, c.waitsOnSpool);
-        EXPECT_EQ(state().BatchFound, !c.waitsOnSpool);
+        EXPECT_EQ(app().sendProcedure().lastBatch().found, !c.waitsOnSpool);
     }
 }
 

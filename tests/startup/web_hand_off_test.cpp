@@ -54,7 +54,7 @@ protected:
         settings.setStateZeroByte("0");
         state.Unattended = true;
         state.InSession = true;
-        state.ClaimUploadPath = folder.write("claims/ECSFILE.TXT", "CLAIM\r\n");
+        prepared.claimUploadPath = folder.write("claims/ECSFILE.TXT", "CLAIM\r\n");
     }
 
     // The browser reads its page as it starts, before whatever the test
@@ -71,7 +71,8 @@ protected:
         };
         const HandOffEnd end = handOffToWebSite({settings, state, prompter, clock, launcher, question,
                                                  [this] { ++shows; }, folder.file("no/default-browser"),
-                                                 pageFolder()});
+                                                 pageFolder()},
+                                                prepared);
         launcher.onStart = played;
         return end;
     }
@@ -86,6 +87,7 @@ protected:
     QString browserPath;
     CService settings;
     ProgramState state;
+    PreparedBatch prepared;
     testing_support::FakePrompter prompter;
     platform::FakeClock clock;
     testing_support::FakeLauncher launcher;
@@ -121,9 +123,9 @@ TEST_F(WebHandOff, TheSiteTakesTheBackupOfABatchTheProgramClearsAfterAYes)
         settings.setStateDelete(c.deleteSetting);
         settings.setStateZeroByte("0");
         state.StatementsOnly = c.statementsOnly;
-        state.ClaimUploadPath = claims;
-        state.StatementUploadPath = statements;
-        const WebRequest r = buildWebRequest(settings, state);
+        prepared.claimUploadPath = claims;
+        prepared.statementUploadPath = statements;
+        const WebRequest r = buildWebRequest(settings, state, prepared);
         EXPECT_EQ(c.statementsOnly ? r.spath : r.cpath, c.expected);
     }
 }
@@ -156,18 +158,18 @@ TEST_F(WebHandOff, RequestPartsFollowTheDeleteAndEmptyFileSettings)
         settings.setStateDelete(c.stateDelete);
         settings.setStateZeroByte(c.stateZeroByte);
         state.StatementsOnly = c.statementsOnly;
-        state.ClaimUploadPath = claims;
-        state.StatementUploadPath = c.statementPath;
-        const WebRequest r = buildWebRequest(settings, state);
+        prepared.claimUploadPath = claims;
+        prepared.statementUploadPath = c.statementPath;
+        const WebRequest r = buildWebRequest(settings, state, prepared);
         EXPECT_EQ(r.cpath, c.cpath);
         EXPECT_EQ(r.cret, c.cret);
         EXPECT_EQ(r.spath, c.spath);
         EXPECT_EQ(r.sret, c.sret);
     }
     state.StatementsOnly = false;
-    state.ClaimUploadPath.clear();
-    EXPECT_EQ(buildWebRequest(settings, state).cpath, "&cpath=");
-    EXPECT_EQ(buildWebRequest(settings, state).cret, "");
+    prepared.claimUploadPath.clear();
+    EXPECT_EQ(buildWebRequest(settings, state, prepared).cpath, "&cpath=");
+    EXPECT_EQ(buildWebRequest(settings, state, prepared).cret, "");
 }
 
 TEST_F(WebHandOff, AddressCarriesTheLoginAndKeepsEachValueInItsOwnField)
@@ -184,8 +186,8 @@ TEST_F(WebHandOff, AddressCarriesTheLoginAndKeepsEachValueInItsOwnField)
     settings.setAutoLogin("0");
     settings.setLoginName("front desk");
     settings.setPassword("p&ss=1#");
-    state.ClaimUploadPath = "/home/office/My Claims/ECS+1.TXT";
-    const QString address = webAddress(settings, buildWebRequest(settings, state));
+    prepared.claimUploadPath = "/home/office/My Claims/ECS+1.TXT";
+    const QString address = webAddress(settings, buildWebRequest(settings, state, prepared));
     EXPECT_TRUE(address.startsWith(QStringLiteral("https://") + zeltwin::clearinghouse::kWebHost + "/servlet/"));
     EXPECT_TRUE(address.contains("&username=front%20desk&password=p%26ss%3D1%23&auto=false"));
     EXPECT_TRUE(address.contains("&cpath=/home/office/My%20Claims/ECS%2B1.TXT&cret="));
@@ -234,7 +236,7 @@ TEST_F(WebHandOff, UnconfirmedOrUncheckedUploadsAreReported)
         prompter.messages.clear();
         folder.write("s/STATFILE.TXT", "S");
         state.StatementsOnly = c.statementsOnly;
-        state.StatementUploadPath = statements;
+        prepared.statementUploadPath = statements;
         settings.setClaimDelete(c.claimDelete);
         settings.setStateZeroByte(c.stateZeroByte);
         question.answer = c.answer;
@@ -272,7 +274,7 @@ TEST_F(WebHandOff, AYesTheFilesCannotBackIsLeftUnconfirmed)
         QFile::remove(folder.file("claims/GoodClaimZLT.dat"));
         if (c.oldVerificationStays) folder.write("claims/GoodClaimZLT.dat", "from yesterday");
         state.StatementsOnly = c.statementsOnly;
-        state.StatementUploadPath = statements;
+        prepared.statementUploadPath = statements;
         settings.setClaimDelete(c.claimDelete);
         settings.setStateZeroByte(c.stateZeroByte);
         question.answer = true;
@@ -317,7 +319,7 @@ TEST_F(WebHandOff, AYesClearsTheBatchWhereTheSiteWasToRemoveIt)
         state.BackupFolder = folder.file("Backup");
         state.StatementsOnly = c.statementsOnly;
         const QString file = folder.write(c.statementsOnly ? "s/STATFILE.TXT" : "claims/ECSFILE.TXT", batch + c.addedSince);
-        (c.statementsOnly ? state.StatementUploadPath : state.ClaimUploadPath) = file;
+        (c.statementsOnly ? prepared.statementUploadPath : prepared.claimUploadPath) = file;
         const QString backup = folder.write(c.statementsOnly ? "Backup/Statement.BAK" : "Backup/Claims.BAK", batch);
         if (c.statementsOnly) {
             settings.setStateDelete(c.deleteFile);
@@ -387,7 +389,7 @@ TEST_F(WebHandOff, TheBrowserGetsAPrivatePageThatForwardsToTheAddress)
 TEST_F(WebHandOff, DeletedBatchCountsAsTakenWhenNoVerificationIsAskedFor)
 {
     settings.setClaimDelete("1");
-    launcher.onStart = [&](const auto&) { QFile::remove(state.ClaimUploadPath); };
+    launcher.onStart = [&](const auto&) { QFile::remove(prepared.claimUploadPath); };
     question.answer = true;
     handOff();
     EXPECT_TRUE(prompter.messages.empty());

@@ -11,6 +11,14 @@ using platform::Answer;
 
 namespace {
 
+// A batch that carries only its upload file spec.
+PreparedBatch uploading(const QString& uploadFileSpec)
+{
+    PreparedBatch batch;
+    batch.uploadFileSpec = uploadFileSpec;
+    return batch;
+}
+
 struct CallEvents : WindowFixture {
     void SetUp() override
     {
@@ -122,7 +130,7 @@ TEST_F(CallEvents, ABusyLineLeavesOnlyDoneAndMarksTheRedial)
     window->PDQTapi1_CallState(kDialing, 0);
     window->PDQTapi1_CallState(kDisconnected, kDisconnectBusy);
     EXPECT_EQ(status(), "Zelt Dental is busy");
-    EXPECT_TRUE(state.LineBusy);
+    EXPECT_TRUE(window->callOutcome().lineBusy);
     EXPECT_FALSE(state.InSession);
     EXPECT_TRUE(on("Done"));
     EXPECT_FALSE(on("Hangup"));
@@ -165,7 +173,7 @@ TEST_F(CallEvents, AConnectionWithoutALineRunsTheSessionToItsEnd)
 {
     window->PDQTapi1_CallState(kConnected, 0);
     EXPECT_FALSE(state.InSession);
-    EXPECT_FALSE(state.UploadSucceeded);
+    EXPECT_FALSE(window->callOutcome().uploadSucceeded);
     EXPECT_EQ(status(), "Session Complete");
     const QString shown = window->PDQComm1().text();
     EXPECT_TRUE(shown.contains("ZELT EDI ELECTRONIC DATA SYSTEM"));
@@ -196,13 +204,13 @@ TEST_F(CallEvents, TheHangupKeyAsksFirstAndTheToolsItemDoesNot)
 TEST_F(CallEvents, AnUploadSpecOfAFolderAndNamesSendsEachFileInTurn)
 {
     const QString folderPath = folder.file("out");
-    state.UploadFileSpec = folderPath + QChar(0) + "ONE.ABC" + QChar(0) + "TWO.ABC";
+    window->setCallBatch(uploading(folderPath + QChar(0) + "ONE.ABC" + QChar(0) + "TWO.ABC"));
     window->UploadFile();
     EXPECT_EQ(window->PDQComm1().sendFile(), folderPath + "/TWO.ABC");
     EXPECT_EQ(window->PDQComm1().transferProtocol(), zeltwin::SerialTerminal::kProtocolZModem);
 
     window->service().setProtocol("KERMIT");
-    state.UploadFileSpec = folderPath + "/ONE.ABC";
+    window->setCallBatch(uploading(folderPath + "/ONE.ABC"));
     window->UploadFile();
     EXPECT_EQ(window->PDQComm1().sendFile(), folderPath + "/ONE.ABC");
     EXPECT_EQ(window->PDQComm1().transferProtocol(), zeltwin::SerialTerminal::kProtocolKermit);
@@ -210,7 +218,7 @@ TEST_F(CallEvents, AnUploadSpecOfAFolderAndNamesSendsEachFileInTurn)
 
 TEST_F(CallEvents, NothingIsSentWithoutAnUploadSpec)
 {
-    state.UploadFileSpec.clear();
+    window->setCallBatch({});
     window->UploadFile();
     EXPECT_EQ(window->PDQComm1().sendFile(), "");
     EXPECT_EQ(status(), "Ready");

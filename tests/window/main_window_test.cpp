@@ -348,12 +348,12 @@ TEST_F(WindowFixture, ClosingDuringACallAsksFirstAndNoKeepsTheCall)
     EXPECT_EQ(prompter.messages[0].defaultButton, 2);
     EXPECT_TRUE(state.InSession);
 
-    state.InSession = false;
-    state.LineBusy = true;
+    // The call ended on a busy line: the redial is still to come.
+    w.PDQTapi1_CallState(zeltwin::tapi::kDisconnected, zeltwin::tapi::kDisconnectBusy);
+    EXPECT_FALSE(state.InSession);
     prompter.answerMessages({Answer::Yes});
     EXPECT_TRUE(closeWindow());
     EXPECT_EQ(prompter.messages.back().text, kCancelSession);
-    (void)w;
 }
 
 TEST_F(WindowFixture, YesToCancelTheSessionHangsUpBeforeTheSaveQuestion)

@@ -170,7 +170,9 @@ TEST_F(WindowFixture, TheTransferWindowOpensOverTheTerminal)
     writeSettings();
     zeltwin::TapiComm& w = start();
     QApplication::processEvents();
-    state.UploadFileSpec = folder.file("out/S3020001.ABC");
+    PreparedBatch batch;
+    batch.uploadFileSpec = folder.file("out/S3020001.ABC");
+    w.setCallBatch(batch);
     w.UploadFile();
     const zeltwin::SerialTerminal& terminal = w.PDQComm1();
     const QPoint corner(terminal.transferWindowLeft() / 15, terminal.transferWindowTop() / 15);

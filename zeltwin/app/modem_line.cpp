@@ -62,8 +62,9 @@ QString ModemLine::placementFailure(qint32 result) const
     }
 }
 
-zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number)
+zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number, const PreparedBatch& batch)
 {
+    window_.setCallBatch(batch);
     const qint32 request = telephony_.placeCall(window_.PDQComm1(), number);
     if (telephony_.refusal() == zeltwin::TelephonyControl::kDeviceInUse) {
         const zeltwin::RuntimeError error = zeltwin::makeError(zeltwin::runtime_errors::kModemInUse);

@@ -31,7 +31,8 @@ public:
     QString currentLocation() const override { return telephony_.currentLocation(); }
 
     // The dialling's view (CallControl).
-    zeltwin::PlaceCallResult placeCall(const QString& number) override;
+    zeltwin::PlaceCallResult placeCall(const QString& number, const PreparedBatch& batch) override;
+    SessionOutcome sessionOutcome() const override { return window_.callOutcome(); }
     bool holdsCall() const override { return telephony_.hasCall(); }
     void hangUp() override { window_.DoHangup(); }
 

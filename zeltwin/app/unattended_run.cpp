@@ -66,10 +66,10 @@ RunEnd runUnattended(const UnattendedServices& s)
     }
 
     s.state.SessionMode = s.state.StatementsOnly ? QStringLiteral("SENDSTATE") : QStringLiteral("SEND");
-    s.doScript();
+    const PreparedBatch batch = s.doScript();
 
-    if (s.state.BatchFound) {
-        if (handOffToWebSite(web) == HandOffEnd::Interactive) return RunEnd::Interactive;
+    if (batch.found) {
+        if (handOffToWebSite(web, batch) == HandOffEnd::Interactive) return RunEnd::Interactive;
     } else {
         s.prompter.message(QStringLiteral("No claim or statement batch found."), Buttons::Ok, Icon::Information,
                            title());

@@ -12,6 +12,7 @@
 #include "platform/prompter.h"
 #include "start_up_windows.h"
 #include "zeltwin/shell/program_state.h"
+#include "zeltwin/shell/send_result.h"
 
 #include <functional>
 
@@ -25,8 +26,9 @@ struct UnattendedServices {
     platform::ProgramFolder programFolder;
     UploadQuestion& question;
     QString settingsPath;  // Zelt.cfg
-    // The send procedure, run with the SessionMode set here.
-    std::function<void()> doScript;
+    // The send procedure, run with the SessionMode set here; answers what
+    // it prepared.
+    std::function<PreparedBatch()> doScript;
     std::function<void()> showMainWindow;
     std::function<bool()> mainWindowVisible;
 };

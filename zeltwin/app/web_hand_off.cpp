@@ -61,11 +61,14 @@ QString queryValue(const QString& text)
 
 bool isBlank(const QString& text) { return platform::basic::Trim(text).isEmpty(); }
 
-bool claimSide(const ProgramState& state) { return !state.ClaimUploadPath.isEmpty() && !state.StatementsOnly; }
-
-bool statementSide(const ProgramState& state)
+bool claimSide(const ProgramState& state, const PreparedBatch& batch)
 {
-    return !state.StatementUploadPath.isEmpty() && state.StatementsOnly;
+    return !batch.claimUploadPath.isEmpty() && !state.StatementsOnly;
+}
+
+bool statementSide(const ProgramState& state, const PreparedBatch& batch)
+{
+    return !batch.statementUploadPath.isEmpty() && state.StatementsOnly;
 }
 
 // The file the web site takes: the claim or statement file, or the batch's
@@ -73,13 +76,13 @@ bool statementSide(const ProgramState& state)
 // not go again), or when the batch's part is to be cleared after a "Yes":
 // what is cleared then is the backup's length, so the site must take the
 // backup, never claims the practice software added since the batch was made.
-QString batchFile(const ProgramState& state, bool statements, bool clearedAfterYes)
+QString batchFile(const ProgramState& state, const PreparedBatch& batch, bool statements, bool clearedAfterYes)
 {
     if (!state.BackupFolder.isEmpty()) {
         const QString backup = batchBackupPath(state.BackupFolder, statements);
-        if (state.SentBatch.offset > 0 || (clearedAfterYes && QFileInfo(backup).isFile())) return backup;
+        if (batch.sent.offset > 0 || (clearedAfterYes && QFileInfo(backup).isFile())) return backup;
     }
-    return statements ? state.StatementUploadPath : state.ClaimUploadPath;
+    return batch.uploadPath(statements);
 }
 
 // What the files say after the user answered "Yes".
@@ -90,7 +93,8 @@ struct UploadCheck {
 
 // `oldVerificationStays`: a verification file of an earlier batch could not
 // be removed, so finding one proves nothing.
-UploadCheck checkUpload(const ProgramState& state, const WebRequest& request, bool oldVerificationStays)
+UploadCheck checkUpload(const ProgramState& state, const PreparedBatch& batch, const WebRequest& request,
+                        bool oldVerificationStays)
 {
     const auto check = [oldVerificationStays](const QString& ret, const QString& verification) -> UploadCheck {
         // Without a verification file the site was to remove the batch's
@@ -103,8 +107,8 @@ UploadCheck checkUpload(const ProgramState& state, const WebRequest& request, bo
         if (existingFile(verification)) return {};
         return {UploadCheck::Kind::Failed, QStringLiteral("Zelt verification file was not created.")};
     };
-    if (claimSide(state)) return check(request.cret, request.claimFolder + kClaimVerification);
-    if (statementSide(state)) return check(request.sret, request.statementFolder + kStatementVerification);
+    if (claimSide(state, batch)) return check(request.cret, request.claimFolder + kClaimVerification);
+    if (statementSide(state, batch)) return check(request.sret, request.statementFolder + kStatementVerification);
     return {};
 }
 
@@ -132,13 +136,14 @@ struct RemovalAsked {
     bool deleteFile = false;  // delete it; else empty it
 };
 
-std::optional<RemovalAsked> removalAsked(const WebHandOffServices& s, const WebRequest& request)
+std::optional<RemovalAsked> removalAsked(const WebHandOffServices& s, const PreparedBatch& batch,
+                                         const WebRequest& request)
 {
     const CService& c = s.settings;
-    if (claimSide(s.state) && request.cret.isEmpty())
-        return RemovalAsked{false, s.state.ClaimUploadPath, c.ZeroByte() == QLatin1String("0")};
-    if (statementSide(s.state) && request.sret.isEmpty() && !QFileInfo(s.state.StatementUploadPath).isDir())
-        return RemovalAsked{true, s.state.StatementUploadPath, c.StateZeroByte() == QLatin1String("0")};
+    if (claimSide(s.state, batch) && request.cret.isEmpty())
+        return RemovalAsked{false, batch.claimUploadPath, c.ZeroByte() == QLatin1String("0")};
+    if (statementSide(s.state, batch) && request.sret.isEmpty() && !QFileInfo(batch.statementUploadPath).isDir())
+        return RemovalAsked{true, batch.statementUploadPath, c.StateZeroByte() == QLatin1String("0")};
     return std::nullopt;
 }
 
@@ -146,9 +151,9 @@ QString kindOf(const RemovalAsked& r) { return r.statements ? QStringLiteral("st
 
 // The user saw the batch on the TRACKING page: its part of the file is
 // cleared as after a confirmed send by modem; the backup stays.
-void clearConfirmedBatch(const WebHandOffServices& s, const RemovalAsked& r)
+void clearConfirmedBatch(const WebHandOffServices& s, const PreparedBatch& batch, const RemovalAsked& r)
 {
-    SentContent sent = s.state.SentBatch;
+    SentContent sent = batch.sent;
     if (sent.size <= 0) sent = contentOf(batchBackupPath(s.state.BackupFolder, r.statements), sent.offset);
     QString text;
     if (s.state.BackupFolder.isEmpty() || sent.size <= 0) {
@@ -173,19 +178,20 @@ void goInteractive(const WebHandOffServices& s)
 }
 
 // The question after two seconds and the check of the files.
-void askAndCheck(const WebHandOffServices& s, const WebRequest& request, bool oldVerificationStays)
+void askAndCheck(const WebHandOffServices& s, const PreparedBatch& batch, const WebRequest& request,
+                 bool oldVerificationStays)
 {
     platform::pauseFor(s.clock, 2.0);
-    const auto removal = removalAsked(s, request);
+    const auto removal = removalAsked(s, batch, request);
     if (!s.question.uploadSucceeded()) {
         reportUnsuccessful(s.prompter, removal ? QStringLiteral("The %1 file was kept.").arg(kindOf(*removal)) : QString());
         return;
     }
     if (removal && existingFile(removal->file)) {
-        clearConfirmedBatch(s, *removal);
+        clearConfirmedBatch(s, batch, *removal);
         return;
     }
-    const UploadCheck check = checkUpload(s.state, request, oldVerificationStays);
+    const UploadCheck check = checkUpload(s.state, batch, request, oldVerificationStays);
     if (check.kind == UploadCheck::Kind::Failed) reportUnsuccessful(s.prompter, check.detail);
     if (check.kind == UploadCheck::Kind::Unconfirmed) reportUnconfirmed(s.prompter, check.detail);
 }
@@ -204,21 +210,21 @@ QString chooseBrowser(const QString& browserSetting, const QString& defaultBrows
     return defaultBrowser;
 }
 
-WebRequest buildWebRequest(const CService& settings, const ProgramState& state)
+WebRequest buildWebRequest(const CService& settings, const ProgramState& state, const PreparedBatch& batch)
 {
     WebRequest r;
-    r.claimFolder = folderOf(state.ClaimUploadPath);
-    r.statementFolder = folderOf(state.StatementUploadPath);
-    if (!claimSide(state)) {
+    r.claimFolder = folderOf(batch.claimUploadPath);
+    r.statementFolder = folderOf(batch.statementUploadPath);
+    if (!claimSide(state, batch)) {
         r.cpath = QStringLiteral("&cpath=");
     } else {
         if (settings.ClaimDelete() == QLatin1String("0")) r.cret = QStringLiteral("&cret=") + kClaimVerification;
-        r.cpath = QStringLiteral("&cpath=") + queryValue(batchFile(state, false, r.cret.isEmpty()));
+        r.cpath = QStringLiteral("&cpath=") + queryValue(batchFile(state, batch, false, r.cret.isEmpty()));
     }
-    if (statementSide(state) && !QFileInfo(state.StatementUploadPath).isDir()) {
+    if (statementSide(state, batch) && !QFileInfo(batch.statementUploadPath).isDir()) {
         if (settings.StateDelete() == QLatin1String("0") && settings.StateZeroByte() == QLatin1String("0"))
             r.sret = QStringLiteral("&sret=") + kStatementVerification;
-        r.spath = QStringLiteral("&spath=") + queryValue(batchFile(state, true, r.sret.isEmpty()));
+        r.spath = QStringLiteral("&spath=") + queryValue(batchFile(state, batch, true, r.sret.isEmpty()));
     } else {
         r.spath = QStringLiteral("&spath=");
     }
@@ -243,7 +249,7 @@ void turnInteractiveAfterStartFailure(const WebHandOffServices& s)
     goInteractive(s);
 }
 
-HandOffEnd handOffToWebSite(const WebHandOffServices& s)
+HandOffEnd handOffToWebSite(const WebHandOffServices& s, const PreparedBatch& batch)
 {
     const CService& settings = s.settings;
     const QString browser = chooseBrowser(settings.Browser(), s.defaultBrowser);
@@ -255,7 +261,7 @@ HandOffEnd handOffToWebSite(const WebHandOffServices& s)
         return HandOffEnd::Interactive;
     }
 
-    const WebRequest request = buildWebRequest(settings, s.state);
+    const WebRequest request = buildWebRequest(settings, s.state, batch);
     const bool oldClaimVerificationStays = !removeOldVerification(request.claimFolder, kClaimVerification);
     const bool oldStatementVerificationStays = !removeOldVerification(request.statementFolder, kStatementVerification);
 
@@ -276,8 +282,8 @@ HandOffEnd handOffToWebSite(const WebHandOffServices& s)
     }
     if (settings.TrackMsg() != QLatin1String("1")) {
         const bool oldVerificationStays =
-            claimSide(s.state) ? oldClaimVerificationStays : oldStatementVerificationStays;
-        askAndCheck(s, request, oldVerificationStays);
+            claimSide(s.state, batch) ? oldClaimVerificationStays : oldStatementVerificationStays;
+        askAndCheck(s, batch, request, oldVerificationStays);
     }
     if (loggingOn) page.removeOnceRead(s.clock, kPageReadSeconds);
     return HandOffEnd::Done;

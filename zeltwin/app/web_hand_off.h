@@ -14,6 +14,7 @@
 #include "platform/prompter.h"
 #include "start_up_windows.h"
 #include "zeltwin/shell/program_state.h"
+#include "zeltwin/shell/send_result.h"
 #include "zeltwin/shell/service.h"
 
 #include <functional>
@@ -26,8 +27,8 @@ QString chooseBrowser(const QString& browserSetting, const QString& defaultBrows
 
 // The query parts of the request, built from the prepared batch.
 struct WebRequest {
-    QString claimFolder;      // folder of ClaimUploadPath, with its separator
-    QString statementFolder;  // folder of StatementUploadPath, with its separator
+    QString claimFolder;      // folder of the claim file, with its separator
+    QString statementFolder;  // folder of the statement file, with its separator
     QString cpath, cret, spath, sret;
 };
 
@@ -35,7 +36,7 @@ struct WebRequest {
 // `ClaimDelete` is "0"; the statement side when `StateDelete` and
 // `StateZeroByte` are both "0", and sends a statement path only for a
 // statement send of a file (not a folder).
-WebRequest buildWebRequest(const CService& settings, const ProgramState& state);
+WebRequest buildWebRequest(const CService& settings, const ProgramState& state, const PreparedBatch& batch);
 
 // The one argument given to the browser: the log-on address with the
 // user name, password, auto-login word and the query parts. Values are
@@ -63,7 +64,8 @@ enum class HandOffEnd {
     Interactive  // the browser could not be found: the run went interactive
 };
 
-HandOffEnd handOffToWebSite(const WebHandOffServices& services);
+// `batch` is what the unattended send prepared.
+HandOffEnd handOffToWebSite(const WebHandOffServices& services, const PreparedBatch& batch);
 
 // The failure of starting the browser (or another program of the start-up):
 // the message, Unattended and InSession cleared, the main window shown.

@@ -28,7 +28,11 @@ namespace {
 class LineCalls final : public zeltwin::CallControl {
 public:
     explicit LineCalls(ModemLine& line) : line_(line) {}
-    zeltwin::PlaceCallResult placeCall(const QString& number) override { return line_.placeCall(number); }
+    zeltwin::PlaceCallResult placeCall(const QString& number, const PreparedBatch& batch) override
+    {
+        return line_.placeCall(number, batch);
+    }
+    SessionOutcome sessionOutcome() const override { return line_.sessionOutcome(); }
     bool holdsCall() const override { return line_.holdsCall(); }
     void hangUp() override { line_.hangUp(); }
 
@@ -135,7 +139,6 @@ bool ZeltApplication::start()
         splash->Display();
     }
     window_->Display();
-    state_.CallFailHandled = false;
     showBusyPointer(false);
     if (!state_.Unattended) {
         listings_->finishEarlierClearings();
@@ -147,9 +150,13 @@ bool ZeltApplication::start()
 bool ZeltApplication::runUnattendedSend()
 {
     zeltwin::TapiComm* window = window_.get();
+    const auto send = [this] {
+        sender_->DoScript();
+        return sender_->lastBatch();
+    };
     const UnattendedServices services{
         state_, seams_.prompter, seams_.clock, seams_.launcher, seams_.programFolder, seams_.uploadQuestion,
-        window_->settingsFilePath(), [this] { sender_->DoScript(); }, [window] { window->show(); },
+        window_->settingsFilePath(), send, [window] { window->show(); },
         [window] { return window->isVisible(); }};
     if (runUnattended(services) == RunEnd::Interactive) return true;
     window_->close();

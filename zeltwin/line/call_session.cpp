@@ -85,12 +85,12 @@ void CallSession::callState(int callState, int disconnectMode)
         setStatus(QStringLiteral("Connected to ") + name);
         callOutcome_ = 1;
         window_.setKeys(CallKeys::Connected);
-        HostSession(*this, state_, settings_, makePassword_).RunHostSession();
+        outcome_ = HostSession(*this, state_, batch_, settings_, makePassword_).RunHostSession();
         return;
     case tapi::kDisconnected:
         if (disconnectMode == tapi::kDisconnectBusy) {
             setStatus(name + QStringLiteral(" is busy"));
-            state_.LineBusy = true;
+            outcome_.lineBusy = true;
             window_.setBusyKeys();
             callOutcome_ = 2;
             state_.InSession = false;
@@ -122,9 +122,9 @@ void CallSession::callFailed(qint32, qint32 result)
     restoreDefaultPointer();
     state_.InSession = false;
     window_.setKeysAfterFailedCall();
-    if (terminal_.portOpen() && !state_.CallFailHandled) {
+    if (terminal_.portOpen() && !callFailHandled_) {
         DoHangup();
-        state_.CallFailHandled = true;
+        callFailHandled_ = true;
     }
 }
 
@@ -150,7 +150,7 @@ void CallSession::placeTransferWindow()
 
 void CallSession::UploadFile()
 {
-    const QString spec = state_.UploadFileSpec;
+    const QString spec = batch_.uploadFileSpec;
     if (spec.isEmpty()) return;
     placeTransferWindow();
     transferDirection_ = 2;

@@ -86,6 +86,17 @@ public:
 
     // The send procedure's outstanding placement request.
     void setCallRequest(quint32 requestId) { callRequest_ = requestId | 0x80000000u; }
+    // What the send prepared for the call being placed: what its host
+    // session uploads. A new call has no outcome yet, and its placement
+    // failure has not been handled.
+    void setBatch(PreparedBatch batch)
+    {
+        batch_ = std::move(batch);
+        outcome_ = {};
+        callFailHandled_ = false;
+    }
+    // How the last call and its host session ended.
+    const SessionOutcome& outcome() const { return outcome_; }
 
     // Events of the telephony control.
     void callState(int callState, int disconnectMode);
@@ -94,8 +105,8 @@ public:
     // Event of the serial control.
     void commEvent();
 
-    // Starts sending UploadFileSpec (a path, or a folder and names
-    // separated by NUL characters) / receiving the host's reports.
+    // Starts sending the batch's upload file (a path, or a folder and
+    // names separated by NUL characters) / receiving the host's reports.
     void UploadFile() override;
     void DownloadFile() override;
     // Drops the call (when there is one) and puts the keys and menus back
@@ -125,6 +136,9 @@ private:
     CallWindow& window_;
     SerialTerminal& terminal_;
     ProgramState& state_;
+    PreparedBatch batch_;
+    SessionOutcome outcome_;
+    bool callFailHandled_ = false;  // the placement failure already hung up once
     const CService& settings_;
     platform::Prompter& prompter_;
     platform::Clock& clock_;

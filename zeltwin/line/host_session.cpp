@@ -40,9 +40,9 @@ bool holdsDamaged(const QByteArray& text, const QByteArray& answer)
 
 } // namespace
 
-HostSession::HostSession(SessionLine& line, ProgramState& state, const CService& settings,
-                         PasswordMaker makePassword)
-    : line_(line), state_(state), settings_(settings), makePassword_(std::move(makePassword))
+HostSession::HostSession(SessionLine& line, ProgramState& state, const PreparedBatch& batch,
+                         const CService& settings, PasswordMaker makePassword)
+    : line_(line), state_(state), batch_(batch), settings_(settings), makePassword_(std::move(makePassword))
 {
 }
 
@@ -89,8 +89,9 @@ QString HostSession::protocolLetter() const
     return settings_.Protocol() == QLatin1String("KERMIT") ? QStringLiteral("K") : QStringLiteral("Z");
 }
 
-void HostSession::RunHostSession()
+SessionOutcome HostSession::RunHostSession()
 {
+    outcome_ = {};
     try {
         logoffDone_ = false;
         uploadUnsettled_ = false;
@@ -107,6 +108,7 @@ void HostSession::RunHostSession()
         // steps; the call wait's own time limit ends the send.
         line_.reportError(QString::fromLocal8Bit(e.what()));
     }
+    return outcome_;
 }
 
 HostSession::Next HostSession::logOn()
@@ -136,8 +138,8 @@ HostSession::Next HostSession::upload()
     if (!WaitForPrompt(QStringLiteral("upload now..."), 8)) return Next::Closing;
     show(QStringLiteral("\t") + kDone + kCrLf + kCrLf);
     show(QStringLiteral("Transmitting file... "));
-    state_.UploadSucceeded = false;
-    state_.UploadUnconfirmed = false;
+    outcome_.uploadSucceeded = false;
+    outcome_.uploadUnconfirmed = false;
     runTransfer(true);
     // The host's word decides, whatever our sending program made of the
     // transfer's end: a host that has the file says so.
@@ -155,8 +157,8 @@ HostSession::Next HostSession::upload()
 // Before anything else: the batch is on the host and must never go again.
 void HostSession::confirmUpload()
 {
-    state_.UploadSucceeded = true;
-    if (const auto unrecorded = recordConfirmedBatch(state_, settings_))
+    outcome_.uploadSucceeded = true;
+    if (const auto unrecorded = recordConfirmedBatch(state_, batch_, settings_))
         show(kCrLf + QStringLiteral("The sent batch could not be recorded: ") + platform::describe(*unrecorded) + kCrLf);
 }
 
@@ -180,7 +182,7 @@ void HostSession::settleUpload()
     if (end == TransferEnd::Confirmed) confirmUpload();
     // A file that may be on the host is kept, but nobody is told to send
     // it again.
-    state_.UploadUnconfirmed = end == TransferEnd::Unconfirmed;
+    outcome_.uploadUnconfirmed = end == TransferEnd::Unconfirmed;
     const QString result = end == TransferEnd::Confirmed     ? kDone
                            : end == TransferEnd::Unconfirmed ? QStringLiteral("** NOT CONFIRMED **")
                                                              : QStringLiteral("** FAILED **");
@@ -233,7 +235,7 @@ HostSession::Next HostSession::download()
     const bool confirmed = WaitForPrompt(QStringLiteral("Download Successful"), 8);
     // Reports that arrived whole are kept and printed, and so are those the
     // host will not send again.
-    state_.DownloadSucceeded = arrivedWhole || confirmed;
+    outcome_.downloadSucceeded = arrivedWhole || confirmed;
     if (confirmed) {
         show(QStringLiteral("\t\t") + kDone + kCrLf + kCrLf);
     } else if (arrivedWhole) {
@@ -280,17 +282,17 @@ void HostSession::showBanner()
 {
     if (state_.SessionMode == QLatin1String("GET")) {
         line_.display(kCrLf + blanks(23)
-                      + (state_.DownloadSucceeded ? QStringLiteral("======= SESSION SUCCESSFUL =======")
-                                                  : QStringLiteral("======= SESSION COMPLETE ======="))
+                      + (outcome_.downloadSucceeded ? QStringLiteral("======= SESSION SUCCESSFUL =======")
+                                                    : QStringLiteral("======= SESSION COMPLETE ======="))
                       + kCrLf);
         return;
     }
-    if (state_.UploadSucceeded) {
+    if (outcome_.uploadSucceeded) {
         line_.display(kCrLf + blanks(20) + QStringLiteral("======= TRANSMISSION SUCCESSFUL =======") + kCrLf);
         return;
     }
     for (int i = 0; i < 5; ++i) line_.beep();
-    if (state_.UploadUnconfirmed) {
+    if (outcome_.uploadUnconfirmed) {
         showUnconfirmedUpload();
         return;
     }

@@ -2,13 +2,15 @@
 // The scripted dialogue with the clearinghouse host: log on, answer the
 // host's menus, upload the prepared file (not when only fetching reports),
 // download the waiting reports, log off, and report the outcome in the
-// terminal, the status bar and the shared upload/download flags.
+// terminal and the status bar, and to the send as its answer.
 //
 // The session runs inside the window's connected event and reaches the line,
 // the terminal and the window through SessionLine, so the dialogue itself
 // knows nothing of widgets or devices.
 
 #include "wait_results.h"
+#include "zeltwin/shell/send_result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -63,14 +65,16 @@ using PasswordMaker = std::function<QString(const QString& siteId)>;
 
 class HostSession {
 public:
-    HostSession(SessionLine& line, ProgramState& state, const CService& settings, PasswordMaker makePassword);
+    // `batch` is what the send prepared: what the upload carries.
+    HostSession(SessionLine& line, ProgramState& state, const PreparedBatch& batch, const CService& settings,
+                PasswordMaker makePassword);
 
     // Awaits one host prompt; a time-out is retried once with the same
     // time-out, any other failure drops the call. True when it arrived.
     bool WaitForPrompt(const QString& prompt, int timeoutSeconds);
 
-    // The whole session, then its closing steps.
-    void RunHostSession();
+    // The whole session, then its closing steps; how it ended.
+    SessionOutcome RunHostSession();
 
 private:
     enum class Next { Closing, LogOff, Download };
@@ -105,6 +109,8 @@ private:
 
     SessionLine& line_;
     ProgramState& state_;
+    const PreparedBatch& batch_;
+    SessionOutcome outcome_;
     // What the failed waits for the last prompt received.
     QByteArray missedText_;
     // The longest the host took to show a prompt, in seconds.

@@ -23,15 +23,17 @@ namespace {
 struct BatchSettings {
     bool statements;
     QString format, method, cleanCR, zeroByte, deleteFile, fileToSend;
+    SentContent sent;
 };
 
-BatchSettings batchSettings(const ListingServices& s, bool statements)
+BatchSettings batchSettings(const ListingServices& s, bool statements, const PreparedBatch& batch)
 {
     const CService& c = s.settings;
     if (statements)
         return {true, c.StateRepFormat(), c.StateRepMethod(), c.StateCleanCR(), c.StateZeroByte(), c.StateDelete(),
-                s.state.StatementUploadPath};
-    return {false, c.RepFormat(), c.RepMethod(), c.CleanCR(), c.ZeroByte(), c.ClaimDelete(), s.state.ClaimUploadPath};
+                batch.statementUploadPath, batch.sent};
+    return {false, c.RepFormat(), c.RepMethod(), c.CleanCR(), c.ZeroByte(), c.ClaimDelete(), batch.claimUploadPath,
+            batch.sent};
 }
 
 // A regular file we may write: the only kind that is emptied or deleted
@@ -69,7 +71,7 @@ QByteArray readAll(const QString& path, qint64 at = 0, qint64 n = -1)
 // live file as a whole: claims added during the session were not sent.
 std::optional<QByteArray> sentBytes(const ListingServices& s, const BatchSettings& b)
 {
-    const SentContent& sent = s.state.SentBatch;
+    const SentContent& sent = b.sent;
     const QString backup = backupOf(s, b);
     const bool backupExists = QFileInfo(backup).isFile();
     QByteArray bytes = backupExists ? readAll(backup) : QByteArray();
@@ -113,7 +115,7 @@ platform::FileResult ensureRecorded(const ListingServices& s, const BatchSetting
                                     bool deleteWhenCleared)
 {
     const QString recordPath = sentRecordPath(s.backupFolder(), b.statements);
-    const SentContent& sent = s.state.SentBatch;
+    const SentContent& sent = b.sent;
     const auto record = readSentRecord(recordPath);
     if (record && record->sent.last().sha256 == sent.sha256 && record->sentLength() == sent.offset + sent.size)
         return std::nullopt;
@@ -134,7 +136,7 @@ void clearSentFile(const ListingServices& s, const BatchSettings& b)
                                platform::Icon::Information, QString::fromLatin1(kProgramTitle));
         return;
     }
-    if (s.state.SentBatch.size <= 0) return;
+    if (b.sent.size <= 0) return;
     if (const auto error = ensureRecorded(s, b, *file, !empty)) {
         tellInTerminal(s, QStringLiteral("The sent %1s could not be recorded (%2); they were left in %3 and go out "
                                          "again with the next send.")
@@ -192,7 +194,8 @@ void finishRecordedClearing(const ListingServices& s, bool statements)
     if (!text.isEmpty()) tellInTerminal(s, text);
 }
 
-bool AfterSession(const ListingServices& s, const QString& mode)
+bool AfterSession(const ListingServices& s, const QString& mode, const PreparedBatch& batch,
+                  const SessionOutcome& outcome)
 {
     if (s.state.Unloading) return false;
     const CService& c = s.settings;
@@ -201,12 +204,12 @@ bool AfterSession(const ListingServices& s, const QString& mode)
 
     const QString effectiveMode = mode.isEmpty() ? QStringLiteral("SEND") : mode;
     if (effectiveMode != QLatin1String("SEND") && effectiveMode != QLatin1String("SENDSTATE")) return true;
-    const BatchSettings b = batchSettings(s, effectiveMode == QLatin1String("SENDSTATE"));
+    const BatchSettings b = batchSettings(s, effectiveMode == QLatin1String("SENDSTATE"), batch);
 
-    if (b.format != QLatin1String("CONNEX") && !s.state.UploadFileSpec.isEmpty()) {
-        if (const auto upload = platform::findExisting(s.state.UploadFileSpec)) QFile::remove(*upload);
+    if (b.format != QLatin1String("CONNEX") && !batch.uploadFileSpec.isEmpty()) {
+        if (const auto upload = platform::findExisting(batch.uploadFileSpec)) QFile::remove(*upload);
     }
-    if (!s.state.UploadSucceeded && !s.state.Unattended) return true;
+    if (!outcome.uploadSucceeded && !s.state.Unattended) return true;
     printSentListing(s, b);
     if (!s.state.Unattended) clearSentFile(s, b);
     return true;

@@ -6,14 +6,17 @@
 
 #include "listing_services.h"
 #include "sent_part.h"
+#include "zeltwin/shell/send_result.h"
 
 namespace zeltwin::listing {
 
 // `mode` is the send's mode: "SEND" (empty counts as "SEND"), "SENDSTATE"
-// or "GET". Answers false when the send must be left at once because the
-// main window is closing; true when the send goes on (to its report
-// printing and its finish).
-bool AfterSession(const ListingServices& s, const QString& mode);
+// or "GET"; `batch` is what the send prepared, `outcome` how its session
+// ended. Answers false when the send must be left at once because the main
+// window is closing; true when the send goes on (to its report printing and
+// its finish).
+bool AfterSession(const ListingServices& s, const QString& mode, const PreparedBatch& batch,
+                  const SessionOutcome& outcome);
 
 // What a clearing of the sent part did, in words for the terminal: what
 // was cleared and what was kept. Empty when nothing was waiting.

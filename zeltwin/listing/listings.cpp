@@ -6,11 +6,14 @@
 
 namespace zeltwin::listing {
 
-bool Listings::afterSession(const QString& mode) { return AfterSession(s_, mode); }
-
-void Listings::printDownloadedReports()
+bool Listings::afterSession(const QString& mode, const PreparedBatch& batch, const SessionOutcome& outcome)
 {
-    if (s_.state.DownloadSucceeded && !s_.state.Unattended) DoPrintReports(s_, true);
+    return AfterSession(s_, mode, batch, outcome);
+}
+
+void Listings::printDownloadedReports(const SessionOutcome& outcome)
+{
+    if (outcome.downloadSucceeded && !s_.state.Unattended) DoPrintReports(s_, true);
 }
 
 void Listings::beforeSend(const QString& mode)

@@ -2,10 +2,12 @@
 // The entry points of the listings and report printing, for the main
 // window and the send procedure:
 //
-//   afterSession(mode)        the send's step after the host session
+//   afterSession(mode, batch, outcome)
+//                             the send's step after the host session
 //                             (listing, emptying the sent file, clean-up);
 //                             false: leave the send at once (window closing)
-//   printDownloadedReports()  the send's next step: prints the downloaded
+//   printDownloadedReports(outcome)
+//                             the send's next step: prints the downloaded
 //                             reports when the download succeeded and the
 //                             run is not unattended
 //   printReports()            Tools menu "Print Reports"
@@ -26,8 +28,8 @@ class Listings final : public zeltwin::SessionFollowUp {
 public:
     explicit Listings(ListingServices services) : s_(std::move(services)) {}
 
-    bool afterSession(const QString& mode) override;
-    void printDownloadedReports() override;
+    bool afterSession(const QString& mode, const PreparedBatch& batch, const SessionOutcome& outcome) override;
+    void printDownloadedReports(const SessionOutcome& outcome) override;
     void beforeSend(const QString& mode) override;
     // At start: the clearings that an earlier run left unfinished.
     void finishEarlierClearings();

@@ -73,7 +73,7 @@ StepEnd resolveBatchFile(SendRun& run, const BatchSettings& batch, bool showWhen
     auto& state = run.s.state;
     run.workingPath = applyDateTokens(run.workingPath, run.s.clock.now().date());
     const auto found = findBatchFile(run.workingPath);
-    QString& resolved = batch.statements ? state.StatementUploadPath : state.ClaimUploadPath;
+    QString& resolved = batch.statements ? run.batch.statementUploadPath : run.batch.claimUploadPath;
     resolved = found ? *found : folderPart(run.workingPath);
     // A part sent before that could not be removed yet is never sent again.
     const QString record = state.BackupFolder.isEmpty() ? QString() : sentRecordPath(state.BackupFolder, batch.statements);
@@ -97,9 +97,9 @@ StepEnd resolveBatchFile(SendRun& run, const BatchSettings& batch, bool showWhen
 
 void recordAndBackup(SendRun& run, const BatchSettings& batch)
 {
-    auto& state = run.s.state;
-    const QString& resolved = batch.statements ? state.StatementUploadPath : state.ClaimUploadPath;
-    state.BatchFound = true;
+    const auto& state = run.s.state;
+    const QString& resolved = run.batch.uploadPath(batch.statements);
+    run.batch.found = true;
     if (batch.repFormat != QLatin1String("CONNEX"))
         run.uploadFileName = defaultUploadFileName(batch, run.s.clock.now(), run.monthCode, run.s.settings.Account());
     run.fileToSend = resolved;

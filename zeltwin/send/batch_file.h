@@ -26,12 +26,12 @@ QString applyDateTokens(const QString& path, const QDate& today);
 // none matches, or when the folder part still holds a token or wildcard.
 std::optional<QString> findBatchFile(const QString& path);
 
-// Resolves run.workingPath into ClaimUploadPath / StatementUploadPath and
+// Resolves run.workingPath into the batch's claim or statement path and
 // refuses a missing or empty file with the batch's message (not shown when
 // unattended unless `showWhenUnattended`).
 StepEnd resolveBatchFile(SendRun& run, const BatchSettings& batch, bool showWhenUnattended = false);
 
-// BatchFound, the default upload file name (not for "CONNEX"), the file to
+// The batch found, the default upload file name (not for "CONNEX"), the file to
 // send and the backup copy in the Backup folder.
 void recordAndBackup(SendRun& run, const BatchSettings& batch);
 

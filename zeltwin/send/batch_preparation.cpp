@@ -43,7 +43,7 @@ StepEnd prepareBatch(SendRun& run, const BatchSettings& batch)
     const StepEnd resolved = resolveBatchFile(run, batch, isEcf(batch));
     if (resolved != StepEnd::Next) return resolved;
     if (isEcf(batch)) {
-        const QString& claimFile = run.s.state.ClaimUploadPath;
+        const QString& claimFile = run.batch.claimUploadPath;
         writeEcfSummary(run, claimFile);
     }
     recordAndBackup(run, batch);

@@ -18,7 +18,6 @@ QString connexPdfFolder(const platform::ProgramFolder& programFolder)
 
 StepEnd prepareConnexArchive(SendRun& run, const BatchSettings& batch)
 {
-    auto& state = run.s.state;
     const QString pdfFolder = connexPdfFolder(run.s.programFolder);
     const QString claimFolder = folderPart(run.workingPath);
     if (!claimFolder.isEmpty() && !holdsTokenOrWildcard(claimFolder) && !platform::findExisting(claimFolder))
@@ -28,20 +27,20 @@ StepEnd prepareConnexArchive(SendRun& run, const BatchSettings& batch)
     run.letEventsRun();
 
     run.uploadFileName = batch.connexPrefix + QStringLiteral("Connex.") + run.s.settings.Account();
-    state.UploadFileSpec = platform::pathForWriting(claimFolder + run.uploadFileName);
-    run.workingPath = state.UploadFileSpec;
+    run.batch.uploadFileSpec = platform::pathForWriting(claimFolder + run.uploadFileName);
+    run.workingPath = run.batch.uploadFileSpec;
 
     const QStringList pdfs = platform::findMatching(pdfFolder, batch.connexPrefix + QStringLiteral("*.PDF"));
     if (pdfs.isEmpty()) return StepEnd::Next;
 
-    const ZipResult zipped = addAndMove(state.UploadFileSpec, pdfs);
+    const ZipResult zipped = addAndMove(run.batch.uploadFileSpec, pdfs);
     if (!zipped.ok) {
         // The PDF files stay where they are. An earlier archive stays too:
         // it may be the only copy of PDF files an earlier send moved into it
         // and could not upload. This send stops, so it is not sent as this
         // batch.
         qWarning("Connex archive failed: %s", qPrintable(zipped.error));
-        state.UploadFileSpec.clear();
+        run.batch.uploadFileSpec.clear();
         run.message(QStringLiteral("Unable to prepare file for transmission"), platform::Icon::Exclamation);
         run.status(QString());
         return StepEnd::Finish;

@@ -36,8 +36,7 @@ WaitEnd waitForSession(SendRun& run)
 
 void placeCall(SendRun& run, const QString& number)
 {
-    run.s.state.CallFailHandled = false;
-    const PlaceCallResult result = run.s.calls.placeCall(number);
+    const PlaceCallResult result = run.s.calls.placeCall(number, run.batch);
     if (!result.placed) {
         // No call is being placed: the window must not treat the line as
         // in a session (its closing would ask to cancel one).
@@ -69,16 +68,13 @@ StepEnd dialHost(SendRun& run)
     const QString number = numberToDial(run.s.settings.Number(), run.s.settings.Phone());
     int redialsLeft = redialsAllowed(run.s.settings.DialAttempts());
 
-    state.LineBusy = false;
     state.InSession = true;
-    state.UploadSucceeded = false;
-    state.UploadUnconfirmed = false;
-    state.DownloadSucceeded = false;
     if (state.Unattended) return StepEnd::Next;
 
     for (;;) {
         placeCall(run, number);
         const WaitEnd waited = waitForSession(run);
+        run.outcome = run.s.calls.sessionOutcome();
         if (waited == WaitEnd::Closing) return StepEnd::Leave;
         if (waited == WaitEnd::TimedOut) {
             // The call is still up after the whole wait: do not leave the
@@ -86,7 +82,7 @@ StepEnd dialHost(SendRun& run)
             run.s.calls.hangUp();
             return StepEnd::Next;
         }
-        if (!state.LineBusy || redialsLeft == 0) return StepEnd::Next;
+        if (!run.outcome.lineBusy || redialsLeft == 0) return StepEnd::Next;
 
         state.InSession = true;
         run.status(QStringLiteral("Busy. Re-dial pending..."));
@@ -98,7 +94,6 @@ StepEnd dialHost(SendRun& run)
             return StepEnd::Next;
         }
         run.status(QStringLiteral("Configuring modem..."));
-        state.LineBusy = false;
         --redialsLeft;
     }
 }

@@ -3,6 +3,8 @@
 // control, kept narrow so the procedure can run against fakes in tests and
 // against the real window in the program.
 
+#include "zeltwin/shell/send_result.h"
+
 #include <QString>
 
 namespace zeltwin {
@@ -22,7 +24,8 @@ public:
     // enabled and "Hangup" disabled; Tools items 0 to 5 enabled and 6
     // disabled; for the claim formats "DXIMAGE" and "QDIMAGE" the Prepare
     // Claims picture shown with the caption "Prepare Claims (<format>)".
-    virtual void releaseAfterSend(const QString& claimFormat) = 0;
+    // `outcome` is how the send's session ended.
+    virtual void releaseAfterSend(const QString& claimFormat, const SessionOutcome& outcome) = 0;
 
     // The status bar panel "Status".
     virtual void setStatus(const QString& text) = 0;
@@ -44,15 +47,20 @@ struct PlaceCallResult {
 
 // The telephony control and the window's hang-up, as the dialling step
 // uses them. The call's progress arrives through the window's call events,
-// which update the program-wide state (InSession, LineBusy ...).
+// which update the program-wide state (InSession); how the call and its host
+// session ended is asked once the call is over.
 class CallControl {
 public:
     virtual ~CallControl() = default;
 
     // Starts dialling `number` over the serial terminal control and returns
     // at once; the window remembers the request as outstanding so that its
-    // placement reply is matched to it.
-    virtual PlaceCallResult placeCall(const QString& number) = 0;
+    // placement reply is matched to it, and `batch` as what the call's host
+    // session uploads.
+    virtual PlaceCallResult placeCall(const QString& number, const PreparedBatch& batch) = 0;
+
+    // How the last call placed and its host session ended.
+    virtual SessionOutcome sessionOutcome() const = 0;
 
     // True while the control still holds a call.
     virtual bool holdsCall() const = 0;
@@ -69,9 +77,10 @@ class SessionFollowUp {
 public:
     virtual ~SessionFollowUp() = default;
     // Returns false when the send procedure must be left at once (the
-    // window is closing).
-    virtual bool afterSession(const QString& mode) = 0;
-    virtual void printDownloadedReports() = 0;
+    // window is closing). `batch` is what the send prepared, `outcome` how
+    // its session ended.
+    virtual bool afterSession(const QString& mode, const PreparedBatch& batch, const SessionOutcome& outcome) = 0;
+    virtual void printDownloadedReports(const SessionOutcome& outcome) = 0;
     // Before a batch is prepared: the clearing of an earlier sent part of
     // the file that `mode` sends is finished when it can be.
     virtual void beforeSend(const QString& mode) { (void)mode; }

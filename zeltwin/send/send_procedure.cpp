@@ -35,6 +35,8 @@ void SendProcedure::DoScript()
         handleFault(fault);
         end = StepEnd::Finish;
     }
+    lastBatch_ = run.batch;
+    lastOutcome_ = run.outcome;
     if (end != StepEnd::Leave) finish(run);
     running_ = false;
 }
@@ -81,8 +83,8 @@ StepEnd SendProcedure::runSteps(SendRun& run)
 
     if (s_.state.Unloading) return StepEnd::Leave;
     if (s_.followUp) {
-        if (!s_.followUp->afterSession(run.mode)) return StepEnd::Leave;
-        if (s_.state.DownloadSucceeded && !s_.state.Unattended) s_.followUp->printDownloadedReports();
+        if (!s_.followUp->afterSession(run.mode, run.batch, run.outcome)) return StepEnd::Leave;
+        if (run.outcome.downloadSucceeded && !s_.state.Unattended) s_.followUp->printDownloadedReports(run.outcome);
     }
     return StepEnd::Finish;
 }
@@ -91,17 +93,16 @@ StepEnd SendProcedure::checkSiteIdAgain(SendRun& run)
 {
     if (!platform::basic::Trim(s_.settings.Account()).isEmpty()) return StepEnd::Next;
     run.message(QStringLiteral("Please run \"Setup/Office\" and enter your site ID."), Icon::Exclamation);
-    s_.state.UploadFileSpec.clear();
     run.status(QString());
     return StepEnd::Finish;
 }
 
-void SendProcedure::finish(SendRun&)
+void SendProcedure::finish(SendRun& run)
 {
     // The call's own end says "Session Complete" meanwhile; the last word
     // must be that the batch may be on the host already.
-    if (s_.state.UploadUnconfirmed) s_.window.setStatus(unconfirmedUploadStatus(s_.settings.Name()));
-    s_.window.releaseAfterSend(s_.settings.RepFormat());
+    if (run.outcome.uploadUnconfirmed) s_.window.setStatus(unconfirmedUploadStatus(s_.settings.Name()));
+    s_.window.releaseAfterSend(s_.settings.RepFormat(), run.outcome);
 }
 
 void SendProcedure::handleFault(const SendFault& fault)

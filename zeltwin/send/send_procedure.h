@@ -18,6 +18,12 @@ public:
 
     bool isRunning() const { return running_; }
 
+    // What the last send that ran prepared (nothing found when it prepared
+    // nothing): the unattended run hands it to the web site.
+    const PreparedBatch& lastBatch() const { return lastBatch_; }
+    // How the host session of the last send ended.
+    const SessionOutcome& lastOutcome() const { return lastOutcome_; }
+
 private:
     StepEnd runSteps(SendRun& run);
     StepEnd checkSiteIdAgain(SendRun& run);
@@ -26,6 +32,8 @@ private:
 
     SendServices s_;
     bool running_ = false;
+    PreparedBatch lastBatch_;
+    SessionOutcome lastOutcome_;
 };
 
 } // namespace zeltwin

@@ -10,6 +10,7 @@
 #include "runtime_error.h"
 #include "send_interfaces.h"
 #include "zeltwin/shell/program_state.h"
+#include "zeltwin/shell/send_result.h"
 #include "zeltwin/shell/service.h"
 
 #include <QString>
@@ -54,6 +55,10 @@ struct SendRun {
     qint64 sentOffset = 0;
     QString backupPath;
     QString errorContext;  // the file operation under way
+    // What this send prepared, handed to the call and the listings, and how
+    // the call's host session ended.
+    PreparedBatch batch;
+    SessionOutcome outcome;
 
     void status(const QString& text) { s.window.setStatus(text); }
     void letEventsRun() { s.clock.pump(0); }

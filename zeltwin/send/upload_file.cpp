@@ -53,18 +53,17 @@ bool copyIsInPlace(const QString& uploadFileSpec)
 // copy stays for the next send to clear, an archive left behind is removed.
 void compressUpload(SendRun& run)
 {
-    auto& state = run.s.state;
     const QString archiveName = compressedFileName(run.uploadFileName, run.mode == QLatin1String("SENDSTATE"),
                                                    run.monthCode);
     const QString archivePath = run.s.programFolder.file(archiveName);
-    const ZipResult zipped = addAndMove(archivePath, {state.UploadFileSpec});
+    const ZipResult zipped = addAndMove(archivePath, {run.batch.uploadFileSpec});
     if (zipped.ok) {
-        state.UploadFileSpec = archivePath;
+        run.batch.uploadFileSpec = archivePath;
         return;
     }
     qWarning("compression failed: %s", qPrintable(zipped.error));
     QFile::remove(archivePath);
-    state.UploadFileSpec.clear();
+    run.batch.uploadFileSpec.clear();
 }
 
 } // namespace
@@ -107,41 +106,41 @@ void clearOlderUploads(SendRun& run, const QString& folder, const QString& siteI
 
 StepEnd prepareUploadFile(SendRun& run)
 {
-    auto& state = run.s.state;
+    const auto& state = run.s.state;
     const auto& settings = run.s.settings;
     run.status(QStringLiteral("Preparing file..."));
     run.letEventsRun();
 
     if (settings.Production() == QLatin1String("0")) run.uploadFileName = QStringLiteral("TESTING0.") + settings.Account();
-    state.UploadFileSpec = run.s.programFolder.file(run.uploadFileName);
+    run.batch.uploadFileSpec = run.s.programFolder.file(run.uploadFileName);
 
     if (settings.RepFormat() != QLatin1String("CONNEX") && settings.StateRepFormat() != QLatin1String("CONNEX"))
         clearOlderUploads(run, run.s.programFolder.path(), settings.Account());
 
     if (state.Unattended) {
         // The web site gets the batch as backed up.
-        state.SentBatch = contentOf(run.backupPath, run.sentOffset);
+        run.batch.sent = contentOf(run.backupPath, run.sentOffset);
         return StepEnd::Next;
     }
 
-    state.SentBatch = {};
+    run.batch.sent = {};
     QCryptographicHash sent(QCryptographicHash::Sha256);
     // The upload is made from the backup: what is sent is exactly what the
     // listing and its reprint show, whatever is added to the file meanwhile.
     const QString source = run.backupPath.isEmpty() ? run.fileToSend : run.backupPath;
     const auto copyFailed = run.uploadFileName.size() == kUploadNameLength
-                                ? copyReplacing(source, state.UploadFileSpec, &sent)
+                                ? copyReplacing(source, run.batch.uploadFileSpec, &sent)
                                 : std::optional<RuntimeError>(makeError(runtime_errors::kBadFileName));
-    if (copyFailed || !copyIsInPlace(state.UploadFileSpec)) {
-        state.UploadFileSpec.clear();
+    if (copyFailed || !copyIsInPlace(run.batch.uploadFileSpec)) {
+        run.batch.uploadFileSpec.clear();
         return unableToPrepare(run, QStringLiteral("Unable to prepare file"));
     }
 
-    state.SentBatch = {QFileInfo(state.UploadFileSpec).size(), sent.result(), run.sentOffset};
+    run.batch.sent = {QFileInfo(run.batch.uploadFileSpec).size(), sent.result(), run.sentOffset};
 
     if (wantsCompression(run)) compressUpload(run);
 
-    if (state.UploadFileSpec.isEmpty() || !QFileInfo(state.UploadFileSpec).isFile())
+    if (run.batch.uploadFileSpec.isEmpty() || !QFileInfo(run.batch.uploadFileSpec).isFile())
         return unableToPrepare(run, QStringLiteral("Unable to prepare file for transmission"));
     return StepEnd::Next;
 }

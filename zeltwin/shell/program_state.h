@@ -2,46 +2,21 @@
 // The program-wide state of ZeltWin: the flags and texts through which the
 // start-up, the window's events, the send procedure, the host script and
 // the telephony events coordinate. One object, owned by the application and
-// passed by reference, so every test starts from a fresh state.
+// passed by reference, so every test starts from a fresh state. What one send
+// prepared and how its call ended are not kept here: they travel as values
+// (send_result.h) from the send to the call and the listings.
 
-#include <QByteArray>
 #include <QString>
-
-// What an upload carried: the claim or statement file as it was copied for
-// sending, by size and SHA-256. A size of -1: nothing was copied.
-struct SentContent {
-    qint64 size = -1;
-    QByteArray sha256;
-    // Where in the file the sent bytes began: after a part sent earlier
-    // that could not be cleared yet.
-    qint64 offset = 0;
-};
 
 struct ProgramState {
     // What the next send does: "SEND", "SENDSTATE" or "GET"; empty is "SEND".
     QString SessionMode;
-    // The claim / statement file the last send prepared, names resolved.
-    QString ClaimUploadPath;
-    QString StatementUploadPath;
-    // Full path of the file to upload.
-    QString UploadFileSpec;
-    // The content of the file to send that the upload file was copied from;
-    // after the session only that much of the file is cleared.
-    SentContent SentBatch;
     // Program folder + "/Reports" and + "/Backup".
     QString ReportsFolder;
     QString BackupFolder;
 
     bool InSession = false;          // a call is being placed or is up
-    bool LineBusy = false;           // the last call ended on a busy line
-    bool UploadSucceeded = false;    // the host confirmed the upload
-    // The upload's transfer ended well, but the host's confirmation never
-    // came: the batch may be on the host, so it is kept, not sent again blindly.
-    bool UploadUnconfirmed = false;
-    bool DownloadSucceeded = false;  // the host confirmed the download
     bool Unloading = false;          // the main window is closing
-    bool CallFailHandled = false;    // the placement failure already hung up once
-    bool BatchFound = false;         // the last send found a non-empty batch
     bool PrintReportsAllowed = false;
     bool Unattended = false;         // run from the command line without a user
     bool StatementsOnly = false;     // the unattended run sends statements

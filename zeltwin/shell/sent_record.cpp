@@ -3,6 +3,7 @@
 
 #include "platform/program_folder.h"
 #include "program_state.h"
+#include "send_result.h"
 #include "service.h"
 
 #include <QCryptographicHash>
@@ -243,19 +244,19 @@ platform::FileResult recordBatch(const QString& recordPath, const QString& file,
     return writeSentRecord(recordPath, r);
 }
 
-platform::FileResult recordConfirmedBatch(const ProgramState& state, const CService& c)
+platform::FileResult recordConfirmedBatch(const ProgramState& state, const PreparedBatch& batch, const CService& c)
 {
     const bool statements = state.effectiveSessionMode() == QLatin1String("SENDSTATE");
     const QString zeroByte = statements ? c.StateZeroByte() : c.ZeroByte();
     const QString deleteFile = statements ? c.StateDelete() : c.ClaimDelete();
-    const QString& file = statements ? state.StatementUploadPath : state.ClaimUploadPath;
-    if (state.SentBatch.size <= 0 || file.isEmpty() || state.BackupFolder.isEmpty()) return std::nullopt;
+    const QString& file = batch.uploadPath(statements);
+    if (batch.sent.size <= 0 || file.isEmpty() || state.BackupFolder.isEmpty()) return std::nullopt;
     if (zeroByte == QLatin1String("0") && deleteFile == QLatin1String("0")) return std::nullopt;
     // A file we may not write (read-only) is left as it is, and said so after the session.
     struct stat info {};
     if (::stat(QFile::encodeName(file).constData(), &info) != 0 || !(info.st_mode & S_IWUSR)) return std::nullopt;
     return recordBatch(sentRecordPath(state.BackupFolder, statements), file, zeroByte == QLatin1String("0"),
-                       state.SentBatch.offset, {state.SentBatch.size, state.SentBatch.sha256});
+                       batch.sent.offset, {batch.sent.size, batch.sent.sha256});
 }
 
 } // namespace zeltwin

@@ -16,6 +16,7 @@
 
 class CService;
 class QCryptographicHash;
+struct PreparedBatch;
 struct ProgramState;
 struct SentContent;
 
@@ -86,11 +87,12 @@ qint64 unsentOffset(const QString& file, const QString& recordPath);
 // the file until they are back.
 bool writeBackPending(const QString& file, const QString& recordPath);
 
-// The host confirmed the upload of `state.SentBatch`: the batch is added
+// The host confirmed the upload of `batch`: what was sent is added
 // to the record of its file (a new record unless the batch began where the
 // recorded part ends), before anything else happens. Nothing is recorded
 // when the settings keep the sent file as it is.
-platform::FileResult recordConfirmedBatch(const ProgramState& state, const CService& settings);
+platform::FileResult recordConfirmedBatch(const ProgramState& state, const PreparedBatch& batch,
+                                          const CService& settings);
 
 // The same for a batch whose file, length and digest are given.
 platform::FileResult recordBatch(const QString& recordPath, const QString& file, bool deleteWhenCleared,

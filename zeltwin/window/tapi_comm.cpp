@@ -159,12 +159,12 @@ void TapiComm::wireOwnCommands()
     setCommand(item("Hangup"), [this] { confirmHangup(); });
 }
 
-void TapiComm::keepUnsentBatchStatus()
+void TapiComm::keepUnsentBatchStatus(const SessionOutcome& outcome)
 {
     const QString mode = ctx_.state.effectiveSessionMode();
     const bool claims = mode == QLatin1String("SEND");
     if (!claims && mode != QLatin1String("SENDSTATE")) return;
-    if (ctx_.state.UploadSucceeded || ctx_.state.UploadUnconfirmed) return;
+    if (outcome.uploadSucceeded || outcome.uploadUnconfirmed) return;
     // Any other text already tells why the batch did not go.
     if (panelText(QStringLiteral("Status")) != QLatin1String(kSessionComplete)) return;
     setPanelText(QStringLiteral("Status"), claims ? QStringLiteral("Claims not transmitted")
@@ -509,7 +509,7 @@ void TapiComm::closeEvent(QCloseEvent* event)
 bool TapiComm::queryUnload()
 {
     if (ctx_.state.Unattended) return true;
-    if (ctx_.state.InSession || ctx_.state.LineBusy) {
+    if (ctx_.state.InSession || call_->outcome().lineBusy) {
         const Answer a = ctx_.prompter.message(QStringLiteral("Are you sure you want to cancel this session?"),
                                                Buttons::YesNo, Icon::Question, programTitle(), 2);
         if (a != Answer::Yes) return false;

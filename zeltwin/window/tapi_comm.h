@@ -80,7 +80,7 @@ public:
 
     // Once a send is over: a session that ended without its upload (failed,
     // or hung up) says so in the status bar instead of "Session Complete".
-    void keepUnsentBatchStatus();
+    void keepUnsentBatchStatus(const SessionOutcome& outcome);
 
     // Drops the call (when there is one) and puts the keys and menus back
     // to rest.
@@ -114,6 +114,10 @@ public:
 
     // The send procedure's outstanding placement request.
     void setCallRequest(quint32 requestId) { call_->setCallRequest(requestId); }
+    // What the call being placed uploads.
+    void setCallBatch(PreparedBatch batch) { call_->setBatch(std::move(batch)); }
+    // How the last call and its host session ended.
+    const SessionOutcome& callOutcome() const { return call_->outcome(); }
 
     // Events of the telephony control, carried by the call.
     void PDQTapi1_CallState(int callState, int disconnectMode) { call_->callState(callState, disconnectMode); }
@@ -122,7 +126,7 @@ public:
     // Event of the serial control.
     void PDQComm1_CommEvent() { call_->commEvent(); }
 
-    // Starts sending UploadFileSpec (a path, or a folder and names
+    // Starts sending the call's upload file (a path, or a folder and names
     // separated by NUL characters) / receiving the host's reports.
     void UploadFile() { call_->UploadFile(); }
     void DownloadFile() { call_->DownloadFile(); }

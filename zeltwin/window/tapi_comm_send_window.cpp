@@ -38,10 +38,10 @@ void TapiCommSendWindow::lockForSend()
     window_.PDQComm1().setText(QString());
 }
 
-void TapiCommSendWindow::releaseAfterSend(const QString& claimFormat)
+void TapiCommSendWindow::releaseAfterSend(const QString& claimFormat, const SessionOutcome& outcome)
 {
     window_.setSendRunning(false);
-    window_.keepUnsentBatchStatus();
+    window_.keepUnsentBatchStatus(outcome);
     if (busyPointer_) {
         QApplication::restoreOverrideCursor();
         busyPointer_ = false;

@@ -17,7 +17,7 @@ public:
     explicit TapiCommSendWindow(zeltwin::TapiComm& window) : window_(window) {}
 
     void lockForSend() override;
-    void releaseAfterSend(const QString& claimFormat) override;
+    void releaseAfterSend(const QString& claimFormat, const SessionOutcome& outcome) override;
     void setStatus(const QString& text) override;
     void showMainWindow() override;
 
