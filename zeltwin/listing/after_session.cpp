@@ -5,6 +5,7 @@
 #include "platform/file_resolver.h"
 #include "platform/whole_file.h"
 #include "sent_part.h"
+#include "zeltwin/send/batch_settings.h"
 #include "zeltwin/shell/sent_record.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/string_functions.h"
@@ -20,20 +21,19 @@ namespace zeltwin::listing {
 
 namespace {
 
-struct BatchSettings {
-    bool statements;
-    QString format, method, cleanCR, zeroByte, deleteFile, fileToSend;
+// A sent batch as the step after the session sees it: its settings, the
+// file it was taken from and what of it went.
+struct AfterSendBatch : BatchSettings {
+    QString fileToSend;
     SentContent sent;
 };
 
-BatchSettings batchSettings(const ListingServices& s, bool statements, const PreparedBatch& batch)
+AfterSendBatch batchSettings(const ListingServices& s, bool statements, const PreparedBatch& batch)
 {
-    const CService& c = s.settings;
-    if (statements)
-        return {true, c.StateRepFormat(), c.StateRepMethod(), c.StateCleanCR(), c.StateZeroByte(), c.StateDelete(),
-                batch.statementUploadPath, batch.sent};
-    return {false, c.RepFormat(), c.RepMethod(), c.CleanCR(), c.ZeroByte(), c.ClaimDelete(), batch.claimUploadPath,
-            batch.sent};
+    AfterSendBatch b{statements ? statementBatch(s.settings) : claimBatch(s.settings), {}, {}};
+    b.fileToSend = batch.uploadPath(statements);
+    b.sent = batch.sent;
+    return b;
 }
 
 // A regular file we may write: the only kind that is emptied or deleted
@@ -54,7 +54,7 @@ void tellInTerminal(const ListingServices& s, const QString& text)
     if (s.showInTerminal) s.showInTerminal(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"));
 }
 
-QString backupOf(const ListingServices& s, const BatchSettings& b)
+QString backupOf(const ListingServices& s, const AfterSendBatch& b)
 {
     return batchBackupPath(s.backupFolder(), b.statements);
 }
@@ -69,7 +69,7 @@ QByteArray readAll(const QString& path, qint64 at = 0, qint64 n = -1)
 // What was sent, for its listing: the backup the upload was made from, or
 // the sent bytes of the file when the backup is not the same. Never the
 // live file as a whole: claims added during the session were not sent.
-std::optional<QByteArray> sentBytes(const ListingServices& s, const BatchSettings& b)
+std::optional<QByteArray> sentBytes(const ListingServices& s, const AfterSendBatch& b)
 {
     const SentContent& sent = b.sent;
     const QString backup = backupOf(s, b);
@@ -87,7 +87,7 @@ std::optional<QByteArray> sentBytes(const ListingServices& s, const BatchSetting
     return std::nullopt;
 }
 
-void printSentListing(const ListingServices& s, const BatchSettings& b)
+void printSentListing(const ListingServices& s, const AfterSendBatch& b)
 {
     const QString copy = platform::pathForWriting(s.programFolder.file(QStringLiteral("RptFile.TMP")));
     const auto bytes = sentBytes(s, b);
@@ -103,15 +103,15 @@ void printSentListing(const ListingServices& s, const BatchSettings& b)
                                    platform::describe(*failed)));
         return;
     }
-    if (b.cleanCR == QLatin1String("1") && platform::basic::UCase(b.method) != QLatin1String("NONE"))
+    if (b.cleanCR == QLatin1String("1") && platform::basic::UCase(b.repMethod) != QLatin1String("NONE"))
         StringFunctions::CleanLoneCRInFile(copy, s.prompter);
-    runPlan(s, planListings(ListingOccasion::AfterSend, b.statements, b.method, b.format), copy);
+    runPlan(s, planListings(ListingOccasion::AfterSend, b.statements, b.repMethod, b.repFormat), copy);
     removeIfPlain(copy);
 }
 
 // The host confirmed the batch: its record normally exists already (the
 // session writes it at the host's word); it is written here otherwise.
-platform::FileResult ensureRecorded(const ListingServices& s, const BatchSettings& b, const QString& file,
+platform::FileResult ensureRecorded(const ListingServices& s, const AfterSendBatch& b, const QString& file,
                                     bool deleteWhenCleared)
 {
     const QString recordPath = sentRecordPath(s.backupFolder(), b.statements);
@@ -124,7 +124,7 @@ platform::FileResult ensureRecorded(const ListingServices& s, const BatchSetting
 
 // Empties the sent file (ZeroByte wins) or deletes it: only what was sent
 // is cleared, claims added to the file during the session stay in it.
-void clearSentFile(const ListingServices& s, const BatchSettings& b)
+void clearSentFile(const ListingServices& s, const AfterSendBatch& b)
 {
     const bool empty = b.zeroByte != QLatin1String("0");
     if (!empty && b.deleteFile == QLatin1String("0")) return;
@@ -204,9 +204,9 @@ bool AfterSession(const ListingServices& s, const QString& mode, const PreparedB
 
     const QString effectiveMode = mode.isEmpty() ? QStringLiteral("SEND") : mode;
     if (effectiveMode != QLatin1String("SEND") && effectiveMode != QLatin1String("SENDSTATE")) return true;
-    const BatchSettings b = batchSettings(s, effectiveMode == QLatin1String("SENDSTATE"), batch);
+    const AfterSendBatch b = batchSettings(s, effectiveMode == QLatin1String("SENDSTATE"), batch);
 
-    if (b.format != QLatin1String("CONNEX") && !batch.uploadFileSpec.isEmpty()) {
+    if (b.repFormat != QLatin1String("CONNEX") && !batch.uploadFileSpec.isEmpty()) {
         if (const auto upload = platform::findExisting(batch.uploadFileSpec)) QFile::remove(*upload);
     }
     if (!outcome.uploadSucceeded && !s.state.Unattended) return true;

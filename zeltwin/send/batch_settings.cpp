@@ -19,6 +19,9 @@ BatchSettings claimBatch(const CService& settings)
     b.patient = settings.PatientName();
     b.date = settings.DateOfService();
     b.total = settings.ClaimTotal();
+    b.cleanCR = settings.CleanCR();
+    b.zeroByte = settings.ZeroByte();
+    b.deleteFile = settings.ClaimDelete();
     b.reportName = QStringLiteral("Report.ZLT");
     b.connexPrefix = QStringLiteral("C_");
     b.backupName = QStringLiteral("Claims.BAK");
@@ -44,6 +47,9 @@ BatchSettings statementBatch(const CService& settings)
     b.patient = settings.StatePatientName();
     b.date = settings.StateDateOfService();
     b.total = settings.StateTotal();
+    b.cleanCR = settings.StateCleanCR();
+    b.zeroByte = settings.StateZeroByte();
+    b.deleteFile = settings.StateDelete();
     b.reportName = QStringLiteral("SReport.ZLT");
     b.connexPrefix = QStringLiteral("S_");
     b.backupName = QStringLiteral("Statement.BAK");

@@ -23,6 +23,8 @@ struct BatchSettings {
     QString spoolQty;
     bool compress = false;
     QString payer, patient, date, total; // position triples as stored
+    // What happens to the file once it was sent: flags "1" or "0" as stored.
+    QString cleanCR, zeroByte, deleteFile;
 
     // Names and texts that differ between the two sends.
     QString reportName;        // "Report.ZLT" / "SReport.ZLT"
