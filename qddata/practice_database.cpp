@@ -110,6 +110,7 @@ void PracticeDatabase::open(const QString& connectionString)
 
 void PracticeDatabase::close()
 {
+    readers_.clear();
     prepared_.clear();
     if (QSqlDatabase::contains(connectionName_)) QSqlDatabase::database(connectionName_, false).close();
 }
@@ -174,6 +175,19 @@ QSqlQuery& PracticeDatabase::run(const QString& sql, const QVariantList& keys)
     for (qsizetype i = 0; i < keys.size(); ++i) query.bindValue(int(i), keys[i]);
     if (!query.exec()) throw DatabaseError::from(query.lastError());
     return query;
+}
+
+RowReader& PracticeDatabase::read(const QString& sql, const QVariantList& keys)
+{
+    auto found = readers_.find(sql);
+    if (found == readers_.end()) {
+        const SQLHDBC connection = connectionHandle(QSqlDatabase::database(connectionName_, false));
+        if (!connection)
+            throw DatabaseError(-1, QStringLiteral("The ODBC connection is not open"), QString(), QStringLiteral("ODBC"));
+        found = readers_.emplace(sql, std::make_unique<RowReader>(connection, sql, sqlite_)).first;
+    }
+    found->second->run(keys);
+    return *found->second;
 }
 
 void PracticeDatabase::begin()

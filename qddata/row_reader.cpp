@@ -1,0 +1,212 @@
+#include "row_reader.h"
+
+#include "qddata/database_error.h"
+#include "qddata/text_record.h"
+
+#include <QDate>
+#include <sql.h>
+#include <sqlext.h>
+
+namespace qddata {
+
+namespace {
+
+// Rows a fetch brings at once.
+constexpr SQLULEN kRowsPerFetch = 32;
+// Room for one text value: more than kValueCapacity characters in UTF-8 or
+// UTF-16, with the closing NUL. A longer value is cut by the driver, as the
+// extractor would cut it.
+constexpr SQLLEN kTextBytes = 1024;
+
+enum class Kind { Text, Date, Timestamp };
+
+Kind kindOf(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return Kind::Date;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return Kind::Timestamp;
+    default: return Kind::Text; // whole numbers too: their digits at full width
+    }
+}
+
+SQLLEN bytesOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Date: return SQLLEN(sizeof(SQL_DATE_STRUCT));
+    case Kind::Timestamp: return SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT));
+    case Kind::Text: break;
+    }
+    return kTextBytes;
+}
+
+QString dateText(int year, int month, int day)
+{
+    const QDate date(year, month, day);
+    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+}
+
+// The driver's diagnostics of a statement, as one text, and its first native code.
+QString diagnostics(SQLHSTMT statement, qint32* code)
+{
+    QStringList texts;
+    *code = -1;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLCHAR message[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, record, state, &native, message,
+                                         SQLSMALLINT(sizeof message), &length)))
+            break;
+        if (record == 1) *code = native;
+        texts << QString::fromUtf8(reinterpret_cast<const char*>(message));
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// Column-wise buffers of one block of rows.
+struct RowReader::Columns {
+    struct Column {
+        Kind kind = Kind::Text;
+        SQLLEN width = 0;
+        std::vector<char> values;
+        std::vector<SQLLEN> lengths;
+    };
+    std::vector<Column> columns;
+    SQLULEN fetched = 0;
+};
+
+RowReader::RowReader(void* connection, const QString& sql, bool narrowText)
+    : narrowText_(narrowText), columns_(std::make_unique<Columns>())
+{
+    SQLHSTMT statement = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(connection), &statement)))
+        throw DatabaseError(-1, QStringLiteral("Unable to allocate a statement"), QString(), QStringLiteral("ODBC"));
+    statement_ = statement;
+    QByteArray text = sql.toUtf8();
+    if (!SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()))))
+        fail(QStringLiteral("Unable to prepare statement"));
+}
+
+RowReader::~RowReader()
+{
+    if (statement_) SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+}
+
+void RowReader::fail(const QString& what) const
+{
+    qint32 code = -1;
+    const QString description = diagnostics(statement_, &code);
+    throw DatabaseError(code, what, description, QStringLiteral("ODBC"));
+}
+
+void RowReader::run(const QVariantList& keys)
+{
+    finish();
+    keys_.resize(std::size_t(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        keys_[std::size_t(i)] = keys[i].toLongLong();
+        if (!SQL_SUCCEEDED(SQLBindParameter(statement_, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_SBIGINT,
+                                            SQL_BIGINT, 0, 0, &keys_[std::size_t(i)], 0, nullptr)))
+            fail(QStringLiteral("Unable to bind a key"));
+    }
+    const SQLRETURN executed = SQLExecute(statement_);
+    if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA) fail(QStringLiteral("Unable to execute statement"));
+    open_ = true;
+    bindColumns();
+}
+
+// What the rows hold is asked after each run: a driver may describe the
+// columns of the same statement by the rows it found.
+void RowReader::bindColumns()
+{
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &count))) fail(QStringLiteral("Unable to describe the rows"));
+    SQLFreeStmt(statement_, SQL_UNBIND);
+    columns_->columns.resize(std::size_t(count));
+    SQLSetStmtAttr(statement_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowsPerFetch), 0)))
+        fail(QStringLiteral("Unable to read rows in blocks"));
+    SQLSetStmtAttr(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &columns_->fetched, 0);
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeCol(statement_, SQLUSMALLINT(i + 1), nullptr, 0, &nameLength, &sqlType, &size,
+                                          &digits, &nullable)))
+            fail(QStringLiteral("Unable to describe the rows"));
+        Columns::Column& column = columns_->columns[std::size_t(i)];
+        column.kind = kindOf(sqlType);
+        column.width = bytesOf(column.kind);
+        column.values.resize(std::size_t(column.width) * kRowsPerFetch);
+        column.lengths.resize(kRowsPerFetch);
+        const SQLSMALLINT target = column.kind == Kind::Date        ? SQL_C_TYPE_DATE
+                                   : column.kind == Kind::Timestamp ? SQL_C_TYPE_TIMESTAMP
+                                   : narrowText_                    ? SQL_C_CHAR
+                                                                    : SQL_C_WCHAR;
+        if (!SQL_SUCCEEDED(SQLBindCol(statement_, SQLUSMALLINT(i + 1), target, column.values.data(), column.width,
+                                      column.lengths.data())))
+            fail(QStringLiteral("Unable to bind the rows"));
+    }
+    rowsInBlock_ = 0;
+    row_ = 0;
+}
+
+bool RowReader::next()
+{
+    if (!open_ || columns_->columns.empty()) return false;
+    if (++row_ < rowsInBlock_) return true;
+    columns_->fetched = 0;
+    const SQLRETURN fetched = SQLFetchScroll(statement_, SQL_FETCH_NEXT, 0);
+    if (fetched == SQL_NO_DATA) return false;
+    if (!SQL_SUCCEEDED(fetched)) fail(QStringLiteral("Unable to fetch row"));
+    rowsInBlock_ = qsizetype(columns_->fetched);
+    row_ = 0;
+    return rowsInBlock_ > 0;
+}
+
+QString RowReader::text(int index) const
+{
+    const Columns::Column& column = columns_->columns.at(std::size_t(index));
+    const SQLLEN length = column.lengths[std::size_t(row_)];
+    if (length == SQL_NULL_DATA) return {};
+    const char* value = column.values.data() + std::size_t(row_) * std::size_t(column.width);
+    switch (column.kind) {
+    case Kind::Date: {
+        const auto* date = reinterpret_cast<const SQL_DATE_STRUCT*>(value);
+        return dateText(date->year, date->month, date->day);
+    }
+    case Kind::Timestamp: {
+        const auto* stamp = reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(value);
+        return dateText(stamp->year, stamp->month, stamp->day);
+    }
+    case Kind::Text: break;
+    }
+    // A value longer than the buffer arrives cut, with its whole length told
+    // (or none): what fits is more than the extractor keeps.
+    if (narrowText_) {
+        const SQLLEN bytes = length == SQL_NO_TOTAL || length > column.width - 1 ? column.width - 1 : length;
+        return QString::fromUtf8(value, bytes).left(kValueCapacity);
+    }
+    const SQLLEN room = (column.width / SQLLEN(sizeof(SQLWCHAR))) - 1;
+    const SQLLEN units = length == SQL_NO_TOTAL || length / SQLLEN(sizeof(SQLWCHAR)) > room
+                             ? room
+                             : length / SQLLEN(sizeof(SQLWCHAR));
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(value), units).left(kValueCapacity);
+}
+
+void RowReader::finish()
+{
+    if (open_) SQLFreeStmt(statement_, SQL_CLOSE);
+    open_ = false;
+    rowsInBlock_ = 0;
+    row_ = 0;
+}
+
+} // namespace qddata
