@@ -18,16 +18,30 @@ constexpr SQLULEN kRowsPerFetch = 32;
 // extractor would cut it.
 constexpr SQLLEN kTextBytes = 1024;
 
-enum class Kind { Text, Date, Timestamp };
+// Character columns come as text in the driver's form; bytes as they are;
+// a flag as "1" or "0" (a server hands it over as one byte); any other
+// value (whole numbers at their full width, decimals) as the driver writes
+// it in narrow text.
+enum class Kind { Text, Narrow, Bytes, Flag, Date, Timestamp };
 
-Kind kindOf(SQLSMALLINT sqlType)
+Kind kindOf(SQLSMALLINT sqlType, bool narrowText)
 {
     switch (sqlType) {
     case SQL_TYPE_DATE:
     case SQL_DATE: return Kind::Date;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP: return Kind::Timestamp;
-    default: return Kind::Text; // whole numbers too: their digits at full width
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR: return narrowText ? Kind::Narrow : Kind::Text;
+    case SQL_BIT: return Kind::Flag;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return Kind::Bytes;
+    default: return Kind::Narrow;
     }
 }
 
@@ -36,7 +50,10 @@ SQLLEN bytesOf(Kind kind)
     switch (kind) {
     case Kind::Date: return SQLLEN(sizeof(SQL_DATE_STRUCT));
     case Kind::Timestamp: return SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT));
-    case Kind::Text: break;
+    case Kind::Text:
+    case Kind::Narrow:
+    case Kind::Bytes:
+    case Kind::Flag: break;
     }
     return kTextBytes;
 }
@@ -45,6 +62,14 @@ QString dateText(int year, int month, int day)
 {
     const QDate date(year, month, day);
     return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+}
+
+// A flag is set unless its text is empty, "0" or "false" (or the one byte 0).
+QString flagText(const char* value, SQLLEN length)
+{
+    const QByteArray text(value, length > 0 && length < kTextBytes ? length : 0);
+    const bool set = !text.isEmpty() && text != "0" && text != QByteArray(1, '\0') && text.toLower() != "false";
+    return set ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 // The driver's diagnostics of a statement, as one text, and its first native code.
@@ -142,13 +167,14 @@ void RowReader::bindColumns()
                                           &digits, &nullable)))
             fail(QStringLiteral("Unable to describe the rows"));
         Columns::Column& column = columns_->columns[std::size_t(i)];
-        column.kind = kindOf(sqlType);
+        column.kind = kindOf(sqlType, narrowText_);
         column.width = bytesOf(column.kind);
         column.values.resize(std::size_t(column.width) * kRowsPerFetch);
         column.lengths.resize(kRowsPerFetch);
         const SQLSMALLINT target = column.kind == Kind::Date        ? SQL_C_TYPE_DATE
                                    : column.kind == Kind::Timestamp ? SQL_C_TYPE_TIMESTAMP
-                                   : narrowText_                    ? SQL_C_CHAR
+                                   : column.kind == Kind::Bytes     ? SQL_C_BINARY
+                                   : column.kind == Kind::Narrow || column.kind == Kind::Flag ? SQL_C_CHAR
                                                                     : SQL_C_WCHAR;
         if (!SQL_SUCCEEDED(SQLBindCol(statement_, SQLUSMALLINT(i + 1), target, column.values.data(), column.width,
                                       column.lengths.data())))
@@ -186,19 +212,30 @@ QString RowReader::text(int index) const
         const auto* stamp = reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(value);
         return dateText(stamp->year, stamp->month, stamp->day);
     }
-    case Kind::Text: break;
+    case Kind::Bytes: {
+        const SQLLEN bytes = length == SQL_NO_TOTAL || length > column.width ? column.width : length;
+        return QString::fromUtf8(value, bytes).left(kValueCapacity);
+    }
+    case Kind::Flag: return flagText(value, length);
+    case Kind::Text:
+    case Kind::Narrow: break;
     }
     // A value longer than the buffer arrives cut, with its whole length told
     // (or none): what fits is more than the extractor keeps.
-    if (narrowText_) {
-        const SQLLEN bytes = length == SQL_NO_TOTAL || length > column.width - 1 ? column.width - 1 : length;
+    // A driver may count a closing NUL into the value (a server's flag of
+    // 0 arrives as one NUL): it is no part of the text.
+    if (column.kind == Kind::Narrow) {
+        SQLLEN bytes = length == SQL_NO_TOTAL || length > column.width - 1 ? column.width - 1 : length;
+        if (bytes > 0 && value[bytes - 1] == '\0') --bytes;
         return QString::fromUtf8(value, bytes).left(kValueCapacity);
     }
+    const auto* units = reinterpret_cast<const char16_t*>(value);
     const SQLLEN room = (column.width / SQLLEN(sizeof(SQLWCHAR))) - 1;
-    const SQLLEN units = length == SQL_NO_TOTAL || length / SQLLEN(sizeof(SQLWCHAR)) > room
-                             ? room
-                             : length / SQLLEN(sizeof(SQLWCHAR));
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(value), units).left(kValueCapacity);
+    SQLLEN count = length == SQL_NO_TOTAL || length / SQLLEN(sizeof(SQLWCHAR)) > room
+                       ? room
+                       : length / SQLLEN(sizeof(SQLWCHAR));
+    if (count > 0 && units[count - 1] == 0) --count;
+    return QString::fromUtf16(units, count).left(kValueCapacity);
 }
 
 void RowReader::finish()
