@@ -87,6 +87,10 @@ private:
 
     QString connectionName_;
     bool sqlite_ = false;
+    // Whether text is read narrow, in UTF-8: from SQLite, whose driver has
+    // no other form, and from a server that sends UTF-8 (the wide form
+    // costs its driver a conversion per value); else wide.
+    bool narrowText_ = false;
     std::map<QString, QString> entryOrders_;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     std::unordered_map<QString, std::unique_ptr<RowReader>> readers_;

@@ -4,6 +4,7 @@
 #include "qddata/text_record.h"
 
 #include <QDate>
+#include <algorithm>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -45,6 +46,20 @@ Kind kindOf(SQLSMALLINT sqlType, bool narrowText)
     }
 }
 
+// The C type the driver writes a value of `kind` as.
+SQLSMALLINT targetOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Date: return SQL_C_TYPE_DATE;
+    case Kind::Timestamp: return SQL_C_TYPE_TIMESTAMP;
+    case Kind::Bytes: return SQL_C_BINARY;
+    case Kind::Narrow:
+    case Kind::Flag: return SQL_C_CHAR;
+    case Kind::Text: break;
+    }
+    return SQL_C_WCHAR;
+}
+
 SQLLEN bytesOf(Kind kind)
 {
     switch (kind) {
@@ -67,8 +82,10 @@ QString dateText(int year, int month, int day)
 // A flag is set unless its text is empty, "0" or "false" (or the one byte 0).
 QString flagText(const char* value, SQLLEN length)
 {
-    const QByteArray text(value, length > 0 && length < kTextBytes ? length : 0);
-    const bool set = !text.isEmpty() && text != "0" && text != QByteArray(1, '\0') && text.toLower() != "false";
+    const bool longer = length == SQL_NO_TOTAL || length >= kTextBytes;
+    const QByteArray text(value, longer ? 0 : std::max<SQLLEN>(length, 0));
+    const bool set = longer
+                     || (!text.isEmpty() && text != "0" && text != QByteArray(1, '\0') && text.toLower() != "false");
     return set ? QStringLiteral("1") : QStringLiteral("0");
 }
 
@@ -113,8 +130,13 @@ RowReader::RowReader(void* connection, const QString& sql, bool narrowText)
         throw DatabaseError(-1, QStringLiteral("Unable to allocate a statement"), QString(), QStringLiteral("ODBC"));
     statement_ = statement;
     QByteArray text = sql.toUtf8();
-    if (!SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()))))
-        fail(QStringLiteral("Unable to prepare statement"));
+    if (SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()))))
+        return;
+    qint32 code = -1;
+    const QString description = diagnostics(statement, &code);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    statement_ = nullptr;
+    throw DatabaseError(code, QStringLiteral("Unable to prepare statement"), description, QStringLiteral("ODBC"));
 }
 
 RowReader::~RowReader()
@@ -171,12 +193,8 @@ void RowReader::bindColumns()
         column.width = bytesOf(column.kind);
         column.values.resize(std::size_t(column.width) * kRowsPerFetch);
         column.lengths.resize(kRowsPerFetch);
-        const SQLSMALLINT target = column.kind == Kind::Date        ? SQL_C_TYPE_DATE
-                                   : column.kind == Kind::Timestamp ? SQL_C_TYPE_TIMESTAMP
-                                   : column.kind == Kind::Bytes     ? SQL_C_BINARY
-                                   : column.kind == Kind::Narrow || column.kind == Kind::Flag ? SQL_C_CHAR
-                                                                    : SQL_C_WCHAR;
-        if (!SQL_SUCCEEDED(SQLBindCol(statement_, SQLUSMALLINT(i + 1), target, column.values.data(), column.width,
+        if (!SQL_SUCCEEDED(SQLBindCol(statement_, SQLUSMALLINT(i + 1), targetOf(column.kind), column.values.data(),
+                                      column.width,
                                       column.lengths.data())))
             fail(QStringLiteral("Unable to bind the rows"));
     }
@@ -221,9 +239,8 @@ QString RowReader::text(int index) const
     case Kind::Narrow: break;
     }
     // A value longer than the buffer arrives cut, with its whole length told
-    // (or none): what fits is more than the extractor keeps.
-    // A driver may count a closing NUL into the value (a server's flag of
-    // 0 arrives as one NUL): it is no part of the text.
+    // (or none): what fits is more than the extractor keeps. A driver may
+    // count a closing NUL into the value: it is no part of the text.
     if (column.kind == Kind::Narrow) {
         SQLLEN bytes = length == SQL_NO_TOTAL || length > column.width - 1 ? column.width - 1 : length;
         if (bytes > 0 && value[bytes - 1] == '\0') --bytes;

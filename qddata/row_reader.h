@@ -2,10 +2,9 @@
 // Reads the rows of a prepared statement straight through ODBC, many rows a
 // call into buffers bound once per run, on the connection Qt's driver holds.
 // The values come out as the extractor holds them (see text_record.h): the
-// same texts a read through Qt gives, without a conversion and a variant per
-// value. Text comes in the form the engine's driver keeps it: narrow UTF-8
-// from SQLite, whose driver has no wide form (the ODBC manager would convert
-// every value), wide from the others.
+// same texts a read through Qt gives, without a variant per value. Text is
+// read narrow, as UTF-8, where the connection gives it so (`narrowText`),
+// else wide.
 
 #include <QList>
 #include <QString>
