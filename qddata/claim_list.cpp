@@ -60,11 +60,10 @@ std::map<qint64, QString> carrierNames(PracticeDatabase& db, const std::vector<T
                             .arg(db.fullWidth(QStringLiteral(R"("Insurance Co ID")")),
                                  db.keyIn(QStringLiteral(R"("Insurance Co ID")")), db.byEntry(QStringLiteral(R"("Ins Co Info")")));
     for (qsizetype first = 0; first < list.size(); first += kKeysPerStatement) {
-        QSqlQuery& query = db.run(sql, keyChunk(list, first));
-        while (query.next())
-            if (const auto key = wholeNumber(readTextColumn(query.value(0))))
-                names.insert_or_assign(*key, readTextColumn(query.value(1)));
-        query.finish();
+        RowReader& rows = db.read(sql, keyChunk(list, first));
+        while (rows.next())
+            if (const auto key = wholeNumber(rows.text(0))) names.insert_or_assign(*key, rows.text(1));
+        rows.finish();
     }
     return names;
 }
@@ -109,16 +108,16 @@ void writeClaimList(PracticeDatabase& db, QIODevice& out, char action)
 {
     TextRecord claim(kListColumns);
     std::vector<TextRecord> claims;
-    QSqlQuery& query = db.run(listSql(db, listsPreEstimates(action)));
-    while (query.next()) {
-        claim.fillFrom(query);
+    RowReader& rows = db.read(listSql(db, listsPreEstimates(action)));
+    while (rows.next()) {
+        claim.fillFrom(rows);
         if (claim[QStringLiteral("Claim status")] != QStringLiteral("1")) continue;
         claims.push_back(claim);
         if (claims.size() < std::size_t(kClaimsPerNameRead)) continue;
         writeLines(db, out, claims);
         claims.clear();
     }
-    query.finish();
+    rows.finish();
     writeLines(db, out, claims);
 }
 

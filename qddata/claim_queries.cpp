@@ -121,19 +121,19 @@ qint64 keyOf(const TextRecord& record, const QString& column)
     return wholeNumberKey(record[column], column);
 }
 
-QString textAt(const QSqlQuery& query, int column)
+QString textAt(const RowReader& rows, int column)
 {
-    return readTextColumn(query.value(column));
+    return rows.text(column);
 }
 
-std::optional<qint64> numberAt(const QSqlQuery& query, int column)
+std::optional<qint64> numberAt(const RowReader& query, int column)
 {
     return wholeNumber(textAt(query, column));
 }
 
 // The code and description, then the line's own columns from `column` on
 // (the ledger's with its service date first).
-TreatmentLine lineFrom(const QSqlQuery& row, bool fromPlan, int column)
+TreatmentLine lineFrom(const RowReader& row, bool fromPlan, int column)
 {
     TreatmentLine line;
     line.procedureCode = textAt(row, column++);
@@ -192,7 +192,7 @@ void ClaimReader::readClaimRows(const QList<qint64>& submitIds)
                                        + db_.byEntry(QStringLiteral(R"("Ins Claim Info")")));
     TextRecord row(columns::insClaimInfo());
     for (const QVariantList& keys : chunksOf(submitIds)) {
-        QSqlQuery& query = db_.run(sql, keys);
+        RowReader& query = db_.read(sql, keys);
         // Several rows of one claim: the last one stands.
         while (query.next()) {
             row.fillFrom(query);
@@ -208,7 +208,7 @@ void ClaimReader::readByKey(const QString& table, const QString& keyColumn, cons
     const QString sql = byKeySql(db_, table, keyColumn, columns);
     TextRecord row(columns);
     for (const QVariantList& chunk : chunksOf(keys)) {
-        QSqlQuery& query = db_.run(sql, chunk);
+        RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
             row.fillFrom(query, 1);
             if (const auto key = numberAt(query, 0)) into.insert_or_assign(*key, row);
@@ -222,7 +222,7 @@ void ClaimReader::readPlans(const QList<qint64>& planIds)
     const QString sql = byKeySql(db_, QStringLiteral("Ins Plan Info"), QStringLiteral("Ins Plan ID"), planColumns());
     TextRecord row(columns::insPlanInfo());
     for (const QVariantList& chunk : chunksOf(planIds)) {
-        QSqlQuery& query = db_.run(sql, chunk);
+        RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
             row.fillFrom(query, 2);
             const auto plan = numberAt(query, 0);
@@ -237,7 +237,7 @@ void ClaimReader::readLines(bool fromPlan, const QList<qint64>& submitIds, LineR
 {
     const QString sql = linesSql(db_, fromPlan);
     for (const QVariantList& chunk : chunksOf(submitIds, 3)) {
-        QSqlQuery& query = db_.run(sql, chunk);
+        RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
             const LineRow row{numberAt(query, 2), numberAt(query, 3), numberAt(query, 4),
                               lineFrom(query, fromPlan, 5)};

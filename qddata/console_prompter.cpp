@@ -1,5 +1,6 @@
 #include "console_prompter.h"
 
+#include <QByteArrayList>
 #include <QtGlobal>
 
 namespace qddata {
@@ -24,6 +25,13 @@ QByteArray platformsToTry(const QByteArray& requested, bool x11Display, bool way
 bool showsBoxes(const QString& platformName)
 {
     return platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal");
+}
+
+bool mayShowBoxes(const QByteArray& platforms)
+{
+    for (const QByteArray& platform : platforms.split(';'))
+        if (!platform.trimmed().isEmpty() && showsBoxes(QString::fromLatin1(platform.trimmed()))) return true;
+    return false;
 }
 
 } // namespace qddata

@@ -35,5 +35,8 @@ QByteArray platformsToTry(const QByteArray& requested, bool x11Display, bool way
 
 // Whether the platform Qt started on shows boxes to a user.
 bool showsBoxes(const QString& platformName);
+// Whether any platform of such a list could: without one the program
+// starts no window system at all, only the console.
+bool mayShowBoxes(const QByteArray& platforms);
 
 } // namespace qddata

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -27,10 +28,15 @@ const char* const kUsage =
 int main(int argc, char** argv)
 {
     if (platform::answerInfoRequest(argc, argv, {kUsage, qddata::kVersionLine})) return 0;
-    qputenv("QT_QPA_PLATFORM", qddata::platformsToTry(qgetenv("QT_QPA_PLATFORM"), !qEnvironmentVariableIsEmpty("DISPLAY"),
-                                                      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")));
-    QApplication app(argc, argv);
-    const bool screen = qddata::showsBoxes(QGuiApplication::platformName());
+    const QByteArray platforms = qddata::platformsToTry(qgetenv("QT_QPA_PLATFORM"), !qEnvironmentVariableIsEmpty("DISPLAY"),
+                                                        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    qputenv("QT_QPA_PLATFORM", platforms);
+    // With no desktop to show a box on, no window system is started: the
+    // console says everything, and the program starts sooner.
+    const bool desktop = qddata::mayShowBoxes(platforms);
+    const std::unique_ptr<QCoreApplication> app =
+        desktop ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    const bool screen = desktop && qddata::showsBoxes(QGuiApplication::platformName());
 
     platform::QtPrompter boxes;
     qddata::ConsolePrompter lines(std::cerr);

@@ -43,6 +43,21 @@ QString engineName(const QSqlDatabase& db)
     return QString::fromLatin1(reinterpret_cast<const char*>(name));
 }
 
+bool servesMySqlsSql(const QString& engine)
+{
+    return engine.startsWith(QStringLiteral("MariaDB"), Qt::CaseInsensitive)
+           || engine.startsWith(QStringLiteral("MySQL"), Qt::CaseInsensitive);
+}
+
+// Whether the server hands narrow text over in UTF-8 on this connection:
+// its driver passes the bytes on as the server sends them.
+bool narrowTextIsUtf8(const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("select @@character_set_results")) && query.next()
+           && query.value(0).toString().startsWith(QStringLiteral("utf8"), Qt::CaseInsensitive);
+}
+
 QString unquoted(const QString& name)
 {
     return name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))
@@ -104,12 +119,15 @@ void PracticeDatabase::open(const QString& connectionString)
                             QStringLiteral("ODBC"));
     db.setDatabaseName(withoutFinalSeparator(connectionString));
     if (!db.open()) throw DatabaseError::from(db.lastError());
-    sqlite_ = engineName(db).startsWith(QStringLiteral("SQLite"), Qt::CaseInsensitive);
+    const QString engine = engineName(db);
+    sqlite_ = engine.startsWith(QStringLiteral("SQLite"), Qt::CaseInsensitive);
+    narrowText_ = sqlite_ || (servesMySqlsSql(engine) && narrowTextIsUtf8(db));
     entryOrders_.clear();
 }
 
 void PracticeDatabase::close()
 {
+    readers_.clear();
     prepared_.clear();
     if (QSqlDatabase::contains(connectionName_)) QSqlDatabase::database(connectionName_, false).close();
 }
@@ -174,6 +192,19 @@ QSqlQuery& PracticeDatabase::run(const QString& sql, const QVariantList& keys)
     for (qsizetype i = 0; i < keys.size(); ++i) query.bindValue(int(i), keys[i]);
     if (!query.exec()) throw DatabaseError::from(query.lastError());
     return query;
+}
+
+RowReader& PracticeDatabase::read(const QString& sql, const QVariantList& keys)
+{
+    auto found = readers_.find(sql);
+    if (found == readers_.end()) {
+        const SQLHDBC connection = connectionHandle(QSqlDatabase::database(connectionName_, false));
+        if (!connection)
+            throw DatabaseError(-1, QStringLiteral("The ODBC connection is not open"), QString(), QStringLiteral("ODBC"));
+        found = readers_.emplace(sql, std::make_unique<RowReader>(connection, sql, narrowText_)).first;
+    }
+    found->second->run(keys);
+    return *found->second;
 }
 
 void PracticeDatabase::begin()

@@ -7,6 +7,7 @@
 // engine understands is asked for only where the driver names that engine.
 
 #include "qddata/database_error.h"
+#include "qddata/row_reader.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -72,6 +73,9 @@ public:
     // query positioned before its first row. The query stays owned by the
     // database and is reused by the next run of the same text. Throws.
     QSqlQuery& run(const QString& sql, const QVariantList& keys = {});
+    // The same for a statement whose many rows are read: run straight
+    // through ODBC, its rows read in blocks. Throws.
+    RowReader& read(const QString& sql, const QVariantList& keys = {});
 
     // One transaction; throws.
     void begin();
@@ -83,8 +87,13 @@ private:
 
     QString connectionName_;
     bool sqlite_ = false;
+    // Whether text is read narrow, in UTF-8: from SQLite, whose driver has
+    // no other form, and from a server that sends UTF-8 (the wide form
+    // costs its driver a conversion per value); else wide.
+    bool narrowText_ = false;
     std::map<QString, QString> entryOrders_;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    std::unordered_map<QString, std::unique_ptr<RowReader>> readers_;
 };
 
 } // namespace qddata

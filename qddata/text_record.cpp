@@ -1,6 +1,7 @@
 #include "text_record.h"
 
 #include "qddata/database_error.h"
+#include "qddata/row_reader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -49,6 +50,11 @@ TextRecord::TextRecord(const QStringList& columns) : columns_(columns), values_(
 void TextRecord::fillFrom(const QSqlQuery& query, int firstColumn)
 {
     for (qsizetype i = 0; i < columns_.size(); ++i) values_[i] = readTextColumn(query.value(firstColumn + int(i)));
+}
+
+void TextRecord::fillFrom(const RowReader& rows, int firstColumn)
+{
+    for (qsizetype i = 0; i < columns_.size(); ++i) values_[i] = rows.text(firstColumn + int(i));
 }
 
 bool TextRecord::fillFromLastRow(QSqlQuery& query)

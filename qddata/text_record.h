@@ -12,6 +12,8 @@
 
 namespace qddata {
 
+class RowReader;
+
 // Longest text a column keeps.
 inline constexpr qsizetype kValueCapacity = 255;
 
@@ -26,6 +28,7 @@ public:
     // Takes the query's current row: its columns from `firstColumn` on are
     // the record's columns, in order (the statement selects exactly them).
     void fillFrom(const QSqlQuery& query, int firstColumn = 0);
+    void fillFrom(const RowReader& rows, int firstColumn = 0);
 
     // Runs through all rows: the last row's values stand; no row leaves
     // every value empty. Answers whether a row came.

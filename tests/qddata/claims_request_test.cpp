@@ -63,6 +63,13 @@ TEST_F(ClaimsRequest, PageCarriesTheClaimAtItsRowsAndColumns)
         {21, 0, "Springfield"},
         {21, 34, "IL    62702"},
         {21, 50, "X       2"},
+        // Cleared flags (a server hands a flag over as one byte) tick "no".
+        {20, 100, " "},
+        {20, 107, "X"},
+        {23, 0, "X    "},
+        {23, 62, " "},
+        {23, 70, " "},
+        {23, 80, "X"},
         {31, 0, "02/20/2009  3     MO"},
         {31, 34, "D2140      Amalgam one surface"},
         {31, 88, "  95.50"},
@@ -347,6 +354,19 @@ TEST_F(ClaimsRequest, UnreachableDataSourceNeverReportsSuccess)
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_TRUE(errorLines().join("\n").contains("Unable to open the data source: ")) << errors.str();
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\nUnable to open the data source: "));
+}
+
+// Letters beyond ASCII reach the page in the claim file's character set,
+// whichever form the engine's driver hands text over in.
+TEST_F(ClaimsRequest, LettersBeyondAsciiReachThePageAsTheyAreStored)
+{
+    db().addStandardClaim();
+    db().exec(QStringLiteral("update \"Person File\" set \"Last name\" = 'M\u00fcller-Cr\u00e8me'"));
+    run("c", "123\r\n");
+    const auto pages = decodedPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].text(6, 0, 20), "M\xfcller-Cr\xe8me, Jane Q");
+    EXPECT_TRUE(folder.read("report.zlt").startsWith("M\xfcller-Cr\xe8me, Jane Q|")) << folder.read("report.zlt").toStdString();
 }
 
 TEST_F(ClaimsRequest, AValueFarLongerThanItsColumnIsReadOnlyAsFarAsAValueHolds)

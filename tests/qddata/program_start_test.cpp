@@ -36,6 +36,10 @@ TEST(QtPlatformChoice, TheDesktopFirstThenOffscreen)
     EXPECT_TRUE(qddata::showsBoxes("wayland"));
     EXPECT_FALSE(qddata::showsBoxes("offscreen"));
     EXPECT_FALSE(qddata::showsBoxes("minimal"));
+    EXPECT_TRUE(qddata::mayShowBoxes("wayland;xcb;offscreen"));
+    EXPECT_TRUE(qddata::mayShowBoxes("xcb;offscreen"));
+    EXPECT_FALSE(qddata::mayShowBoxes("offscreen"));
+    EXPECT_FALSE(qddata::mayShowBoxes("minimal"));
 }
 
 // A display number no X server serves here.

@@ -1,6 +1,6 @@
 // Benchmark (run by hand, not a test):
 //
-//   qddata_bench [CLAIMS] [HISTORY_ROWS] [ENGINE]   (defaults 2000, 400000, sqlite)
+//   qddata_bench [CLAIMS] [HISTORY_ROWS] [ENGINE] [ROUNDS]   (defaults 2000, 400000, sqlite, 5)
 //
 // ENGINE is "sqlite" or "mariadb" (a private server this program starts).
 // The environment variable QDDATA names another qddata program to time (an
@@ -16,26 +16,32 @@
 // isql on the same data source, reading set-based the rows the request
 // needs (the treatment lines by either key column) and, for the claims
 // request, writing the same marks set-based (rolled back, so that qddata
-// finds the claims waiting). Prints our time, the anchor's and the ratio.
+// finds the claims waiting). Anchor and qddata take turns, ROUNDS times
+// (after each claims request its marks are taken back); prints the median
+// times, their ratio and a digest of what qddata wrote.
 
+#include "common/claim_file_decoder.h"
 #include "practice_indexes.h"
 #include "qddata/practice_database.h"
 #include "server_schema.h"
 #include "support/mariadb_server.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -349,17 +355,89 @@ void writeFile(const QString& path, const QByteArray& bytes)
     }
 }
 
-// Starts the anchor, then qddata for `action` in the working folder (the
-// claims request marks what it sent, the anchor reads the claims waiting).
-void compare(const char* what, const QString& folder, const QByteArray& action, const QString& anchor)
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What qddata wrote for a request, as one digest, to see that two builds
+// (QDDATA) give the same bytes: a claim file by its pages, for its row
+// order changes with the clock.
+QByteArray digestOf(const QString& folder, const QStringList& files)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (const QString& name : files) {
+        const QByteArray bytes = readFile(folder + QLatin1Char('/') + name);
+        if (name != QStringLiteral("ecsfile.txt")) {
+            hash.addData(bytes);
+            continue;
+        }
+        const auto decoded = testing_support::decodeClaimFile(bytes, common::HeaderStyle::Masked);
+        hash.addData(decoded.ok ? QByteArray("pages") : QByteArray("undecodable"));
+        for (const common::ClaimPage& page : decoded.pages) hash.addData(page.cells());
+    }
+    return hash.result().toHex();
+}
+
+// Puts back what a claims request of claims 1..`claims` changed: its
+// sending entries, its lines' insurance status and the claims' status (the
+// generated lines were all waiting, and no other entry is of type 8).
+void takeBackMarks(qint64 claims)
+{
+    {
+        QSqlDatabase db = openDataSource();
+        QSqlQuery query(db);
+        const QString upTo = QString::number(claims);
+        check(query.exec(R"(delete from "Ledger History" where "Trans type" = 8)"), query, "sending entries");
+        check(query.exec(QStringLiteral(R"(update "Ledger History" set "Insurance status" = 1
+                  where "Prim Submit ID" between 1 and %1)").arg(upTo)), query, "lines");
+        check(query.exec(QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 1 where "Submit ID" <= %1)")
+                             .arg(upTo)), query, "claims");
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Figures {
+    std::vector<double> ours;
+    std::vector<double> anchor;
+    qsizetype anchorRows = 0;
+    QSet<QByteArray> digests;
+};
+
+// One run of the anchor, then one of qddata for `action` in the working
+// folder (the claims request marks what it sent, the anchor reads the
+// claims waiting).
+void runPair(Figures& figures, const QString& folder, const QByteArray& action, const QString& anchor,
+             const QStringList& outputs)
 {
     const Timed theirs = timedProcess(QStringLiteral("isql"), {QStringLiteral("-b"), QStringLiteral("MyData")}, folder,
                                       anchorInput(anchor));
-    const qsizetype anchorRows = theirs.output.count('\n');
+    figures.anchorRows = theirs.output.count('\n');
+    figures.anchor.push_back(theirs.seconds);
     writeFile(folder + QStringLiteral("/actfile.txt"), action);
-    const Timed ours = timedProcess(qddataProgram(), {}, folder);
-    std::cout << what << ": ours " << ours.seconds << " s, isql anchor (" << anchorRows
-              << " lines, set-based) " << theirs.seconds << " s, ratio " << ours.seconds / theirs.seconds << "\n";
+    figures.ours.push_back(timedProcess(qddataProgram(), {}, folder).seconds);
+    figures.digests.insert(digestOf(folder, outputs));
+}
+
+void print(const char* what, const Figures& figures)
+{
+    const double ours = median(figures.ours);
+    const double anchor = median(figures.anchor);
+    std::cout << what << ": ours " << ours << " s, isql anchor (" << figures.anchorRows << " lines, set-based) "
+              << anchor << " s, ratio " << ours / anchor << " (medians of " << figures.ours.size()
+              << " interleaved runs; output digest";
+    for (const QByteArray& digest : figures.digests) std::cout << ' ' << digest.constData();
+    std::cout << ")\n  each run, ours / anchor:";
+    for (std::size_t i = 0; i < figures.ours.size(); ++i) std::cout << ' ' << figures.ours[i] << " / " << figures.anchor[i];
+    std::cout << "\n";
 }
 
 } // namespace
@@ -371,8 +449,10 @@ int main(int argc, char** argv)
     const qint64 claims = args.size() > 1 ? args[1].toLongLong() : 2000;
     const qint64 history = args.size() > 2 ? args[2].toLongLong() : 400000;
     onServer = args.size() > 3 && args[3] == QStringLiteral("mariadb");
-    if (claims < 10 || history < 0 || (args.size() > 3 && !onServer && args[3] != QStringLiteral("sqlite"))) {
-        std::cerr << "usage: qddata_bench [CLAIMS (10 or more)] [HISTORY_ROWS] [sqlite|mariadb]\n";
+    const int rounds = args.size() > 4 ? args[4].toInt() : 5;
+    if (claims < 10 || history < 0 || (args.size() > 3 && !onServer && args[3] != QStringLiteral("sqlite"))
+        || rounds < 1) {
+        std::cerr << "usage: qddata_bench [CLAIMS (10 or more)] [HISTORY_ROWS] [sqlite|mariadb] [ROUNDS (5)]\n";
         return 2;
     }
 
@@ -398,17 +478,26 @@ int main(int argc, char** argv)
     std::cout << "generated " << claims << " claims and " << history << " earlier ledger entries, analysed, in "
               << timer.elapsed() / 1000.0 << " s\n";
 
-    compare("claim list (p)", folder, "p", QStringLiteral("list"));
     QByteArray selection;
     for (qint64 i = 1; i <= claims; ++i) selection += QByteArray::number(i) + "\r\n";
-    writeFile(folder + QStringLiteral("/select.txt"), selection);
-    compare("claims request (c)", folder, "c", QStringLiteral("claims"));
-    const QByteArray report = [&] {
-        QFile file(folder + QStringLiteral("/report.zlt"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
-    std::cout << "  " << report.count('\n') << " claims reported, " << QFileInfo(folder + "/ecsfile.txt").size()
-              << " bytes of claim file\n";
+    const QStringList claimOutputs{QStringLiteral("ecsfile.txt"), QStringLiteral("report.zlt")};
+    Figures list;
+    Figures request;
+    QByteArray report;
+    for (int round = 0; round < rounds; ++round) {
+        runPair(list, folder, "p", QStringLiteral("list"), {QStringLiteral("batch.txt")});
+        // The request takes its selection away, as the front end expects.
+        writeFile(folder + QStringLiteral("/select.txt"), selection);
+        runPair(request, folder, "c", QStringLiteral("claims"), claimOutputs);
+        report = readFile(folder + QStringLiteral("/report.zlt"));
+        if (report.count('\n') != claims) break;
+        takeBackMarks(claims);
+        for (const QString& name : claimOutputs + QStringList{QStringLiteral("complete.txt")})
+            QFile::remove(folder + QLatin1Char('/') + name);
+    }
+    print("claim list (p)", list);
+    print("claims request (c)", request);
+    std::cout << "  " << report.count('\n') << " claims reported\n";
     // A request that failed is fast: its time is no figure.
     if (report.count('\n') != claims) {
         std::cerr << "qddata did not send every claim: the figures above do not count\n";
@@ -434,10 +523,7 @@ int main(int argc, char** argv)
     writeFile(folder + QStringLiteral("/select.txt"), "1\r\n2\r\n3\r\n");
     writeFile(folder + QStringLiteral("/actfile.txt"), "c");
     const Timed longValues = timedProcess(qddataProgram(), {}, folder);
-    const QByteArray longReport = [&] {
-        QFile file(folder + QStringLiteral("/report.zlt"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray longReport = readFile(folder + QStringLiteral("/report.zlt"));
     std::cout << "three claims with a 100 KB value in a one-character column: " << longValues.seconds << " s, "
               << longReport.count('\n') << " claims reported\n";
     return 0;
