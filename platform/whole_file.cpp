@@ -169,10 +169,11 @@ FileResult writeWholeFile(const QString& path, QByteArrayView bytes, NewFileAcce
     return writer.commit();
 }
 
-FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest)
+FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest, qint64 offset)
 {
     QFile source;
     if (const auto code = openRegularFile(source, from)) return errorOf(*code, from);
+    if (offset > 0 && ::lseek(source.handle(), off_t(offset), SEEK_SET) < 0) return errorOf(errno, from);
     WholeFileWriter writer(to);
     if (auto error = writer.open()) return error;
     const std::unique_ptr<char[]> chunk(new char[kCopyChunkBytes]);
@@ -187,6 +188,14 @@ FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicH
         if (auto error = writer.write(bytes)) return error;
     }
     return writer.commit();
+}
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 } // namespace platform

@@ -70,10 +70,23 @@ private:
 // Replaces the whole content of `path` with `bytes`.
 FileResult writeWholeFile(const QString& path, QByteArrayView bytes, NewFileAccess access = NewFileAccess::Shared);
 
-// Copies `from` over `to` as a file replaced whole. `sourceDigest`, when
-// given, receives every byte copied as it passes (the digest of what the
-// copy holds, without reading anything twice).
-FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest = nullptr);
+// Copies `from` over `to` as a file replaced whole; with `offset`, only
+// what follows it. `sourceDigest`, when given, receives every byte copied
+// as it passes (the digest of what the copy holds, without reading
+// anything twice).
+FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest = nullptr,
+                         qint64 offset = 0);
+
+// A file as it stands: which file it is, its size and when it was last
+// written. A file with the same stamp has not been replaced or written
+// since (the clock's resolution is the file system's, nanoseconds here).
+struct FileStamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = -1;  // -1: no such file
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const QString& path);
 
 // Opens `path` for reading only when it is a regular file, in a way that
 // cannot block (a FIFO or device under a file's name is refused, not

@@ -5,6 +5,7 @@
 #include "zeltwin/shell/sent_record.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
+#include "zeltwin/shell/upload_mark.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,7 @@ HostSession::Next HostSession::upload()
     show(QStringLiteral("Transmitting file... "));
     outcome_.uploadSucceeded = false;
     outcome_.uploadUnconfirmed = false;
+    if (!markUploadUnderWay()) return Next::Closing;
     runTransfer(true);
     // The host's word decides, whatever our sending program made of the
     // transfer's end: a host that has the file says so.
@@ -158,8 +160,41 @@ HostSession::Next HostSession::upload()
 void HostSession::confirmUpload()
 {
     outcome_.uploadSucceeded = true;
-    if (const auto unrecorded = recordConfirmedBatch(state_, batch_, settings_))
+    if (const auto unrecorded = recordConfirmedBatch(state_, batch_, settings_)) {
+        // The mark stays: the batch is on the host, and nothing else says so.
         show(kCrLf + QStringLiteral("The sent batch could not be recorded: ") + platform::describe(*unrecorded) + kCrLf);
+        return;
+    }
+    settleUploadMark();
+}
+
+QString HostSession::uploadMarkFile() const
+{
+    if (state_.BackupFolder.isEmpty()) return {};
+    return uploadMarkPath(state_.BackupFolder, state_.effectiveSessionMode() == QLatin1String("SENDSTATE"));
+}
+
+bool HostSession::markUploadUnderWay()
+{
+    const QString path = uploadMarkFile();
+    if (path.isEmpty()) return true;
+    const bool statements = state_.effectiveSessionMode() == QLatin1String("SENDSTATE");
+    const auto failed = writeUploadMark(path, {batch_.uploadPath(statements), batch_.sent.size, {}});
+    if (!failed) return true;
+    line_.display(kCrLf + QStringLiteral("The upload was not begun: it could not first be noted on the disk (")
+                  + platform::describe(*failed) + QStringLiteral(").") + kCrLf);
+    return false;
+}
+
+// The host's word is known: the record holds a confirmed batch from here
+// on, and a failed or unconfirmed one is told in the window now.
+void HostSession::settleUploadMark() const
+{
+    const QString path = uploadMarkFile();
+    if (path.isEmpty()) return;
+    if (const auto failed = removeUploadMark(path))
+        line_.display(kCrLf + QStringLiteral("The note of the upload under way could not be removed (")
+                      + platform::describe(*failed) + QStringLiteral("); the next send asks before it sends.") + kCrLf);
 }
 
 int HostSession::runTransfer(bool upload)
@@ -180,6 +215,7 @@ void HostSession::settleUpload()
     hangUp();
     const TransferEnd end = uploadEnd(line_.heardSinceTransfer());
     if (end == TransferEnd::Confirmed) confirmUpload();
+    else settleUploadMark();
     // A file that may be on the host is kept, but nobody is told to send
     // it again.
     outcome_.uploadUnconfirmed = end == TransferEnd::Unconfirmed;

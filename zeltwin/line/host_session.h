@@ -102,6 +102,11 @@ private:
     // line brought is read.
     void settleUpload();
     void confirmUpload();
+    // Puts the mark of the upload under way on the disk; false when it
+    // could not be (the upload is then not begun).
+    bool markUploadUnderWay();
+    void settleUploadMark() const;
+    QString uploadMarkFile() const;
     TransferEnd uploadEnd(const QByteArray& heard);
     int downloadPromptSeconds() const;
     void hangUp();

@@ -6,6 +6,7 @@
 #include "platform/whole_file.h"
 #include "sent_part.h"
 #include "zeltwin/send/batch_settings.h"
+#include "zeltwin/send/capture_journal.h"
 #include "zeltwin/shell/sent_record.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/string_functions.h"
@@ -76,6 +77,8 @@ std::optional<QByteArray> sentBytes(const ListingServices& s, const AfterSendBat
     const bool backupExists = QFileInfo(backup).isFile();
     QByteArray bytes = backupExists ? readAll(backup) : QByteArray();
     if (sent.size < 0) return backupExists ? std::optional(bytes) : std::nullopt; // the web hand-off sends the batch as backed up
+    // The backup as the send wrote it holds the batch: no digest is taken again.
+    if (backupExists && sent.backup.size == sent.size && platform::stampOf(backup) == sent.backup) return bytes;
     const auto isSent = [&sent](const QByteArray& content) {
         return content.size() == sent.size && QCryptographicHash::hash(content, QCryptographicHash::Sha256) == sent.sha256;
     };
@@ -190,7 +193,13 @@ QString clearingText(const Clearing& c, bool statements)
 
 void finishRecordedClearing(const ListingServices& s, bool statements)
 {
-    const QString text = clearingText(finishClearing(sentRecordPath(s.backupFolder(), statements)), statements);
+    const QString recordPath = sentRecordPath(s.backupFolder(), statements);
+    // A capture cut short is undone at the sizes its files had when it
+    // began; the clearing waits until then, so as not to move the claims
+    // that the undoing cuts at.
+    const auto record = readSentRecord(recordPath);
+    if (record && captureCutShortOn(captureJournalPath(s.programFolder), record->file)) return;
+    const QString text = clearingText(finishClearing(recordPath), statements);
     if (!text.isEmpty()) tellInTerminal(s, text);
 }
 
