@@ -36,10 +36,16 @@ QString describe(const FileError& error);
 // its own permissions.
 enum class NewFileAccess { Shared, OwnerOnly };
 
+// Whether a file written whole must survive a power cut: a working copy
+// that the program reads and removes again within the run need not be
+// synced (the rename still puts it in place whole).
+enum class Durability { Synced, WorkingCopy };
+
 // Writes a file's new content in pieces, then puts it in place whole.
 class WholeFileWriter {
 public:
-    explicit WholeFileWriter(QString target, NewFileAccess access = NewFileAccess::Shared);
+    explicit WholeFileWriter(QString target, NewFileAccess access = NewFileAccess::Shared,
+                             Durability durability = Durability::Synced);
     ~WholeFileWriter();
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
@@ -48,6 +54,11 @@ public:
     FileResult open();
     // Appends bytes; after a failure every later call fails with it.
     FileResult write(QByteArrayView bytes);
+    // Appends what is left of the open file `from` (`fromPath` names it in
+    // errors). Without `digest` the kernel copies it where the file systems
+    // let it, without passing it through the program; with one, every byte
+    // passes the digest on its way.
+    FileResult append(int from, const QString& fromPath, QCryptographicHash* digest = nullptr);
     // Syncs the temporary file, renames it over the target and syncs the
     // folder.
     FileResult commit();
@@ -63,6 +74,7 @@ private:
     QString target_;
     QString temporary_;
     NewFileAccess access_;
+    Durability durability_;
     int fd_ = -1;
     std::optional<FileError> failed_;
 };
@@ -75,7 +87,7 @@ FileResult writeWholeFile(const QString& path, QByteArrayView bytes, NewFileAcce
 // as it passes (the digest of what the copy holds, without reading
 // anything twice).
 FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest = nullptr,
-                         qint64 offset = 0);
+                         qint64 offset = 0, Durability durability = Durability::Synced);
 
 // A file as it stands: which file it is, its size and when it was last
 // written. A file with the same stamp has not been replaced or written

@@ -77,8 +77,6 @@ std::optional<QByteArray> sentBytes(const ListingServices& s, const AfterSendBat
     const bool backupExists = QFileInfo(backup).isFile();
     QByteArray bytes = backupExists ? readAll(backup) : QByteArray();
     if (sent.size < 0) return backupExists ? std::optional(bytes) : std::nullopt; // the web hand-off sends the batch as backed up
-    // The backup as the send wrote it holds the batch: no digest is taken again.
-    if (backupExists && sent.backup.size == sent.size && platform::stampOf(backup) == sent.backup) return bytes;
     const auto isSent = [&sent](const QByteArray& content) {
         return content.size() == sent.size && QCryptographicHash::hash(content, QCryptographicHash::Sha256) == sent.sha256;
     };
@@ -90,15 +88,24 @@ std::optional<QByteArray> sentBytes(const ListingServices& s, const AfterSendBat
     return std::nullopt;
 }
 
+// Whether the backup stands as the send wrote it: it then holds the batch,
+// and is copied as it is, with no digest taken again.
+bool backupStandsAsSent(const ListingServices& s, const AfterSendBatch& b)
+{
+    return b.sent.size >= 0 && b.sent.backup.size == b.sent.size && platform::stampOf(backupOf(s, b)) == b.sent.backup;
+}
+
 void printSentListing(const ListingServices& s, const AfterSendBatch& b)
 {
     const QString copy = platform::pathForWriting(s.programFolder.file(QStringLiteral("RptFile.TMP")));
-    const auto bytes = sentBytes(s, b);
     platform::FileResult failed;
-    if (!bytes)
-        failed = platform::FileError{ENOENT, backupOf(s, b), QStringLiteral("the sent batch is not there")};
-    else
+    if (backupStandsAsSent(s, b)) {
+        failed = platform::copyWholeFile(backupOf(s, b), copy, nullptr, 0, platform::Durability::WorkingCopy);
+    } else if (const auto bytes = sentBytes(s, b)) {
         failed = platform::writeWholeFile(copy, *bytes);
+    } else {
+        failed = platform::FileError{ENOENT, backupOf(s, b), QStringLiteral("the sent batch is not there")};
+    }
     if (failed) {
         tellInTerminal(s, QStringLiteral("The listing of the sent %1 was not printed: the copy %2 could not be made "
                                          "(%3).")
