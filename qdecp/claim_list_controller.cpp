@@ -4,6 +4,7 @@
 #include "qdecp/file_steps.h"
 #include "qdecp/system_formats.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -64,6 +65,32 @@ QString ClaimListController::withTime(const QString& text) const { return text +
 bool ClaimListController::previousBatchWaiting() const
 {
     return files::sizeOf(state_.programFolder.file(ecsfileName())) > 0;
+}
+
+QString ClaimListController::noExtractorStatus() const
+{
+    if (!state_.workDirConfigured())
+        return status::kNoExtractor
+               + QStringLiteral(" No working folder is set: choose the folder where %1 runs under Configuration.")
+                     .arg(kExtractorProgram);
+    return status::kNoExtractor
+           + QStringLiteral(" %1 was not found in %2: put %1 there, or choose the folder where it runs under"
+                            " Configuration.")
+                 .arg(kExtractorProgram, QDir::toNativeSeparators(state_.sWorkDir));
+}
+
+// What waits in the program folder, counted by its report's lines.
+QString ClaimListController::batchReadyText() const
+{
+    int claims = 0;
+    const StepResult read = files::readLines(state_.programFolder.existing(reportName()), [&](const QString& line) {
+        if (!line.trimmed().isEmpty()) ++claims;
+    });
+    const QString what = read || claims == 0 ? QStringLiteral("A claim batch")
+                         : claims == 1      ? QStringLiteral("A batch of 1 claim")
+                                            : QStringLiteral("A batch of %1 claims").arg(claims);
+    return QStringLiteral("%1 is ready for ZeltWin in %2: send it from ZeltWin.")
+        .arg(what, QDir::toNativeSeparators(state_.programFolder.path()));
 }
 
 bool ClaimListController::extractorPresent() const
@@ -131,7 +158,7 @@ void ClaimListController::formLoad()
 
 void ClaimListController::startUp(Handler handler)
 {
-    state_.sWorkDir = settings_.GetIniVal(keys::kAppSection, keys::kPathKey);
+    state_.sWorkDir = workFolderFromSetting(settings_.GetIniVal(keys::kAppSection, keys::kPathKey));
     if (state_.workDirConfigured()) {
         state_.sFSOFile = state_.workFile(QStringLiteral("cancel.txt"));
         if (check(files::remove(state_.sFSOFile, true), handler) == Outcome::Fatal) return;
@@ -141,7 +168,7 @@ void ClaimListController::startUp(Handler handler)
         return;
     }
     if (!extractorPresent()) {
-        showBlocked(status::kNoExtractor);
+        showBlocked(noExtractorStatus());
         return;
     }
     getClaims();
@@ -173,7 +200,7 @@ void ClaimListController::getClaims()
     if (!state_.workDirConfigured()) {
         // The folder was emptied in the settings dialog: nothing to ask.
         setEnabled({Control::cmdConfig, Control::cmdQuit}, true);
-        status_ = status::kNoExtractor;
+        status_ = noExtractorStatus();
         return;
     }
     status_ = status::kGettingList;
@@ -230,6 +257,7 @@ void ClaimListController::showChoosing()
                true);
     setEnabled({Control::cmdCancel, Control::cmdProcess}, false);
     status_ = rows_.empty() ? status::kNoClaims : status::kChoose;
+    if (previousBatchWaiting()) status_ += QLatin1Char(' ') + batchReadyText();
 }
 
 // ------------------------------------------------------------ selection
@@ -269,7 +297,7 @@ void ClaimListController::cmdProcessClick()
         return;
     }
     if (!state_.workDirConfigured()) {
-        status_ = status::kNoExtractor;
+        status_ = noExtractorStatus();
         return;
     }
     status_ = status::kProcessing;

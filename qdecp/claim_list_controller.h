@@ -135,6 +135,11 @@ private:
     QString withTime(const QString& text) const;
     bool previousBatchWaiting() const;
     bool extractorPresent() const;
+    // The status when the extractor is not where the settings say: the
+    // fixed text, the folder looked in, and what to do.
+    QString noExtractorStatus() const;
+    // That a batch waits in the program folder for the communication program.
+    QString batchReadyText() const;
     // False when a fatal failure closed the window.
     bool writeCommand(const QString& letter, Handler handler);
 

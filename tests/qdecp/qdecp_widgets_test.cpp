@@ -273,6 +273,25 @@ TEST_F(ClaimListShown, TheWindowFitsAnEightHundredBySixHundredScreen)
     }
 }
 
+// The longest status lines: the folder where the extractor was not found,
+// and the prompt with a batch waiting in a deep program folder.
+TEST_F(ClaimListShown, TheStatusLineShowsItsWholeText)
+{
+    const QString deep = fe.workFolder + QStringLiteral("/practice-server-share/front-desk-computer/claims-working-folder");
+    fe.configure(deep);
+    window.show();
+    controller.formLoad();
+    auto* status = child<QLabel>(window, "lblMessage");
+    ASSERT_TRUE(status->text().contains(deep));
+    const auto fits = [&] {
+        const int inner = status->contentsRect().width();
+        return status->heightForWidth(inner + 2 * status->frameWidth()) <= status->height() &&
+               status->fontMetrics().boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, status->text()).height() <=
+                   status->contentsRect().height();
+    };
+    EXPECT_TRUE(fits()) << status->text().toStdString();
+}
+
 TEST_F(ClaimListShown, AClaimTextWiderThanTheListScrollsInsteadOfBeingCut)
 {
     const QByteArray carrier(200, 'W');
