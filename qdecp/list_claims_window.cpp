@@ -60,6 +60,11 @@ ListClaimsWindow::ListClaimsWindow(ClaimListController& controller, QWidget* par
         connect(timers_[i], &QTimer::timeout, this, [this, i] { controller_.timerTick(static_cast<Timer>(i)); });
     }
 
+    watchTimer_ = new QTimer(this);
+    watchTimer_->setObjectName(QStringLiteral("tmrWatchBatch"));
+    watchTimer_->setInterval(kTickMilliseconds);
+    connect(watchTimer_, &QTimer::timeout, &controller_, &ClaimListController::batchWatchTick);
+
     connect(ui_->cmdGetClaims, &QPushButton::clicked, &controller_, &ClaimListController::cmdGetClaimsClick);
     connect(ui_->cmdSelect, &QPushButton::clicked, &controller_, &ClaimListController::cmdSelectClick);
     connect(ui_->cmdDeselect, &QPushButton::clicked, &controller_, &ClaimListController::cmdDeselectClick);
@@ -150,6 +155,8 @@ void ListClaimsWindow::syncTimers()
         if (running && !timers_[i]->isActive()) timers_[i]->start();
         if (!running) timers_[i]->stop();
     }
+    if (!controller_.isWatchingForBatches()) watchTimer_->stop();
+    else if (!watchTimer_->isActive()) watchTimer_->start();
 }
 
 void ListClaimsWindow::selectionChangedByUser()

@@ -175,6 +175,7 @@ TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)
     ASSERT_TRUE(waitForList->isActive());
     EXPECT_EQ(waitForList->interval(), 1000);
     EXPECT_FALSE(child<QTimer>(window, "tmrWaitEcsfile")->isActive());
+    EXPECT_TRUE(child<QTimer>(window, "tmrWatchBatch")->isActive()) << "a batch handed over outside a request is seen";
 
     // The extractor answers; the real timer picks the list up.
     waitForList->setInterval(5);
