@@ -239,7 +239,7 @@ TEST_F(HostSessionTest, AnUploadEndsSentFailedOrNotConfirmed)
     const QString checkFirst = "\r\n\r\n   Check the clearinghouse's report or web site before sending it again.";
     const QString warning = "\r\n\r\n   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!"
                             + checkFirst;
-    const QString dispute = "\r\n\r\n   !!!!! The host confirmed the file, but not all of it left this computer. !!!!!"
+    const QString dispute = "\r\n\r\n   !!!!! The host confirmed the file, but not all of it was sent. !!!!!"
                             + checkFirst;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,10 +253,11 @@ TEST_F(HostSessionTest, AnUploadEndsSentFailedOrNotConfirmed)
         run("SEND");
         EXPECT_EQ(outcome.uploadSucceeded, c.outcome == Sent);
         EXPECT_EQ(outcome.uploadUnconfirmed, c.outcome == NotConfirmed || c.outcome == Disputed);
-        // A host that answered in its wait goes on to the reports and the
-        // log-off; else the call is dropped once.
-        EXPECT_EQ(line.sent.contains("D\r"), c.confirmation.empty());
-        EXPECT_EQ(line.sent.contains("G\r"), c.confirmation.empty());
+        // A confirmation that came in its wait and holds goes on to the
+        // reports and the log-off; else the call is dropped once.
+        const bool goesOn = c.outcome == Sent && c.confirmation.empty();
+        EXPECT_EQ(line.sent.contains("D\r"), goesOn);
+        EXPECT_EQ(line.sent.contains("G\r"), goesOn);
         EXPECT_EQ(line.events.count("hangup"), line.sent.contains("G\r") ? 0 : 1);
         const std::string shown = line.shown.toStdString();
         if (c.outcome == Sent) {

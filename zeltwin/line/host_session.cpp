@@ -176,9 +176,14 @@ HostSession::Next HostSession::upload()
         uploadUnsettled_ = true;
         return Next::Closing;
     }
-    // The host's word counts only where ours agrees; a host that confirms
-    // what never wholly left us keeps its session, and we the file.
-    endUpload(wholeFileLeft_ ? TransferEnd::Confirmed : TransferEnd::Disputed);
+    // The host's word counts only where ours agrees. A host that confirms
+    // what never wholly left us is not believed: the file is kept, and the
+    // line, where the broken transfer may still be draining, is left.
+    if (!wholeFileLeft_) {
+        endUpload(TransferEnd::Disputed);
+        return Next::Closing;
+    }
+    endUpload(TransferEnd::Confirmed);
     if (!awaitHostPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
     line_.send(platform::toAnsi(kCrLf));
     return Next::Download;
@@ -357,7 +362,7 @@ void HostSession::showBanner()
 void HostSession::showUnconfirmedUpload()
 {
     const QString why =
-        uploadDisputed_ ? QStringLiteral("   !!!!! The host confirmed the file, but not all of it left this computer. !!!!!")
+        uploadDisputed_ ? QStringLiteral("   !!!!! The host confirmed the file, but not all of it was sent. !!!!!")
                         : QStringLiteral("   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!");
     line_.display(kCrLf + kCrLf + why + kCrLf + kCrLf
                   + QStringLiteral("   Check the clearinghouse's report or web site before sending it again."));
