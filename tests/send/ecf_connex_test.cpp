@@ -7,7 +7,7 @@
 #include "zeltwin/send/ecf_summary.h"
 #include "zeltwin/send/zip_archive.h"
 #include "zeltwin/shell/registry_helpers.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/sent_record.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "zip_reader.h"
 #include "zeltwin/send/upload_file.h"
 #include "zeltwin/send/zip_archive.h"
-#include "zeltwin/shell/sent_record.h"
-#include "zeltwin/shell/upload_mark.h"
+#include "zeltwin/claimfile/sent_record.h"
+#include "zeltwin/claimfile/upload_mark.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,7 +15,7 @@
 #include "zeltwin/shell/info_boxes.h"
 #include "zeltwin/shell/product_info.h"
 #include "zeltwin/shell/shell_texts.h"
-#include "zeltwin/shell/upload_mark.h"
+#include "zeltwin/claimfile/upload_mark.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QDir>

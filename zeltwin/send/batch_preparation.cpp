@@ -6,7 +6,7 @@
 #include "external_preparer.h"
 #include "spool_capture.h"
 #include "zeltwin/shell/shell_texts.h"
-#include "zeltwin/shell/upload_mark.h"
+#include "zeltwin/claimfile/upload_mark.h"
 
 namespace zeltwin {
 

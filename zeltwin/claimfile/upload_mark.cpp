@@ -1,14 +1,11 @@
 #include "upload_mark.h"
 
 #include "platform/program_folder.h"
-#include "platform/system_error.h"
+#include "sent_record.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace zeltwin {
 
@@ -51,15 +48,7 @@ std::optional<UploadMark> readUploadMark(const QString& path)
     return mark;
 }
 
-platform::FileResult removeUploadMark(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (::unlink(name.constData()) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        return platform::FileError{errno, path, platform::systemErrorText(errno)};
-    }
-    return platform::syncFolderOf(path);
-}
+platform::FileResult removeUploadMark(const QString& path) { return removeOwnFile(path); }
 
 QString unsettledUploadText(const UploadMark& mark, bool statements)
 {
