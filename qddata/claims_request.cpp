@@ -140,7 +140,7 @@ bool ClaimsRequest::fail(const QString& line)
 bool ClaimsRequest::openDatabase(PracticeDatabase& db)
 {
     try {
-        db.open(context_.connectionString);
+        db.open(context_.dataSource);
         return true;
     } catch (const DatabaseError& error) {
         context_.fail(QStringLiteral("Unable to open the data source: ") + error.description());

@@ -347,7 +347,7 @@ TEST_F(ClaimsRequest, AnUnfinishedClaimFileOfAnEarlierRequestIsKept)
 TEST_F(ClaimsRequest, UnreachableDataSourceNeverReportsSuccess)
 {
     auto ctx = context();
-    ctx.connectionString = "DSN=NoSuchSource;";
+    ctx.dataSource = "NoSuchSource";
     folder.write("select.txt", "123\r\n");
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();

@@ -1,0 +1,45 @@
+#pragma once
+// What the tests' private database servers share: running their tools,
+// starting the server in a process of its own that ends with the test
+// program, a free TCP port on the loopback address, a password.
+
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+namespace testing_support {
+
+// Runs a program to its end; false with its output in `why` when it fails.
+bool runToEnd(const QString& program, const QStringList& arguments, QString* why, uid_t asUser = uid_t(-1));
+
+// Starts `program` with its output in the file `log`, in a process that
+// ends with this one; as the user `asUser` where that is given (a server
+// that refuses to run as root). -1 where it cannot start.
+pid_t spawn(const QString& program, const QStringList& arguments, const QString& log, uid_t asUser = uid_t(-1));
+
+// Whether the process `pid` has ended (it is then reaped).
+bool ended(pid_t pid);
+
+// Ends the process `pid` with `signal` and waits for it.
+void stop(pid_t pid, int signal);
+
+// A TCP port on 127.0.0.1 that nothing listens on just now; 0 where none.
+int freeLoopbackPort();
+
+// A fresh password of letters and digits.
+QString newPassword();
+
+// The user a server that refuses root runs as when the tests run as root
+// (CI does): "nobody"; -1 when the tests run as another user.
+uid_t unprivilegedUser();
+
+// Gives the folder `path` and everything in it to `user`.
+bool giveTo(const QString& path, uid_t user);
+
+// The last part of the text file `path`, for a reason.
+QString tailOf(const QString& path);
+
+// The first of `programs` found on PATH or in `folders`.
+QString findProgram(const QStringList& programs, const QStringList& folders = {});
+
+} // namespace testing_support
