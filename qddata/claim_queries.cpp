@@ -322,6 +322,8 @@ ClaimData ClaimReader::load(qint64 submitId)
 {
     if (!readAheadIds_.count(submitId)) readAhead({submitId});
     ClaimData data;
+    if (!claims_.count(submitId))
+        throw UnusableValue(QStringLiteral("Unknown claim"), QStringLiteral("no claim has this Submit ID"));
     take(claims_, submitId, data.claim);
     const qint64 carrier = keyOf(data.claim, QStringLiteral("Main Ins Co ID"));
     take(carriers_, carrier, data.carrier);
