@@ -3,7 +3,6 @@
 #include "support/server_process.h"
 
 #include <QFile>
-#include <QThread>
 #include <csignal>
 #include <memory>
 #include <pwd.h>
@@ -12,10 +11,6 @@
 namespace testing_support {
 
 namespace {
-
-constexpr int kStartSeconds = 60;
-constexpr int kPortAttempts = 3;
-const char* const kUser = "zelt";
 
 // The server lets the user who set it up in through its socket under that
 // user's own name.
@@ -75,15 +70,10 @@ bool MariaDbServer::startOnFreePort(const QString& daemon, bool logStatements, Q
                           "--innodb-buffer-pool-size=64M", "--innodb-flush-log-at-trx-commit=2"};
     if (logStatements) arguments << "--general-log=1" << "--general-log-file=" + path("statements.log");
     pid_ = spawn(daemon, arguments, path("server.log"));
-    for (int tenth = 0; tenth < kStartSeconds * 10 && !ended(pid_); ++tenth) {
-        QString notYet;
-        if (QFile::exists(path("socket")) && runSql(QStringLiteral("select 1"), &notYet)) return true;
-        QThread::msleep(100);
-    }
-    if (!ended(pid_)) stop(pid_, SIGKILL);
-    pid_ = -1;
-    *why = QStringLiteral("mariadbd did not start: ") + tailOf(path("server.log"));
-    return false;
+    QString notYet;
+    return awaitAnswer(
+        pid_, [&] { return QFile::exists(path("socket")) && runSql(QStringLiteral("select 1"), &notYet); },
+        kStartSeconds, path("server.log"), why);
 }
 
 MariaDbServer::~MariaDbServer()

@@ -4,17 +4,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <csignal>
 #include <memory>
 
 namespace testing_support {
 
 namespace {
-
-constexpr int kStartSeconds = 60;
-constexpr int kPortAttempts = 3;
-const char* const kUser = "zelt";
 
 // The folder of the server's programs (initdb and postgres are not on PATH
 // in Debian's packages): the newest version installed.
@@ -79,15 +74,9 @@ bool PostgresServer::startOnFreePort(const QString& bin, QString* why)
                  {"-D", path("data"), "-k", dir_.path(), "-p", QString::number(port_), "-c",
                   "listen_addresses=127.0.0.1"},
                  path("server.log"), user_);
-    for (int tenth = 0; tenth < kStartSeconds * 10 && !ended(pid_); ++tenth) {
-        QString notYet;
-        if (runSql(QStringLiteral("select 1"), &notYet)) return true;
-        QThread::msleep(100);
-    }
-    if (!ended(pid_)) stop(pid_, SIGKILL);
-    pid_ = -1;
-    *why = QStringLiteral("postgres did not start: ") + tailOf(path("server.log"));
-    return false;
+    QString notYet;
+    return awaitAnswer(pid_, [&] { return runSql(QStringLiteral("select 1"), &notYet); }, kStartSeconds,
+                       path("server.log"), why);
 }
 
 PostgresServer::~PostgresServer()

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QThread>
 #include <arpa/inet.h>
 #include <csignal>
 #include <grp.h>
@@ -72,6 +73,18 @@ pid_t spawn(const QString& program, const QStringList& arguments, const QString&
     if (FILE* out = std::freopen(logPath.constData(), "w", stderr)) ::dup2(::fileno(out), 1);
     ::execv(argv[0], argv.data());
     ::_exit(127);
+}
+
+bool awaitAnswer(pid_t& pid, const std::function<bool()>& answers, int seconds, const QString& log, QString* why)
+{
+    for (int tenth = 0; tenth < seconds * 10 && !ended(pid); ++tenth) {
+        if (answers()) return true;
+        QThread::msleep(100);
+    }
+    if (!ended(pid)) stop(pid, SIGKILL);
+    pid = -1;
+    *why = QStringLiteral("the server did not start: ") + tailOf(log);
+    return false;
 }
 
 bool ended(pid_t pid)

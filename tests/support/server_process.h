@@ -5,9 +5,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <sys/types.h>
 
 namespace testing_support {
+
+// How long a server may take to start; how many free ports it is tried on
+// (another checkout may take the port between our look and the server's
+// bind); the user the tests reach it as, with a password.
+inline constexpr int kStartSeconds = 60;
+inline constexpr int kPortAttempts = 3;
+inline constexpr const char* kUser = "zelt";
 
 // Runs a program to its end; false with its output in `why` when it fails.
 bool runToEnd(const QString& program, const QStringList& arguments, QString* why, uid_t asUser = uid_t(-1));
@@ -16,6 +24,11 @@ bool runToEnd(const QString& program, const QStringList& arguments, QString* why
 // ends with this one; as the user `asUser` where that is given (a server
 // that refuses to run as root). -1 where it cannot start.
 pid_t spawn(const QString& program, const QStringList& arguments, const QString& log, uid_t asUser = uid_t(-1));
+
+// Waits until the server started as `pid` answers (`answers`), for
+// `seconds` at most. Where it ends or never answers, stops it, sets `pid`
+// to -1 and says why in `why`, with the end of its log `log`.
+bool awaitAnswer(pid_t& pid, const std::function<bool()>& answers, int seconds, const QString& log, QString* why);
 
 // Whether the process `pid` has ended (it is then reaped).
 bool ended(pid_t pid);
