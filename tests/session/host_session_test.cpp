@@ -2,7 +2,7 @@
 // order, what the terminal and status bar show, and the flags left behind.
 #include "support/temp_folder.h"
 #include "zeltwin/line/host_session.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
 

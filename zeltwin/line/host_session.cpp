@@ -2,7 +2,7 @@
 
 #include "platform/ansi_text.h"
 #include "zeltwin/shell/program_state.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 
