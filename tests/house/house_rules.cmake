@@ -1,7 +1,8 @@
 # Fails when a source file of the product includes a header of a folder it
 # may not stand on, or grows past 600 lines. The folders form floors: each
 # may include its own headers and those of the folders listed for it, never
-# one above. Run as: cmake -DROOT=<source> -P
+# one above. The line's floor holds no window: it shows what it does through
+# interfaces that the window's floor implements. Run as: cmake -DROOT=<source> -P
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -31,6 +32,10 @@ function(starts_with_any result text)
   set(${result} FALSE PARENT_SCOPE)
 endfunction()
 
+# What makes a window, a dialog or a screen reader's view of a widget.
+set(window_makers "<QDialog>;<QMainWindow>;<QMessageBox>;<QLabel>;<QProgressBar>;<QAccessibleWidget>;Qt::Tool;Qt::Window;Qt::Dialog")
+set(windowless_folders "zeltwin/line")
+
 set(folders platform common qddata flatextract qdecp zeltwin/shell zeltwin/setup zeltwin/line zeltwin/send zeltwin/listing zeltwin/window zeltwin/app)
 set(project_prefixes "platform/;common/;qddata/;flatextract/;qdecp/;zeltwin/")
 set(violations "")
@@ -42,6 +47,16 @@ foreach(folder IN LISTS folders)
     if(count GREATER 600)
       file(RELATIVE_PATH where "${ROOT}" "${source}")
       list(APPEND violations "${where} has ${count} non-empty lines (at most 600)")
+    endif()
+    if(folder IN_LIST windowless_folders)
+      file(READ "${source}" content)
+      foreach(maker IN LISTS window_makers)
+        string(FIND "${content}" "${maker}" at)
+        if(NOT at EQUAL -1)
+          file(RELATIVE_PATH where "${ROOT}" "${source}")
+          list(APPEND violations "${where} makes a window (${maker}); the window's floor shows it")
+        endif()
+      endforeach()
     endif()
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
     foreach(line IN LISTS includes)
@@ -63,4 +78,4 @@ if(violations)
   list(JOIN violations "\n  " text)
   message(FATAL_ERROR "The house is out of true:\n  ${text}")
 endif()
-message(STATUS "Every include points down a floor; no file is past 600 lines.")
+message(STATUS "Every include points down a floor; the line makes no window; no file is past 600 lines.")
