@@ -19,6 +19,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMap>
+#include <map>
+#include <vector>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -117,7 +119,28 @@ void expectAccessKeysUniqueInEachGroup(QDialog& d, const char* dialog)
     }
 }
 
-class DialogAccess : public SetupFixture {};
+class DialogAccess : public SetupFixture {
+protected:
+    // Shows each setup dialog in turn as the Setup menu opens it; `check`
+    // gets it while it is on screen.
+    void onEveryDialog(const std::function<void(QDialog&, const char* name)>& check)
+    {
+        const struct {
+            const char* name;
+            void (zeltwin::SetupDialogs::*display)(CService&);
+        } all[] = {
+            {"Setup Office", &zeltwin::SetupDialogs::DisplayOffice},
+            {"Setup Modem", &zeltwin::SetupDialogs::DisplayProperties},
+            {"Setup Printer", &zeltwin::SetupDialogs::DisplayPrint},
+            {"Setup Claims", &zeltwin::SetupDialogs::DisplayClaimFile},
+            {"Setup Statements", &zeltwin::SetupDialogs::DisplayStatementFile},
+        };
+        for (const auto& dialog : all) {
+            whileShown([&] { (dialogs().*dialog.display)(service); }, [&](QDialog& d) { check(d, dialog.name); },
+                       true);
+        }
+    }
+};
 
 TEST_F(DialogAccess, FieldsAreNamedByTheirLabelsAndOptionsHaveTheirOwnKeys)
 {
@@ -126,22 +149,10 @@ TEST_F(DialogAccess, FieldsAreNamedByTheirLabelsAndOptionsHaveTheirOwnKeys)
     service.setPassword(QStringLiteral("secret"));
     telephony.devices = {QStringLiteral("/dev/ttyS0")};
     telephony.locationNames = {QStringLiteral("Office")};
-    const struct {
-        const char* name;
-        std::function<void()> show;
-    } dialogsToCheck[] = {
-        {"Setup Office", [this] { dialogs().DisplayOffice(service); }},
-        {"Setup Modem", [this] { dialogs().DisplayProperties(service); }},
-        {"Setup Printer", [this] { dialogs().DisplayPrint(service); }},
-        {"Setup Claims", [this] { dialogs().DisplayClaimFile(service); }},
-        {"Setup Statements", [this] { dialogs().DisplayStatementFile(service); }},
-    };
-    for (const auto& dialog : dialogsToCheck) {
-        whileShown(dialog.show, [&](QDialog& d) {
-            expectFieldsNamedByTheirLabels(d, dialog.name);
-            expectAccessKeysUniqueInEachGroup(d, dialog.name);
-        }, true);
-    }
+    onEveryDialog([](QDialog& d, const char* name) {
+        expectFieldsNamedByTheirLabels(d, name);
+        expectAccessKeysUniqueInEachGroup(d, name);
+    });
 }
 
 // The rule's checker finds each kind of fault in a small window of its own,
@@ -220,25 +231,12 @@ TEST_F(DialogAccess, EveryTabOfEveryDialogReachesItsControlsByKeysOfTheirOwn)
 {
     telephony.devices = {QStringLiteral("/dev/ttyS0")};
     telephony.locationNames = {QStringLiteral("Office")};
-    const struct {
-        const char* name;
-        std::function<void()> show;
-    } dialogsToCheck[] = {
-        {"Setup Office", [this] { dialogs().DisplayOffice(service); }},
-        {"Setup Modem", [this] { dialogs().DisplayProperties(service); }},
-        {"Setup Printer", [this] { dialogs().DisplayPrint(service); }},
-        {"Setup Claims", [this] { dialogs().DisplayClaimFile(service); }},
-        {"Setup Statements", [this] { dialogs().DisplayStatementFile(service); }},
-    };
-    for (const auto& dialog : dialogsToCheck) {
-        whileShown(dialog.show, [&](QDialog& d) {
-            EXPECT_EQ(testing_support::accessKeyProblems(d).join(QLatin1Char('\n')).toStdString(), "") << dialog.name;
-            // Alt+O is OK and Alt+C is Cancel wherever the office meets them.
-            EXPECT_EQ(child<QPushButton>(d, QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK")) << dialog.name;
-            EXPECT_EQ(child<QPushButton>(d, QStringLiteral("cmdCancel"))->text(), QStringLiteral("&Cancel"))
-                << dialog.name;
-        }, true);
-    }
+    onEveryDialog([](QDialog& d, const char* name) {
+        EXPECT_EQ(testing_support::accessKeyProblems(d).join(QLatin1Char('\n')).toStdString(), "") << name;
+        // Alt+O is OK and Alt+C is Cancel wherever the office meets them.
+        EXPECT_EQ(child<QPushButton>(d, QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK")) << name;
+        EXPECT_EQ(child<QPushButton>(d, QStringLiteral("cmdCancel"))->text(), QStringLiteral("&Cancel")) << name;
+    });
     platform::RegistryStore store{folder.file(QStringLiteral("registry.ini"))};
     zeltwin::FrmRegRead* tool = dialogs().ShowRegistryTool(&store);
     ASSERT_NE(tool, nullptr);
@@ -259,41 +257,28 @@ TEST_F(DialogAccess, AScreenReaderHearsEveryControlByItsLabel)
     // The spool group is shown, and so heard, with its format.
     service.setRepFormat(QStringLiteral("KWZELT"));
     service.setStateRepFormat(QStringLiteral("KWZELT"));
-    struct Heard {
-        const char* control;
-        const char* name;
-    };
-    const struct {
-        const char* name;
-        std::function<void()> show;
-        std::vector<Heard> heard;
-    } dialogsToCheck[] = {
-        {"Setup Office", [this] { dialogs().DisplayOffice(service); },
-         {{"fraUploadMethod", "Upload Method"}, {"fraWebSettings", "Web Settings"}, {"txtOffice", "Site ID"}}},
-        {"Setup Modem", [this] { dialogs().DisplayProperties(service); },
+    // What a reader says for the controls it used to name by their values
+    // or by another frame's title, and a few more.
+    const std::map<std::string, std::vector<std::pair<const char*, const char*>>> heard = {
+        {"Setup Office", {{"fraUploadMethod", "Upload Method"}, {"fraWebSettings", "Web Settings"}, {"txtOffice", "Site ID"}}},
+        {"Setup Modem",
          {{"cmbModem", "Dial Attempts"},
           {"cboDevice", "Connect Using"},
           {"cboLocation", "From Location"},
           {"cmdConfigDev", "Configure device"},
           {"cmdConfigLoc", "Configure dialing location"},
           {"txtPhone", "Telephone Number"}}},
-        {"Setup Printer", [this] { dialogs().DisplayPrint(service); }, {{"cmbPrinter", "Printer"}}},
-        {"Setup Claims", [this] { dialogs().DisplayClaimFile(service); },
-         {{"fraClaimFile_5", "Claim Marker String"}, {"optCompress_0", "Yes"}, {"txtIndexKey", "Index Key"}}},
-        {"Setup Statements", [this] { dialogs().DisplayStatementFile(service); },
-         {{"fraStatementFile_4", "Replace with 0-byte File"}}},
+        {"Setup Printer", {{"cmbPrinter", "Printer"}}},
+        {"Setup Claims", {{"fraClaimFile_5", "Claim Marker String"}, {"optCompress_0", "Yes"}, {"txtIndexKey", "Index Key"}}},
+        {"Setup Statements", {{"fraStatementFile_4", "Replace with 0-byte File"}}},
     };
-    for (const auto& dialog : dialogsToCheck) {
-        whileShown(dialog.show, [&](QDialog& d) {
-            EXPECT_EQ(testing_support::accessibleNameProblems(d).join(QLatin1Char('\n')).toStdString(), "")
-                << dialog.name;
-            EXPECT_EQ(QAccessible::queryAccessibleInterface(&d)->role(), QAccessible::Dialog) << dialog.name;
-            for (const Heard& h : dialog.heard) {
-                QWidget* control = child<QWidget>(d, QString::fromLatin1(h.control));
-                EXPECT_EQ(testing_support::heardName(control).toStdString(), h.name) << dialog.name;
-            }
-        }, true);
-    }
+    onEveryDialog([&heard](QDialog& d, const char* name) {
+        EXPECT_EQ(testing_support::accessibleNameProblems(d).join(QLatin1Char('\n')).toStdString(), "") << name;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&d)->role(), QAccessible::Dialog) << name;
+        for (const auto& [control, expected] : heard.at(name))
+            EXPECT_EQ(testing_support::heardName(child<QWidget>(d, QString::fromLatin1(control))).toStdString(), expected)
+                << name;
+    });
     platform::RegistryStore store{folder.file(QStringLiteral("registry.ini"))};
     zeltwin::FrmRegRead* tool = dialogs().ShowRegistryTool(&store);
     ASSERT_NE(tool, nullptr);
