@@ -7,6 +7,7 @@
 #include "platform/file_resolver.h"
 #include "zeltwin/shell/shell_texts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -105,6 +106,23 @@ bool handReportsToPort(const ListingServices& s, const QStringList& reports)
     return true;
 }
 
+// Whether the reports may go: the user says they printed, or, where no
+// printer exists, each was saved whole as a PDF file, and nothing needs
+// asking; the user is told where the files are instead.
+bool printedOrSaved(const ListingServices& s, const QStringList& savedAs, qsizetype reportCount)
+{
+    if (savedAs.isEmpty() || savedAs.size() != reportCount)
+        return s.prompter.message(QStringLiteral("Did the reports print OK?"), platform::Buttons::YesNo,
+                                  platform::Icon::Question, QString::fromLatin1(kProgramTitle)) == platform::Answer::Yes;
+    QStringList names;
+    for (const QString& pdf : savedAs) names << QFileInfo(pdf).fileName();
+    s.prompter.message(QStringLiteral("No printer is set up: the reports were saved as PDF files in %1\r%2")
+                           .arg(QDir::toNativeSeparators(QFileInfo(savedAs.first()).absolutePath()),
+                                names.join(QLatin1Char('\r'))),
+                       platform::Buttons::Ok, platform::Icon::Information, QString::fromLatin1(kProgramTitle));
+    return true;
+}
+
 } // namespace
 
 QStringList findReportFiles(const QString& folder, const QString& siteId)
@@ -126,6 +144,7 @@ void DoPrintReports(const ListingServices& s, bool afterSession)
     }
     s.busy(true);
     const platform::PageOrientation saved = s.printer.orientation();
+    QStringList savedAs; // the PDF files the reports became, where no printer exists
     const auto restore = [&] {
         s.busy(false);
         s.printer.setOrientation(saved);
@@ -138,7 +157,10 @@ void DoPrintReports(const ListingServices& s, bool afterSession)
             }
         } else {
             findPrinter(s);
-            for (const QString& report : reports) printReport(s, report, saved);
+            for (const QString& report : reports) {
+                printReport(s, report, saved);
+                if (!s.printer.lastSavedPdf().isEmpty()) savedAs << s.printer.lastSavedPdf();
+            }
         }
     } catch (const ListingError& error) {
         showPrintingError(s.prompter, error);
@@ -146,11 +168,8 @@ void DoPrintReports(const ListingServices& s, bool afterSession)
         restore();
         return;
     }
-    if (!s.state.Unattended &&
-        s.prompter.message(QStringLiteral("Did the reports print OK?"), platform::Buttons::YesNo,
-                           platform::Icon::Question, QString::fromLatin1(kProgramTitle)) == platform::Answer::Yes) {
+    if (!s.state.Unattended && printedOrSaved(s, savedAs, reports.size()))
         for (const QString& report : reports) QFile::remove(report);
-    }
     restore();
 }
 
