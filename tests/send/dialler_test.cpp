@@ -42,6 +42,9 @@ struct DialCase {
     const char* lastStatus;
 };
 
+// The last word after the redials: whose line was busy and what to do.
+const char* const kBusyToTheEnd = "The clearinghouse's line (Zelt Dental) was busy: please try again later";
+
 TEST(Dialler, BusyRedials)
 {
     const DialCase cases[] = {
@@ -49,14 +52,16 @@ TEST(Dialler, BusyRedials)
         {"busy then session", "5", {{Outcome::Busy}, {Outcome::SessionEnds}}, 2, "Configuring modem..."},
         {"busy with two redials", "2", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::Busy}, {Outcome::SessionEnds}}, 3,
          "Configuring modem..."},
-        {"zero allows one redial", "0", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::SessionEnds}}, 2,
-         "Configuring modem..."},
+        {"zero allows one redial", "0", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::SessionEnds}}, 2, kBusyToTheEnd},
+        {"busy at every dial", "3", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::Busy}, {Outcome::Busy}}, 4,
+         kBusyToTheEnd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SendHarness h;
         h.folder.write("ECSFILE.TXT", "claims");
         h.settings.setDialAttempts(c.attempts);
+        h.settings.setName("Zelt Dental");
         h.calls.script(c.script);
         h.send();
         ASSERT_EQ(h.calls.dialled.size(), c.dials);

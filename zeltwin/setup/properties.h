@@ -50,6 +50,8 @@ private:
     void store(CService& service) const;
     void wireEvents();
     bool downloadFolderExists() const;
+    // False when the device named does not exist and the user would rather change it.
+    bool missingDeviceKept();
 
     const SetupContext& ctx_;
     std::unique_ptr<Ui::Properties> ui_;
