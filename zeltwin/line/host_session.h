@@ -120,6 +120,9 @@ private:
     bool logoffDone_ = false;
     bool uploadUnsettled_ = false;
     bool hungUp_ = false;
+    // Why the session failed, in words for the user; empty when the banner
+    // says enough.
+    QString failureReason_;
 };
 
 } // namespace zeltwin
