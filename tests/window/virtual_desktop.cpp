@@ -145,10 +145,27 @@ quint64 VirtualDesktop::framedWindowOf(qint64 pid, const QString& title) const
         const auto props = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()),
                                                           QStringLiteral("_NET_WM_WINDOW_TYPE"),
                                                           QStringLiteral("_NET_FRAME_EXTENTS")});
-        if (props && props->contains("_NET_WM_WINDOW_TYPE_NORMAL") && props->contains("_NET_FRAME_EXTENTS(CARDINAL) ="))
+        // An ordinary window first of all (a splash screen names "normal"
+        // only as its last choice), with a frame around it.
+        if (props && props->contains("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL")
+            && props->contains("_NET_FRAME_EXTENTS(CARDINAL) ="))
             return id.trimmed().toULongLong();
     }
     return 0;
+}
+
+QStringList VirtualDesktop::windowTitlesOf(qint64 pid) const
+{
+    QStringList titles;
+    const auto found = tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                        QStringLiteral("--pid"), QString::number(pid),
+                                                        QStringLiteral("--name"), QStringLiteral(".")});
+    for (const QByteArray& id : found.value_or(QByteArray()).split('\n')) {
+        if (id.trimmed().isEmpty()) continue;
+        const auto name = tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::fromLatin1(id.trimmed())});
+        titles << QString::fromUtf8(name.value_or(QByteArray()).trimmed());
+    }
+    return titles;
 }
 
 std::optional<QPoint> VirtualDesktop::framePosition(quint64 window) const

@@ -42,6 +42,8 @@ public:
     // The visible top-level window of process `pid` with the title `title`
     // that the window manager framed as an ordinary window; 0 when there is none.
     quint64 framedWindowOf(qint64 pid, const QString& title) const;
+    // The titles of the visible windows of process `pid`, for a failure's message.
+    QStringList windowTitlesOf(qint64 pid) const;
     // Where the window manager's frame of `window` has its top-left corner.
     std::optional<QPoint> framePosition(quint64 window) const;
 

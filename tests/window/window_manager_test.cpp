@@ -149,7 +149,7 @@ TEST_F(WindowManagerStarts, TenStartsLeaveTheWindowWhereItWasClosed)
         {CloseBy::WindowManager, QPoint(40, 2)},
         {CloseBy::Menu, {}},
         {CloseBy::WindowManager, {}},
-        {CloseBy::WindowManager, QPoint(600, 150)},
+        {CloseBy::WindowManager, QPoint(420, 160)},
         {CloseBy::Menu, {}},
     };
     std::optional<QPoint> expected;
@@ -162,7 +162,9 @@ TEST_F(WindowManagerStarts, TenStartsLeaveTheWindowWhereItWasClosed)
         ASSERT_NE(window, 0u) << "no main window";
         const auto opened = settledFrame(window);
         ASSERT_TRUE(opened) << "the window did not settle";
-        if (expected) EXPECT_EQ(*opened, *expected) << "opened elsewhere than it was closed";
+        if (expected) {
+            EXPECT_EQ(*opened, *expected) << "opened elsewhere than it was closed";
+        }
         EXPECT_GE(opened->y(), 0) << "title bar above the screen";
         EXPECT_GE(opened->x(), 0);
         expected = opened;
@@ -174,7 +176,9 @@ TEST_F(WindowManagerStarts, TenStartsLeaveTheWindowWhereItWasClosed)
             expected = moved;
         }
         close(window, s.closeBy);
-        ASSERT_TRUE(zeltWin.waitForFinished(15000)) << "did not close";
+        ASSERT_TRUE(zeltWin.waitForFinished(15000))
+            << "did not close; its windows: "
+            << desktop->windowTitlesOf(zeltWin.processId()).join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(zeltWin.exitCode(), 0);
         EXPECT_EQ(storedPosition(), expected) << "stored a position other than the frame's";
     }
