@@ -161,9 +161,12 @@ TEST_P(FailedCalls, EndAtOnceWithTheFailedCallText)
     const QString failedLine = QStringLiteral("Unable to place call: ") + deviceOf(c) + QStringLiteral(": ");
     EXPECT_EQ(terminal.contains(failedLine), c.terminalNamesTheDevice) << terminal.toStdString();
     if (c.pointsToSetupModem) {
-        EXPECT_TRUE(terminal.contains(QStringLiteral("There is no device ") + deviceOf(c)
-                                      + QStringLiteral(": plug the modem in, or choose its device under "
-                                                       "\"Connect Using:\" in Setup, Modem.")))
+        // The terminal breaks long lines at its width.
+        const QString unbroken = QString(terminal).remove(QLatin1Char('\n'));
+        EXPECT_TRUE(unbroken.contains(QStringLiteral("There is no device ") + deviceOf(c) + QLatin1Char('.')))
+            << terminal.toStdString();
+        EXPECT_TRUE(terminal.contains(
+            QStringLiteral("Plug the modem in, or choose its device under \"Connect Using:\" in Setup, Modem.")))
             << terminal.toStdString();
     }
 }

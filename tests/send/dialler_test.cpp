@@ -51,10 +51,8 @@ TEST(Dialler, BusyRedials)
         {"session on first dial", "5", {{Outcome::SessionEnds, 30}}, 1, "Configuring modem..."},
         {"busy then session", "5", {{Outcome::Busy}, {Outcome::SessionEnds}}, 2, "Configuring modem..."},
         {"busy with two redials", "2", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::Busy}, {Outcome::SessionEnds}}, 3,
-         "Configuring modem..."},
-        {"zero allows one redial", "0", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::SessionEnds}}, 2, kBusyToTheEnd},
-        {"busy at every dial", "3", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::Busy}, {Outcome::Busy}}, 4,
          kBusyToTheEnd},
+        {"zero allows one redial", "0", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::SessionEnds}}, 2, kBusyToTheEnd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -68,7 +68,7 @@ QString ModemLine::placementNextStep(qint32 result) const
 {
     const QString device = telephony_.currentDevice();
     if (result != zeltwin::TelephonyControl::kNoDevice || device.isEmpty() || QFileInfo::exists(device)) return {};
-    return QStringLiteral("There is no device %1: plug the modem in, or choose its device under \"Connect Using:\" "
+    return QStringLiteral("There is no device %1.\r\nPlug the modem in, or choose its device under \"Connect Using:\" "
                           "in Setup, Modem.\r\n")
         .arg(device);
 }

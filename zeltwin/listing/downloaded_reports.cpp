@@ -60,7 +60,7 @@ ReportShape shapeOf(const QString& path)
 
 void printerLine(const ListingServices& s, const QString& text)
 {
-    if (!s.printer.printLine(text)) throw makeListingError(listing_errors::kPrinterError);
+    if (!s.printer.printLine(text)) throw printerError(s.printer);
 }
 
 // A form feed in a line is a page break; only the first in a line counts.
@@ -73,7 +73,7 @@ void printReportLine(const ListingServices& s, const QString& line, bool lastLin
     }
     printerLine(s, line.left(feed));
     if (!lastLine) {
-        if (!s.printer.newPage()) throw makeListingError(listing_errors::kPrinterError);
+        if (!s.printer.newPage()) throw printerError(s.printer);
         printerLine(s, QString());
     }
     const QString rest = line.mid(feed + 1);
@@ -92,7 +92,7 @@ void printReport(const ListingServices& s, const QString& path, platform::PageOr
     LineReader reader(path);
     if (reader.atEnd()) printerLine(s, QString()); // a report without lines is one empty line
     while (const auto line = reader.next()) printReportLine(s, *line, reader.atEnd());
-    if (!s.printer.endDocument()) throw makeListingError(listing_errors::kPrinterError);
+    if (!s.printer.endDocument()) throw printerError(s.printer);
 }
 
 // False when the batch file is missing or a copy failed (the user has been told).
