@@ -111,6 +111,7 @@ private:
     void sayPassedOver(ClaimQueue& queue) const;
     void closeFiles();
     bool handOver(const std::function<void()>& takeCommand);
+    bool handOverNothing(const std::function<void()>& takeCommand);
     bool fail(const QString& line);
 
     const ExtractorContext& context_;
@@ -464,12 +465,18 @@ bool ClaimsRequest::handOver(const std::function<void()>& takeCommand)
                                    " name; the next request hands over its claims that are marked sent"));
     }
     reach(RequestStep::SelectionTaken);
+    if (claimFile_.length() <= common::ClaimPage::kRows) return handOverNothing(takeCommand);
     // An ecsfile.txt is never replaced: QDECP may not have taken it yet.
-    const auto error = folder.exists(kClaims)
-                           ? std::optional(common::HandOverError{common::HandOverError::Step::Rename, EEXIST})
-                           : common::handOverFile(folder.existing(kClaimsWorking), folder.pathFor(kClaims),
-                                                  {context_.renameCall, context_.syncCall});
+    std::optional<common::HandOverError> error;
+    if (folder.exists(kClaims)) {
+        error = common::HandOverError{common::HandOverError::Step::Rename, EEXIST};
+    } else {
+        context_.announceAnswer(kClaims);
+        error = common::handOverFile(folder.existing(kClaimsWorking), folder.pathFor(kClaims),
+                                     {context_.renameCall, context_.syncCall});
+    }
     if (error && error->step == common::HandOverError::Step::Rename) {
+        context_.answerNotGiven();
         takeCommand();
         context_.sayFailure(QStringLiteral("Unable to Encrypt claims"));
         return fail(QStringLiteral("esclaim.txt could not be renamed to ecsfile.txt: %1. Its claims are marked sent;"
@@ -487,6 +494,19 @@ bool ClaimsRequest::handOver(const std::function<void()>& takeCommand)
     reach(RequestStep::LogRemoved);
     takeCommand();
     return !error;
+}
+
+// A claim file without a claim is no batch: handed over, it would be taken
+// for one. The empty working files go; what was not extracted has been said.
+bool ClaimsRequest::handOverNothing(const std::function<void()>& takeCommand)
+{
+    const MarkerFolder& folder = context_.folder;
+    folder.remove(kClaimsWorking);
+    folder.remove(kReport);
+    folder.remove(kClaimLog);
+    takeCommand();
+    context_.note(QStringLiteral("No claim was extracted, so no claim batch was made"));
+    return true;
 }
 
 bool ClaimsRequest::run(const std::function<void()>& takeCommand)

@@ -24,6 +24,12 @@
 //       [--upload-dir DIR] [--report FILE]...
 //       [--fail-upload report|abort]    say "Upload Failed", or kill the
 //                                       receiver once data flows
+//       [--refusal TEXT]                its words for a refused upload
+//                                       ("Upload Failed")
+//       [--confirm-anyway]              say "Upload Successful" whatever its
+//                                       receiver did (a host that errs)
+//       [--no-reports TEXT]             with no reports waiting, say TEXT and
+//                                       wait for ENTER without asking for it
 //       [--delay STEP=SECONDS]...       hold a prompt back
 //       [--sender-delay SECONDS]        start sending the reports this long
 //                                       after the download prompt (0)
@@ -92,6 +98,9 @@ struct Options {
     std::string uploadDir = ".";
     std::vector<std::string> reports;
     std::string failUpload;
+    std::string refusal = "Upload Failed";
+    bool confirmAnyway = false;
+    std::optional<std::string> noReports;
     std::map<std::string, double> delays;
     int senderDelayMs = 0;
     std::map<std::string, std::string> holds;
@@ -189,6 +198,9 @@ Options parseOptions(int argc, char** argv)
         else if (arg == "--upload-dir") o.uploadDir = value();
         else if (arg == "--report") o.reports.push_back(value());
         else if (arg == "--fail-upload") o.failUpload = value();
+        else if (arg == "--refusal") o.refusal = value();
+        else if (arg == "--confirm-anyway") o.confirmAnyway = true;
+        else if (arg == "--no-reports") o.noReports = value();
         else if (arg == "--delay") {
             const std::string spec = value();
             const size_t eq = spec.find('=');
@@ -595,8 +607,8 @@ private:
             throw dropCarrier();
         }
         logLine(std::string("UPLOAD ") + (result.ok ? "OK" : "FAILED") + " " + result.how);
-        const bool success = result.ok && options_.failUpload.empty();
-        prompt("upload-result", success ? "\r\nUpload Successful\r\n" : "\r\nUpload Failed\r\n");
+        const bool success = options_.confirmAnyway || (result.ok && options_.failUpload.empty());
+        prompt("upload-result", "\r\n" + (success ? std::string("Upload Successful") : options_.refusal) + "\r\n");
         pressEnter();
     }
 
@@ -604,6 +616,11 @@ private:
     {
         if (reports_.empty()) {
             logLine("NO REPORTS");
+            if (options_.noReports) {
+                line_.write("\r\n" + *options_.noReports + "\r\n");
+                answer();
+                return;
+            }
             line_.write("\r\nThere are no reports waiting for you.\r\n");
             pressEnter();
             return;

@@ -1,7 +1,8 @@
 # Fails when a source file of the product includes a header of a folder it
 # may not stand on, or grows past 600 lines. The folders form floors: each
 # may include its own headers and those of the folders listed for it, never
-# one above. Run as: cmake -DROOT=<source> -P
+# one above. The line's floor holds no window: it shows what it does through
+# interfaces that the window's floor implements. Run as: cmake -DROOT=<source> -P
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -12,12 +13,13 @@ set(allowed_qddata "platform/;common/")
 set(allowed_flatextract "platform/;common/")
 set(allowed_qdecp "platform/;common/")
 set(allowed_zeltwin/shell "platform/;common/")
+set(allowed_zeltwin/claimfile "platform/;common/;zeltwin/shell/")
 set(allowed_zeltwin/setup "platform/;common/;zeltwin/shell/")
-set(allowed_zeltwin/send "platform/;common/;zeltwin/shell/")
-set(allowed_zeltwin/line "platform/;common/;zeltwin/shell/")
-set(allowed_zeltwin/listing "platform/;common/;zeltwin/shell/;zeltwin/send/")
-set(allowed_zeltwin/window "platform/;common/;zeltwin/shell/;zeltwin/setup/;zeltwin/line/;zeltwin/send/;zeltwin/listing/")
-set(allowed_zeltwin/app "platform/;common/;zeltwin/shell/;zeltwin/setup/;zeltwin/line/;zeltwin/send/;zeltwin/listing/;zeltwin/window/")
+set(allowed_zeltwin/send "platform/;common/;zeltwin/shell/;zeltwin/claimfile/")
+set(allowed_zeltwin/line "platform/;common/;zeltwin/shell/;zeltwin/claimfile/")
+set(allowed_zeltwin/listing "platform/;common/;zeltwin/shell/;zeltwin/claimfile/;zeltwin/send/")
+set(allowed_zeltwin/window "platform/;common/;zeltwin/shell/;zeltwin/claimfile/;zeltwin/setup/;zeltwin/line/;zeltwin/send/;zeltwin/listing/")
+set(allowed_zeltwin/app "platform/;common/;zeltwin/shell/;zeltwin/claimfile/;zeltwin/setup/;zeltwin/line/;zeltwin/send/;zeltwin/listing/;zeltwin/window/")
 
 # Sets `result` to whether `text` begins with one of the prefixes given after it.
 function(starts_with_any result text)
@@ -31,7 +33,11 @@ function(starts_with_any result text)
   set(${result} FALSE PARENT_SCOPE)
 endfunction()
 
-set(folders platform common qddata flatextract qdecp zeltwin/shell zeltwin/setup zeltwin/line zeltwin/send zeltwin/listing zeltwin/window zeltwin/app)
+# What makes a window, a dialog or a screen reader's view of a widget.
+set(window_makers "<QDialog>;<QMainWindow>;<QMessageBox>;<QLabel>;<QProgressBar>;<QAccessibleWidget>;Qt::Tool;Qt::Window;Qt::Dialog")
+set(windowless_folders "zeltwin/line")
+
+set(folders platform common qddata flatextract qdecp zeltwin/shell zeltwin/claimfile zeltwin/setup zeltwin/line zeltwin/send zeltwin/listing zeltwin/window zeltwin/app)
 set(project_prefixes "platform/;common/;qddata/;flatextract/;qdecp/;zeltwin/")
 set(violations "")
 foreach(folder IN LISTS folders)
@@ -42,6 +48,16 @@ foreach(folder IN LISTS folders)
     if(count GREATER 600)
       file(RELATIVE_PATH where "${ROOT}" "${source}")
       list(APPEND violations "${where} has ${count} non-empty lines (at most 600)")
+    endif()
+    if(folder IN_LIST windowless_folders)
+      file(READ "${source}" content)
+      foreach(maker IN LISTS window_makers)
+        string(FIND "${content}" "${maker}" at)
+        if(NOT at EQUAL -1)
+          file(RELATIVE_PATH where "${ROOT}" "${source}")
+          list(APPEND violations "${where} makes a window (${maker}); the window's floor shows it")
+        endif()
+      endforeach()
     endif()
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
     foreach(line IN LISTS includes)
@@ -63,4 +79,4 @@ if(violations)
   list(JOIN violations "\n  " text)
   message(FATAL_ERROR "The house is out of true:\n  ${text}")
 endif()
-message(STATUS "Every include points down a floor; no file is past 600 lines.")
+message(STATUS "Every include points down a floor; the line makes no window; no file is past 600 lines.")

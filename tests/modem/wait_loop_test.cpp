@@ -112,6 +112,46 @@ TEST_F(WaitLoop, PromptSplitAcrossChunksIsFoundAndTheRestKeptForTheNextWait)
     EXPECT_EQ(ware.ReceiveRemainder(), "? ");
 }
 
+// Of several targets, the one that stands first on the line ends the wait,
+// wherever it stands in the list and however the text came in pieces; the
+// text after it is kept for the next wait.
+TEST_F(WaitLoop, TheFirstOfSeveralTargetsToArriveEndsTheWait)
+{
+    const QList<QByteArray> targets{"Select a file transfer protocol", "Download or Upload"};
+    struct Case {
+        const char* name;
+        std::multimap<double, QByteArray> arrivals;
+        int matched;
+        QByteArray before;
+        QByteArray remainder;
+    };
+    const Case cases[] = {
+        {"the second listed", {{0.5, "\r\nDownload or Upload (D/U)? "}}, 1, "\r\n", " (D/U)? "},
+        {"the first listed", {{0.5, "Select a file transfer protocol: "}}, 0, "", ": "},
+        {"split, the later-listed one first",
+         {{0.5, "Down"}, {0.6, "load or Upload? Select a file"}, {0.7, " transfer protocol: "}},
+         1,
+         "",
+         "? Select a file"},
+        {"the longer one split, the shorter one after it",
+         {{0.5, "Select a file trans"}, {0.6, "fer protocol Download or Upload"}},
+         0,
+         "",
+         " Download or Upload"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemWare fresh{clock, state, prompter};
+        startAt(QTime(10, 0));
+        arrivals = c.arrivals;
+        EXPECT_EQ(fresh.WaitForFirst(port, targets, 8, true, true), c.before);
+        EXPECT_EQ(fresh.GetWaitResult(), kWaitFound);
+        EXPECT_EQ(fresh.MatchedTarget(), c.matched);
+        EXPECT_EQ(fresh.ReceiveRemainder(), c.remainder);
+        port.waiting.clear();
+    }
+}
+
 TEST_F(WaitLoop, TargetStandingInTheRemainderIsFoundBeforeReading)
 {
     arrivals = {{0.1, "Menu: Download or Upload"}};

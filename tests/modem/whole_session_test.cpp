@@ -735,6 +735,7 @@ struct LineFault {
     QStringList terminal;      // in this order, others may come between
     bool reportsPrinted = false;
     int claims = 120; // lines of the claim file
+    bool reportsWaiting = true;
 };
 
 void PrintTo(const LineFault& c, std::ostream* os) { *os << c.name << " (" << c.protocol << ")"; }
@@ -751,7 +752,9 @@ TEST_P(LineFaults, EachOutcomeIsToldTrulyAndNoBatchIsSentTwice)
     const bool upload = c.told.has_value();
     const Outcome out = run({.key = upload ? "SendClaims" : "mnuTools_3", .protocol = c.protocol, .zeroByte = "1",
                              .claims = c.claims},
-                            {.options = QStringList{"--line-rate", "960"} + c.hostOptions, .held = c.held});
+                            {.options = QStringList{"--line-rate", "960"} + c.hostOptions,
+                             .reportsWaiting = c.reportsWaiting,
+                             .held = c.held});
     const std::string log = out.hostLog.toStdString();
     const std::string terminal = out.terminal.join(QStringLiteral("\n")).toStdString();
     EXPECT_FALSE(state().InSession);
@@ -792,6 +795,10 @@ const QStringList kToldFailed{progress("Transmitting file... ", "** FAILED **"),
 const QStringList kToldNotConfirmed{
     progress("Transmitting file... ", "** NOT CONFIRMED **"),
     QStringLiteral("   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!")};
+// The host confirmed what never wholly left us: the file is kept.
+const QStringList kToldDisputed{
+    progress("Transmitting file... ", "** NOT CONFIRMED **"),
+    QStringLiteral("   !!!!! The host confirmed the file, but not all of it was sent. !!!!!")};
 const QString kStoredWhole = QString::number(claimFileBytes().size());
 // The program waits 2 x 8 s for the confirmation, then drops the call:
 // a pause of 1 s, then the "+++" with 1.2 s of silence on either side, and
@@ -838,6 +845,15 @@ INSTANTIATE_TEST_SUITE_P(
                   kToldFailed},
         LineFault{"the host cuts the upload off", "ZMODEM", {"--fail-upload", "abort"}, {}, Told::Failed, 0,
                   kToldFailed},
+        LineFault{"the host refuses the upload in capitals", "ZMODEM",
+                  {"--fail-upload", "report", "--refusal", "Upload FAILED"}, {}, Told::Failed, 1, kToldFailed},
+        LineFault{"the host confirms an upload it cut off", "ZMODEM", {"--fail-upload", "abort", "--confirm-anyway"},
+                  {}, Told::NotConfirmed, 0, kToldDisputed},
+        LineFault{"nothing to fetch: the host says so and waits for ENTER", "ZMODEM",
+                  {"--no-reports", "There are no files waiting."}, {}, Told::Sent, 1,
+                  {progress("Preparing for file download... ", "[DONE]"), progress("Logging off... ", "[DONE]"),
+                   indented(20, "======= TRANSMISSION SUCCESSFUL =======")},
+                  false, 120, false},
         LineFault{"carrier lost while the data flows", "ZMODEM", {"--drop-at", "upload-data"}, {}, Told::Failed, 0,
                   kToldFailed, false, kManyClaims},
         LineFault{"carrier lost while the data flows", "KERMIT", {"--drop-at", "upload-data"}, {}, Told::Failed, 0,
@@ -846,6 +862,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineFault{"slow host prompts", "ZMODEM", {},
                   {{"password", 6}, {"production", 5}, {"submitter", 5}, {"menu", 7}, {"protocol", 12}},
                   std::nullopt, 0,
+                  {progress("Receiving reports... ", "[DONE]"), progress("Logging off... ", "[DONE]")}, true},
+        LineFault{"the reports' protocol prompt 5 s late", "ZMODEM", {}, {{"protocol", 5}}, std::nullopt, 0,
                   {progress("Receiving reports... ", "[DONE]"), progress("Logging off... ", "[DONE]")}, true},
         LineFault{"the reports' protocol prompt never comes", "ZMODEM", {}, {{"protocol", kNever}}, std::nullopt, 0,
                   {progress("Preparing for file download... ", "[Reports may still be waiting at the host]")}},

@@ -1,4 +1,5 @@
 #include "claims_fixture.h"
+#include "common/request_outcome.h"
 #include "qddata/claims_request.h"
 #include "support/small_disk.h"
 
@@ -140,12 +141,73 @@ TEST_F(ClaimsRequest, SelectionLinesDigitsOnlyAndAnEmptyLineEnds)
     EXPECT_EQ(db().column(R"(select "Claim status" from "Ins Claim Info")"), QStringList({"2"}));
 }
 
-TEST_F(ClaimsRequest, EmptySelectionGivesEmptyFiles)
+// An empty claim file would be taken for a batch: none is handed over,
+// and the picker is told that no batch was made.
+TEST_F(ClaimsRequest, EmptySelectionHandsNoBatchOver)
 {
     run("c", "");
+    EXPECT_EQ(consoleLines(), QStringList({"Get claims selected"}));
+    for (const char* name : {"ecsfile.txt", "esclaim.txt", "esclaim.log", "report.zlt", "select.txt", "actfile.txt"})
+        EXPECT_FALSE(folder.exists(name)) << name;
+    const auto outcome = common::parseOutcome(folder.read("outcome.txt"));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->answer.isEmpty());
+    EXPECT_FALSE(outcome->failed());
+    EXPECT_EQ(outcome->notes, QStringList({"No claim was extracted, so no claim batch was made"}));
+}
+
+// What the picker reads in outcome.txt for each kind of request: which
+// answer file follows, and what failed.
+TEST_F(ClaimsRequest, EveryRequestLeavesItsOutcomeForThePicker)
+{
+    struct Case {
+        const char* name;
+        QByteArray command;
+        QByteArray selection; // null: no select.txt
+        QString answer;
+        QString failure; // how the first failure begins; empty: none
+    };
+    const Case cases[] = {
+        {"list", "r", {}, "batch.txt", ""},
+        {"list with estimates", "P", {}, "batch.txt", ""},
+        {"claims", "c", "123\r\n", "ecsfile.txt", ""},
+        {"no select.txt", "C", {}, "", "Unable to open select.txt in read only mode"},
+    };
+    for (const Case& c : cases) {
+        db().reset();
+        db().addStandardClaim();
+        QFile::remove(folder.path() + "/outcome.txt");
+        QFile::remove(folder.path() + "/ecsfile.txt");
+        run(c.command, c.selection);
+        const auto outcome = common::parseOutcome(folder.read("outcome.txt"));
+        ASSERT_TRUE(outcome) << c.name;
+        EXPECT_EQ(outcome->program, QStringLiteral("qddata")) << c.name;
+        EXPECT_EQ(outcome->request, c.command.front()) << c.name;
+        EXPECT_EQ(outcome->answer, c.answer) << c.name;
+        EXPECT_EQ(outcome->failed(), !c.failure.isEmpty()) << c.name;
+        if (!c.failure.isEmpty()) {
+            EXPECT_TRUE(outcome->failures.first().startsWith(c.failure)) << c.name;
+        }
+    }
+}
+
+// The picker takes ecsfile.txt as soon as it is there: what is to be said
+// about it must already be in place.
+TEST_F(ClaimsRequest, TheOutcomeIsInPlaceBeforeTheBatch)
+{
+    db().addStandardClaim();
+    std::optional<common::RequestOutcome> seen;
+    qddata::ExtractorContext ctx = context();
+    ctx.renameCall = [&](const char* from, const char* to) {
+        seen = common::parseOutcome(folder.read("outcome.txt"));
+        return ::rename(from, to);
+    };
+    folder.write("select.txt", "123\r\n");
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->answer, QStringLiteral("ecsfile.txt"));
     EXPECT_TRUE(folder.exists("ecsfile.txt"));
-    EXPECT_EQ(folder.read("ecsfile.txt"), "");
-    EXPECT_EQ(folder.read("report.zlt"), "");
 }
 
 TEST_F(ClaimsRequest, MissingSelectionFile)

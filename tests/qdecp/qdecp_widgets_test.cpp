@@ -175,6 +175,7 @@ TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)
     ASSERT_TRUE(waitForList->isActive());
     EXPECT_EQ(waitForList->interval(), 1000);
     EXPECT_FALSE(child<QTimer>(window, "tmrWaitEcsfile")->isActive());
+    EXPECT_TRUE(child<QTimer>(window, "tmrWatchBatch")->isActive()) << "a batch handed over outside a request is seen";
 
     // The extractor answers; the real timer picks the list up.
     waitForList->setInterval(5);
@@ -271,6 +272,25 @@ TEST_F(ClaimListShown, TheWindowFitsAnEightHundredBySixHundredScreen)
             EXPECT_GE(button->width(), button->sizeHint().width()) << "caption cut: " << button->text().toStdString();
         }
     }
+}
+
+// The longest status lines: the folder where the extractor was not found,
+// and the prompt with a batch waiting in a deep program folder.
+TEST_F(ClaimListShown, TheStatusLineShowsItsWholeText)
+{
+    const QString deep = fe.workFolder + QStringLiteral("/practice-server-share/front-desk-computer/claims-working-folder");
+    fe.configure(deep);
+    window.show();
+    controller.formLoad();
+    auto* status = child<QLabel>(window, "lblMessage");
+    ASSERT_TRUE(status->text().contains(deep));
+    const auto fits = [&] {
+        const int inner = status->contentsRect().width();
+        return status->heightForWidth(inner + 2 * status->frameWidth()) <= status->height() &&
+               status->fontMetrics().boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, status->text()).height() <=
+                   status->contentsRect().height();
+    };
+    EXPECT_TRUE(fits()) << status->text().toStdString();
 }
 
 TEST_F(ClaimListShown, AClaimTextWiderThanTheListScrollsInsteadOfBeingCut)

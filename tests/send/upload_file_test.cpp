@@ -6,7 +6,7 @@
 #include "zip_reader.h"
 #include "zeltwin/send/upload_file.h"
 #include "zeltwin/send/zip_archive.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/sent_record.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,8 @@
 #include "zeltwin/line/terminal_screen.h"
 #include "zeltwin/line/transfer_job.h"
 #include "zeltwin/line/transfer_start_detector.h"
-#include "zeltwin/line/transfer_window.h"
+#include "zeltwin/window/terminal_accessible.h"
+#include "zeltwin/window/transfer_window.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -195,6 +196,7 @@ TEST(TerminalScreenTest, ScrollBackIsBounded)
 // read-only text, the host's last words included.
 TEST(TerminalScreenTest, AScreenReaderReadsTheWholeSession)
 {
+    zeltwin::installTerminalAccessibility();
     SerialTerminal terminal;
     terminal.disp(QStringLiteral("Logging on... \t[DONE]\r\n"));
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(terminal.findChild<zeltwin::TerminalScreen*>());

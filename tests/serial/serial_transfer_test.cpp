@@ -7,6 +7,7 @@
 #include "support/pty_pair.h"
 #include "support/temp_folder.h"
 #include "zeltwin/line/serial_terminal.h"
+#include "zeltwin/window/transfer_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +73,8 @@ struct TransferFixture : ::testing::Test {
     PtyPair pty;
     TempFolder ours;   // files we send, the download folder
     TempFolder theirs; // the far side's folder
+    // Goes after the terminal that shows its progress there.
+    zeltwin::TransferWindow transferWindow;
     SerialTerminal terminal;
     std::vector<Event> events;
     // Where the event handler sends received files, as the main window does.
@@ -84,6 +87,7 @@ struct TransferFixture : ::testing::Test {
         ASSERT_TRUE(terminal.setSettings(QStringLiteral("9600,N,8,1")));
         ASSERT_TRUE(terminal.setPortOpen(true)) << terminal.errorString().toStdString();
         terminal.setTransferWindowMode(1);
+        terminal.setTransferProgress(&transferWindow);
         downloadFolder = ours.file(QStringLiteral("Reports"));
         QObject::connect(&terminal, &SerialTerminal::commEvent, [this] {
             events.push_back({terminal.eventCode(), terminal.transferStatus(), terminal.receivedFileName()});
@@ -181,8 +185,7 @@ TEST_P(TransferByProtocol, UploadsAMegabyteByteIdentical)
     EXPECT_FALSE(terminal.transferWindowVisible());
     EXPECT_EQ(terminal.transferProcessId(), 0);
     // The window knew the file's size; ZModem told how much of it went.
-    const auto* window = terminal.findChild<QWidget*>(QStringLiteral("frmTransfer"));
-    ASSERT_NE(window, nullptr) << "the transfer window belongs to the terminal's window";
+    const QWidget* window = &transferWindow;
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblSize"))->text(), QStringLiteral("Size: 1048576 bytes"));
     if (GetParam().protocol == SerialTerminal::kProtocolZModem) {
         EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblBytes"))->text(),

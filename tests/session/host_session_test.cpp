@@ -2,7 +2,7 @@
 // order, what the terminal and status bar show, and the flags left behind.
 #include "support/temp_folder.h"
 #include "zeltwin/line/host_session.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
 
@@ -18,7 +18,10 @@ namespace {
 class ScriptedLine final : public zeltwin::SessionLine {
 public:
     // Result codes per prompt, in order; a prompt without codes arrives.
+    // A wait for the first of several prompts is keyed by them joined with
+    // "|", and `matched` says which of them arrives (the first if unsaid).
     std::map<QString, std::deque<int>> codes;
+    std::map<QString, int> matched;
     // What a failed wait for the prompt received.
     std::map<QString, QByteArray> missedText;
     int finalTransferStatus = 0;
@@ -36,13 +39,17 @@ public:
 
     std::function<void(const QString&)> onWait;
 
-    zeltwin::WaitOutcome waitForString(const QString& target, int timeoutSeconds) override
+    zeltwin::WaitOutcome waitForFirst(const QStringList& targets, int timeoutSeconds) override
     {
+        const QString target = targets.join("|");
         if (onWait) onWait(target);
         waits << target + "/" + QString::number(timeoutSeconds);
         now += promptSeconds[target];
         auto& queue = codes[target];
-        if (queue.empty()) return {zeltwin::kWaitFound, {}};
+        if (queue.empty() || queue.front() == zeltwin::kWaitFound) {
+            if (!queue.empty()) queue.pop_front();
+            return {zeltwin::kWaitFound, {}, matched[target]};
+        }
         const int code = queue.front();
         queue.pop_front();
         return {code, missedText[target]};
@@ -137,36 +144,67 @@ TEST_F(HostSessionTest, FetchingReportsOnlySkipsTheUpload)
     EXPECT_TRUE(line.shown.endsWith("\r\n" + QString(23, ' ') + "======= SESSION SUCCESSFUL =======\r\n"));
 }
 
-TEST_F(HostSessionTest, NoReportsWaitingMovesOnToTheLogOff)
+// Without the reports' protocol prompt ENTER is sent, and what the host
+// shows next decides: its menu question (nothing to fetch: log off), the
+// protocol prompt after all (a slow host: the reports are fetched), or
+// neither (reports may still wait: the call is dropped).
+TEST_F(HostSessionTest, AMissedReportsPromptIsFollowedByWhatTheHostShowsNext)
 {
-    for (const QString mode : {"SEND", "GET"}) {
-        SCOPED_TRACE(mode.toStdString());
+    const QString protocol = "Select a file transfer protocol";
+    const QString either = protocol + "|Download or Upload";
+    enum Next { MenuQuestion, ProtocolPrompt, Neither };
+    struct Case {
+        const char* mode;
+        Next next;
+        QStringList lastSent;
+        const char* note; // after "Preparing for file download... \t"
+        bool fetched;
+    } cases[] = {
+        {"SEND", MenuQuestion, {"D\r", "\r\n", "G\r"}, "[DONE]\r\n\r\nLogging off... \t\t\t[DONE]", false},
+        {"GET", MenuQuestion, {"D\r", "\r\n", "G\r"},
+         "[There are no files to download at this time]\r\n\r\nLogging off... \t\t\t[DONE]", false},
+        {"GET", ProtocolPrompt, {"D\r", "\r\n", "Z\r", "\r\n", "G\r"}, "[DONE]\r\n\r\nReceiving reports... ", true},
+        {"SEND", ProtocolPrompt, {"D\r", "\r\n", "Z\r", "\r\n", "G\r"}, "[DONE]\r\n\r\nReceiving reports... ", true},
+        {"GET", Neither, {"S\r", "D\r", "\r\n"}, "[Reports may still be waiting at the host]\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.next));
         line = ScriptedLine();
         state = ProgramState();
         // In a claim session the upload's protocol prompt comes first.
-        line.codes["Select a file transfer protocol"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
-        if (mode == "SEND") line.codes["Select a file transfer protocol"].push_front(zeltwin::kWaitFound);
-        line.missedText["Select a file transfer protocol"] = "\r\nThere are no reports waiting for you.\r\nPress ENTER to continue";
-        run(mode);
-        EXPECT_EQ(line.waits.count("Select a file transfer protocol/2"), 2);
-        EXPECT_EQ(line.sent.mid(line.sent.size() - 3), (QStringList{"D\r", "\r\n", "G\r"}));
-        const QString note = mode == "GET" ? "[There are no files to download at this time]" : "[DONE]";
-        EXPECT_TRUE(line.shown.contains("Preparing for file download... \t" + note + "\r\n\r\nLogging off... "));
-        EXPECT_FALSE(outcome.downloadSucceeded);
-        EXPECT_FALSE(line.events.contains("hangup"));
+        line.codes[protocol] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+        if (QString(c.mode) == "SEND") line.codes[protocol].push_front(zeltwin::kWaitFound);
+        line.missedText[protocol] = "\r\nThere are no files waiting.\r\n";
+        if (c.next == Neither) line.codes[either] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+        line.matched[either] = c.next == ProtocolPrompt ? 0 : 1;
+        run(c.mode);
+        EXPECT_EQ(line.waits.count(protocol + "/2"), 2);
+        EXPECT_EQ(line.waits.count(either + "/8"), c.next == Neither ? 2 : 1);
+        // Once before the upload, once before the download, and once for the
+        // log-off unless it came instead of the protocol prompt.
+        const int menuWaits = (QString(c.mode) == "SEND" ? 1 : 0) + 1 + (c.next == ProtocolPrompt ? 1 : 0);
+        EXPECT_EQ(line.waits.count("Download or Upload/8"), menuWaits) << line.waits.join(" ").toStdString();
+        EXPECT_EQ(line.sent.mid(line.sent.size() - c.lastSent.size()), c.lastSent);
+        EXPECT_TRUE(line.shown.contains("Preparing for file download... \t" + QString::fromLatin1(c.note)))
+            << line.shown.toStdString();
+        EXPECT_EQ(outcome.downloadSucceeded, c.fetched);
+        EXPECT_EQ(line.events.contains("download"), c.fetched);
+        EXPECT_EQ(line.events.contains("hangup"), c.next == Neither);
     }
-    EXPECT_TRUE(line.shown.endsWith("\r\n" + QString(23, ' ') + "======= SESSION COMPLETE =======\r\n"));
 }
 
-// An upload ends sent, failed or not confirmed. The host's word decides,
-// whenever it comes before the line ends (a late one arrives while the call
-// is dropped); without it, the transfer's own bytes decide whether the host
-// may hold the file: then it is not confirmed, never a failure to send
-// again. Only a host that says it failed, or a transfer whose last data
-// never left us, is a failure.
+// An upload ends sent, failed or not confirmed. It is sent when the host
+// confirmed it (whenever the word comes before the line ends: a late one
+// arrives while the call is dropped) and our side agrees the whole file left
+// (the sending program's result, or the transfer's own bytes); a host that
+// confirms what did not wholly leave us is disputed: not confirmed, the file
+// kept. Without the host's word, the transfer decides whether the host may
+// hold the file: then it is not confirmed, never a failure to send again.
+// Only a host that refuses it (in any wording), or a transfer whose last
+// data never left us, is a failure.
 TEST_F(HostSessionTest, AnUploadEndsSentFailedOrNotConfirmed)
 {
-    enum Outcome { Sent, Failed, NotConfirmed };
+    enum Outcome { Sent, Failed, NotConfirmed, Disputed };
     const std::deque<int> timedOut{zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
     struct Case {
         const char* name;
@@ -186,13 +224,23 @@ TEST_F(HostSessionTest, AnUploadEndsSentFailedOrNotConfirmed)
         {"three bytes changed", 0, true, timedOut, "\r\nUxloal Suckessful\r\nPress ENTER to continue", NotConfirmed},
         {"twenty bytes changed", 0, true, timedOut, "\r\nU#*#@ ~u&&!@#ssf$l\r\nPr#ss EN#ER to continue", NotConfirmed},
         {"the host refused it", 0, true, timedOut, "\r\nUpload Failed\r\nPress ENTER to continue", Failed},
+        {"refused in capitals", 0, true, timedOut, "\r\nUpload FAILED\r\nPress ENTER to continue", Failed},
+        {"refused in small letters", 0, true, timedOut, "\r\nupload failed\r\n", Failed},
+        {"refused as unsuccessful", 0, true, timedOut, "\r\nUpload Unsuccessful\r\nPress ENTER", Failed},
+        {"refused as not successful", 0, true, timedOut, "\r\nUPLOAD NOT SUCCESSFUL\r\n", Failed},
+        {"confirmed, our program ended well, the bytes not seen", 0, false, {}, "\r\nUpload Successful\r\n", Sent},
+        {"confirmed what never wholly left us", -1, false, {}, "\r\nUpload Successful\r\n", Disputed},
+        {"confirmed late what never wholly left us", -1, false, timedOut, "\r\nUpload Successful\r\n", Disputed},
         {"carrier lost before the last data left", -1, false, {zeltwin::kWaitCarrierLost}, "", Failed},
         {"cut off by the host before the last data", -1, false, timedOut, "\x18\x18\x18\x18\x18", Failed},
     };
     const QString failed = "Transmitting file... \t\t** FAILED **\r\n\r\n";
     const QString notConfirmed = "Transmitting file... \t\t** NOT CONFIRMED **\r\n\r\n";
-    const QString warning = "\r\n\r\n   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!\r\n\r\n"
-                            "   Check the clearinghouse's report or web site before sending it again.";
+    const QString checkFirst = "\r\n\r\n   Check the clearinghouse's report or web site before sending it again.";
+    const QString warning = "\r\n\r\n   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!"
+                            + checkFirst;
+    const QString dispute = "\r\n\r\n   !!!!! The host confirmed the file, but not all of it was sent. !!!!!"
+                            + checkFirst;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         line = ScriptedLine();
@@ -204,8 +252,12 @@ TEST_F(HostSessionTest, AnUploadEndsSentFailedOrNotConfirmed)
         line.heard = c.heard;
         run("SEND");
         EXPECT_EQ(outcome.uploadSucceeded, c.outcome == Sent);
-        EXPECT_EQ(outcome.uploadUnconfirmed, c.outcome == NotConfirmed);
-        // Dropped once, when the host did not log us off.
+        EXPECT_EQ(outcome.uploadUnconfirmed, c.outcome == NotConfirmed || c.outcome == Disputed);
+        // A confirmation that came in its wait and holds goes on to the
+        // reports and the log-off; else the call is dropped once.
+        const bool goesOn = c.outcome == Sent && c.confirmation.empty();
+        EXPECT_EQ(line.sent.contains("D\r"), goesOn);
+        EXPECT_EQ(line.sent.contains("G\r"), goesOn);
         EXPECT_EQ(line.events.count("hangup"), line.sent.contains("G\r") ? 0 : 1);
         const std::string shown = line.shown.toStdString();
         if (c.outcome == Sent) {
@@ -213,12 +265,10 @@ TEST_F(HostSessionTest, AnUploadEndsSentFailedOrNotConfirmed)
             EXPECT_TRUE(line.shown.endsWith(kSuccess)) << shown;
             continue;
         }
-        EXPECT_FALSE(line.sent.contains("D\r"));
-        EXPECT_FALSE(line.sent.contains("G\r"));
         EXPECT_EQ(line.events.count("beep"), 5);
-        if (c.outcome == NotConfirmed) {
+        if (c.outcome != Failed) {
             EXPECT_TRUE(line.shown.contains(notConfirmed)) << shown;
-            EXPECT_TRUE(line.shown.endsWith(warning)) << shown;
+            EXPECT_TRUE(line.shown.endsWith(c.outcome == Disputed ? dispute : warning)) << shown;
             EXPECT_FALSE(line.shown.contains("TRY AGAIN")) << shown;
             EXPECT_TRUE(line.events.contains("status File sent to Zelt Dental but not confirmed: check the "
                                              "clearinghouse's report or web site before sending again"));
@@ -281,21 +331,34 @@ TEST_F(HostSessionTest, ADownloadCountsWhenItsReportsArrivedWhole)
     }
 }
 
-// The download prompt is awaited as long as the host's own prompts have
-// been taking; a host that never shows it, nor asks for ENTER, may still
-// hold reports: it is not answered (an answer could be taken for a
-// protocol letter), and the call is dropped.
-TEST_F(HostSessionTest, TheDownloadPromptIsAwaitedAsLongAsTheHostsPromptsTake)
+// The reports' protocol prompt is awaited as long as the host's slowest
+// prompt took (at least 2 s); the answers to the transfers come when a
+// transfer ends and do not count, however late they were.
+TEST_F(HostSessionTest, TheReportsPromptIsAwaitedAsLongAsTheHostsPromptsTake)
 {
-    line.promptSeconds["What is your password"] = 13.4;
-    line.codes["Select a file transfer protocol"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
-    run("GET");
-    EXPECT_EQ(line.waits.count("Select a file transfer protocol/14"), 2);
-    EXPECT_TRUE(line.shown.contains("Preparing for file download... \t[Reports may still be waiting at the host]\r\n"))
-        << line.shown.toStdString();
-    EXPECT_EQ(line.sent.last(), "D\r");
-    EXPECT_FALSE(outcome.downloadSucceeded);
-    EXPECT_EQ(line.events.last(), "hangup");
+    struct Case {
+        const char* slowPrompt;
+        double seconds;
+        const char* mode;
+        int awaited;
+    } cases[] = {
+        {"What is your password", 13.4, "GET", 14},
+        {"Download or Upload", 5.5, "GET", 6},
+        {"Logon ID", 1.0, "GET", 2},
+        {"Upload Successful", 15.2, "SEND", 2},
+        {"Download Successful", 15.2, "GET", 2},
+    };
+    const QString protocol = "Select a file transfer protocol";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slowPrompt);
+        line = ScriptedLine();
+        state = ProgramState();
+        line.promptSeconds[c.slowPrompt] = c.seconds;
+        line.codes[protocol] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+        if (QString(c.mode) == "SEND") line.codes[protocol].push_front(zeltwin::kWaitFound);
+        run(c.mode);
+        EXPECT_EQ(line.waits.count(protocol + "/" + QString::number(c.awaited)), 2) << line.waits.join(" ").toStdString();
+    }
 }
 
 TEST_F(HostSessionTest, APromptMissedTwiceEndsTheDialogueAndHangsUp)
@@ -358,10 +421,14 @@ TEST_F(HostSessionTest, TheConfirmedBatchIsRecordedBeforeTheSessionGoesOn)
         const char* name;
         bool confirmed;
         bool late; // the confirmation is read only from what the line brought by the hang-up
-    } cases[] = {{"confirmed", true, false}, {"confirmed during the hang-up", true, true}, {"never confirmed", false, false}};
+        bool wholeLeft = true; // our side says the whole file left
+    } cases[] = {{"confirmed", true, false},
+                 {"confirmed during the hang-up", true, true},
+                 {"never confirmed", false, false},
+                 {"confirmed, but not all of it left us", true, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool confirmed = c.confirmed;
+        const bool confirmed = c.confirmed && c.wholeLeft;
         testing_support::TempFolder folder;
         const QByteArray batch = "CLAIM 1\r\n";
         line = ScriptedLine();
@@ -376,7 +443,9 @@ TEST_F(HostSessionTest, TheConfirmedBatchIsRecordedBeforeTheSessionGoesOn)
             if (prompt == "to continue" && !line.waits.contains("to continue/8"))
                 recordedBeforeGoingOn = zeltwin::unsentOffset(prepared.claimUploadPath, record) == batch.size();
         };
-        if (!confirmed || c.late) line.codes["Upload Successful"] = timedOut;
+        line.finalTransferStatus = c.wholeLeft ? 0 : -1;
+        line.lastDataLeft = c.wholeLeft;
+        if (!c.confirmed || c.late) line.codes["Upload Successful"] = timedOut;
         if (c.late) line.heard = "\r\nUpload Successful\r\n";
         run("SEND");
         EXPECT_EQ(recordedBeforeGoingOn, confirmed && !c.late);

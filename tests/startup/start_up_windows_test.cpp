@@ -3,7 +3,7 @@
 
 #include "startup_fixture.h"
 #include "zeltwin/app/start_up_windows.h"
-#include "zeltwin/line/transfer_window.h"
+#include "zeltwin/window/transfer_window.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QApplication>

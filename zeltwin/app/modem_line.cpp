@@ -1,5 +1,6 @@
 #include "modem_line.h"
 
+#include "platform/ansi_text.h"
 #include "zeltwin/shell/host_password.h"
 #include "zeltwin/send/runtime_error.h"
 #include "zeltwin/line/serial_terminal.h"
@@ -36,10 +37,12 @@ void ModemLine::attach()
     window_.setPasswordMaker(zeltwin::MakeHostPassword);
     zeltwin::ModemWare* waits = &waits_;
     window_.setSerialWaits(zeltwin::SerialWaits{
-        [waits](zeltwin::SerialTerminal& terminal, const QString& target, int timeoutSeconds) {
+        [waits](zeltwin::SerialTerminal& terminal, const QStringList& targets, int timeoutSeconds) {
             zeltwin::TerminalWaitPort port(terminal);
-            QByteArray text = waits->WaitForString(port, target, static_cast<qint16>(timeoutSeconds), true, true);
-            return zeltwin::WaitOutcome{waits->GetWaitResult(), std::move(text)};
+            QList<QByteArray> onTheLine;
+            for (const QString& target : targets) onTheLine << platform::toAnsi(target);
+            QByteArray text = waits->WaitForFirst(port, onTheLine, static_cast<qint16>(timeoutSeconds), true, true);
+            return zeltwin::WaitOutcome{waits->GetWaitResult(), std::move(text), waits->MatchedTarget()};
         },
         [waits](zeltwin::SerialTerminal& terminal) {
             zeltwin::TerminalWaitPort port(terminal);

@@ -6,7 +6,7 @@
 #include "platform/program_folder.h"
 #include "zeltwin/listing/after_session.h"
 #include "zeltwin/shell/clearinghouse.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/string_functions.h"
 
@@ -164,7 +164,7 @@ void clearConfirmedBatch(const WebHandOffServices& s, const PreparedBatch& batch
             text = QStringLiteral("The sent batch could not be recorded (%1); the %2 file %3 was kept.")
                        .arg(platform::describe(*error), kindOf(r), r.file);
         else
-            text = listing::clearingText(listing::finishClearing(recordPath), r.statements);
+            text = listing::clearingText(finishClearing(recordPath), r.statements);
     }
     s.prompter.message(QStringLiteral("The upload was confirmed.\r\n") + text, Buttons::Ok, Icon::Information,
                        QStringLiteral("Batch File Uploaded"));

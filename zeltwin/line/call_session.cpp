@@ -230,11 +230,11 @@ void CallSession::commEvent()
 
 // ------------------------------------------- the host session's view (SessionLine)
 
-WaitOutcome CallSession::waitForString(const QString& target, int timeoutSeconds)
+WaitOutcome CallSession::waitForFirst(const QStringList& targets, int timeoutSeconds)
 {
     // Without the wait loop there is no usable port.
-    if (!waits_.waitForString) return {kWaitNoPort, {}};
-    return waits_.waitForString(terminal_, target, timeoutSeconds);
+    if (!waits_.waitForFirst) return {kWaitNoPort, {}};
+    return waits_.waitForFirst(terminal_, targets, timeoutSeconds);
 }
 
 void CallSession::pause(double seconds) { platform::pauseFor(clock_, seconds); }

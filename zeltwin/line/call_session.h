@@ -37,7 +37,7 @@ public:
 struct SerialWaits {
     // Answers the wait's result code and what it received (all of it when
     // the wait failed).
-    std::function<WaitOutcome(zeltwin::SerialTerminal&, const QString& target, int timeoutSeconds)> waitForString;
+    std::function<WaitOutcome(zeltwin::SerialTerminal&, const QStringList& targets, int timeoutSeconds)> waitForFirst;
     std::function<void(zeltwin::SerialTerminal&)> waitTransferDone;
 };
 
@@ -119,7 +119,7 @@ private:
     int transferProtocol() const;
 
     // The host session's view of the line (SessionLine).
-    WaitOutcome waitForString(const QString& target, int timeoutSeconds) override;
+    WaitOutcome waitForFirst(const QStringList& targets, int timeoutSeconds) override;
     void pause(double seconds) override;
     void waitTransferDone() override;
     int transferStatus() override;

@@ -2,7 +2,7 @@
 
 #include "platform/ansi_text.h"
 #include "zeltwin/shell/program_state.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 
@@ -15,6 +15,9 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDone = QStringLiteral("[DONE]");
+const QString kMenuPrompt = QStringLiteral("Download or Upload");
+const QString kProtocolPrompt = QStringLiteral("Select a file transfer protocol");
+const QString kUploadConfirmation = QStringLiteral("Upload Successful");
 
 QString blanks(int count) { return QString(count, QLatin1Char(' ')); }
 
@@ -38,6 +41,19 @@ bool holdsDamaged(const QByteArray& text, const QByteArray& answer)
     return false;
 }
 
+// Whether the host refused an upload, in any letter case and in the words
+// hosts use for it.
+bool holdsRefusal(const QByteArray& text)
+{
+    static const char* const refusals[] = {"upload failed",          "upload unsuccessful",
+                                           "upload not successful",  "upload was not successful",
+                                           "upload was unsuccessful", "upload rejected",
+                                           "upload aborted"};
+    const QByteArray lower = text.toLower();
+    return std::any_of(std::begin(refusals), std::end(refusals),
+                       [&](const char* refusal) { return lower.contains(refusal); });
+}
+
 } // namespace
 
 HostSession::HostSession(SessionLine& line, ProgramState& state, const PreparedBatch& batch,
@@ -48,16 +64,17 @@ HostSession::HostSession(SessionLine& line, ProgramState& state, const PreparedB
 
 bool HostSession::WaitForPrompt(const QString& prompt, int timeoutSeconds)
 {
+    return awaitFirst({prompt}, timeoutSeconds) == 0;
+}
+
+int HostSession::awaitFirst(const QStringList& prompts, int timeoutSeconds)
+{
     bool retry = true;
     missedText_.clear();
-    const double start = line_.secondsNow();
     for (;;) {
-        const WaitOutcome outcome = line_.waitForString(prompt, timeoutSeconds);
+        const WaitOutcome outcome = line_.waitForFirst(prompts, timeoutSeconds);
         const int code = outcome.code;
-        if (code == kWaitFound) {
-            slowestPrompt_ = std::max(slowestPrompt_, line_.secondsNow() - start);
-            return true;
-        }
+        if (code == kWaitFound) return outcome.matched;
         if (missedText_.size() < kMissedTextLimit) missedText_ += outcome.text.left(kMissedTextLimit);
         if (code == kWaitTimedOut && retry) {
             // The text of the failed wait is not kept for the retry.
@@ -66,13 +83,24 @@ bool HostSession::WaitForPrompt(const QString& prompt, int timeoutSeconds)
         }
         if (code == kWaitTimedOut) {
             if (state_.DebugMode)
-                line_.display(QStringLiteral("Timeout waiting for \"") + prompt + QStringLiteral("\".") + kCrLf);
-            return false;
+                line_.display(QStringLiteral("Timeout waiting for \"") + prompts.join(QStringLiteral("\" or \""))
+                              + QStringLiteral("\".") + kCrLf);
+            return -1;
         }
         if (code == kWaitCarrierLost && state_.DebugMode) line_.display(QStringLiteral("Carrier lost.") + kCrLf);
         hangUp();
-        return false;
+        return -1;
     }
+}
+
+// The answers to the transfers are left out: they come when the transfer
+// ends, however long it ran, not at the pace of the host's menus.
+bool HostSession::awaitHostPrompt(const QString& prompt, int timeoutSeconds)
+{
+    const double start = line_.secondsNow();
+    if (!WaitForPrompt(prompt, timeoutSeconds)) return false;
+    slowestPrompt_ = std::max(slowestPrompt_, line_.secondsNow() - start);
+    return true;
 }
 
 void HostSession::show(const QString& text)
@@ -95,6 +123,7 @@ SessionOutcome HostSession::RunHostSession()
     try {
         logoffDone_ = false;
         uploadUnsettled_ = false;
+        uploadDisputed_ = false;
         hungUp_ = false;
         failureReason_.clear();
         slowestPrompt_ = 0;
@@ -102,7 +131,7 @@ SessionOutcome HostSession::RunHostSession()
         Next next = logOn();
         if (next == Next::Download && state_.SessionMode != QLatin1String("GET")) next = upload();
         if (next == Next::Download) next = download();
-        if (next == Next::LogOff) logOff();
+        if (next == Next::LogOff || next == Next::LogOffAsked) logOff(next == Next::LogOffAsked);
         closingSteps();
     } catch (const std::exception& e) {
         // As the old session did: report and leave without the closing
@@ -117,18 +146,18 @@ HostSession::Next HostSession::logOn()
     show(kCrLf + QStringLiteral(" ================ ZELT EDI ELECTRONIC DATA SYSTEM ==================") + kCrLf + kCrLf);
     show(QStringLiteral("Logging on... "));
     const QString account = settings_.Account();
-    if (!WaitForPrompt(QStringLiteral("Logon ID"), 12)) {
+    if (!awaitHostPrompt(QStringLiteral("Logon ID"), 12)) {
         // Timed out (a lost carrier hangs up and says so itself).
         if (!hungUp_) failureReason_ = QStringLiteral("The host did not show its logon prompt after the call connected.");
         return Next::Closing;
     }
     sendLine(account);
-    if (!WaitForPrompt(QStringLiteral("What is your password"), 8)) return Next::Closing;
+    if (!awaitHostPrompt(QStringLiteral("What is your password"), 8)) return Next::Closing;
     sendLine(makePassword_(account));
     show(QStringLiteral("\t\t\t") + kDone + kCrLf + kCrLf);
-    if (!WaitForPrompt(QStringLiteral("Production or Test"), 8)) return Next::Closing;
+    if (!awaitHostPrompt(QStringLiteral("Production or Test"), 8)) return Next::Closing;
     sendLine(settings_.Production() == QLatin1String("0") ? QStringLiteral("T") : QStringLiteral("P"));
-    if (!WaitForPrompt(QStringLiteral("Submitter/Provider or Payer"), 8)) return Next::Closing;
+    if (!awaitHostPrompt(QStringLiteral("Submitter/Provider or Payer"), 8)) return Next::Closing;
     sendChoice(QStringLiteral("S"));
     return Next::Download;
 }
@@ -136,25 +165,31 @@ HostSession::Next HostSession::logOn()
 HostSession::Next HostSession::upload()
 {
     show(QStringLiteral("Preparing for file upload... "));
-    if (!WaitForPrompt(QStringLiteral("Download or Upload"), 8)) return Next::Closing;
+    if (!awaitHostPrompt(kMenuPrompt, 8)) return Next::Closing;
     sendChoice(QStringLiteral("U"));
-    if (!WaitForPrompt(QStringLiteral("Select a file transfer protocol"), 8)) return Next::Closing;
+    if (!awaitHostPrompt(kProtocolPrompt, 8)) return Next::Closing;
     sendChoice(protocolLetter());
-    if (!WaitForPrompt(QStringLiteral("upload now..."), 8)) return Next::Closing;
+    if (!awaitHostPrompt(QStringLiteral("upload now..."), 8)) return Next::Closing;
     show(QStringLiteral("\t") + kDone + kCrLf + kCrLf);
     show(QStringLiteral("Transmitting file... "));
     outcome_.uploadSucceeded = false;
     outcome_.uploadUnconfirmed = false;
-    runTransfer(true);
-    // The host's word decides, whatever our sending program made of the
-    // transfer's end: a host that has the file says so.
-    if (!WaitForPrompt(QStringLiteral("Upload Successful"), 8)) {
+    // Our sending program's result, or the transfer's own bytes where the
+    // program ended badly after the last of them (a lost closing frame).
+    wholeFileLeft_ = runTransfer(true) == 0 || line_.lastDataSent();
+    if (!WaitForPrompt(kUploadConfirmation, 8)) {
         uploadUnsettled_ = true;
         return Next::Closing;
     }
-    confirmUpload();
-    show(QStringLiteral("\t\t") + kDone + kCrLf + kCrLf);
-    if (!WaitForPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
+    // The host's word counts only where ours agrees. A host that confirms
+    // what never wholly left us is not believed: the file is kept, and the
+    // line, where the broken transfer may still be draining, is left.
+    if (!wholeFileLeft_) {
+        endUpload(TransferEnd::Disputed);
+        return Next::Closing;
+    }
+    endUpload(TransferEnd::Confirmed);
+    if (!awaitHostPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
     line_.send(platform::toAnsi(kCrLf));
     return Next::Download;
 }
@@ -183,24 +218,29 @@ void HostSession::settleUpload()
 {
     uploadUnsettled_ = false;
     hangUp();
-    const TransferEnd end = uploadEnd(line_.heardSinceTransfer());
+    endUpload(uploadEnd(line_.heardSinceTransfer()));
+}
+
+void HostSession::endUpload(TransferEnd end)
+{
     if (end == TransferEnd::Confirmed) confirmUpload();
     // A file that may be on the host is kept, but nobody is told to send
     // it again.
-    outcome_.uploadUnconfirmed = end == TransferEnd::Unconfirmed;
-    const QString result = end == TransferEnd::Confirmed     ? kDone
-                           : end == TransferEnd::Unconfirmed ? QStringLiteral("** NOT CONFIRMED **")
-                                                             : QStringLiteral("** FAILED **");
+    outcome_.uploadUnconfirmed = end == TransferEnd::Unconfirmed || end == TransferEnd::Disputed;
+    uploadDisputed_ = end == TransferEnd::Disputed;
+    const QString result = end == TransferEnd::Confirmed ? kDone
+                           : end == TransferEnd::Failed  ? QStringLiteral("** FAILED **")
+                                                         : QStringLiteral("** NOT CONFIRMED **");
     show(QStringLiteral("\t\t") + result + kCrLf + kCrLf);
 }
 
 HostSession::TransferEnd HostSession::uploadEnd(const QByteArray& heard)
 {
-    const QByteArray confirmation = platform::toAnsi(QStringLiteral("Upload Successful"));
-    if (heard.contains(confirmation)) return TransferEnd::Confirmed;
-    if (heard.contains(platform::toAnsi(QStringLiteral("Upload Failed")))) return TransferEnd::Failed;
+    const QByteArray confirmation = platform::toAnsi(kUploadConfirmation);
+    if (heard.contains(confirmation)) return wholeFileLeft_ ? TransferEnd::Confirmed : TransferEnd::Disputed;
+    if (holdsRefusal(heard)) return TransferEnd::Failed;
     // A damaged confirmation is one all the same, only not a sure one.
-    if (line_.lastDataSent() || holdsDamaged(heard, confirmation)) return TransferEnd::Unconfirmed;
+    if (wholeFileLeft_ || holdsDamaged(heard, confirmation)) return TransferEnd::Unconfirmed;
     return TransferEnd::Failed;
 }
 
@@ -213,27 +253,43 @@ int HostSession::downloadPromptSeconds() const
 
 HostSession::Next HostSession::download()
 {
-    const bool fetchOnly = state_.SessionMode == QLatin1String("GET");
     show(QStringLiteral("Preparing for file download... "));
-    if (!WaitForPrompt(QStringLiteral("Download or Upload"), 8)) return Next::Closing;
+    if (!awaitHostPrompt(kMenuPrompt, 8)) return Next::Closing;
     sendChoice(QStringLiteral("D"));
-    if (!WaitForPrompt(QStringLiteral("Select a file transfer protocol"), downloadPromptSeconds())) {
-        // A host with nothing for us asks for ENTER instead; one that said
-        // nothing may still hold reports, and an answer now could be taken
-        // for a protocol letter.
-        if (!missedText_.contains(platform::toAnsi(QStringLiteral("to continue")))) {
-            show(QStringLiteral("\t[Reports may still be waiting at the host]") + kCrLf + kCrLf);
-            return Next::Closing;
-        }
-        show(QStringLiteral("\t")
-             + (fetchOnly ? QStringLiteral("[There are no files to download at this time]") : kDone) + kCrLf + kCrLf);
-        line_.resetTransferCounters();
-        line_.send(platform::toAnsi(kCrLf));
-        line_.pause(1.0);
-        return Next::LogOff;
+    if (!WaitForPrompt(kProtocolPrompt, downloadPromptSeconds())) {
+        if (hungUp_) return Next::Closing;
+        const Next next = afterMissedProtocolPrompt();
+        if (next != Next::Download) return next;
     }
+    return fetchReports();
+}
+
+// No protocol prompt: a host with nothing for us waits for ENTER (asking in
+// words or not) and then asks its menu question again; a slow one shows the
+// prompt late, and asks again for it after the ENTER. Whichever of the two
+// comes says which host this is; one that shows neither may still hold
+// reports.
+HostSession::Next HostSession::afterMissedProtocolPrompt()
+{
+    line_.resetTransferCounters();
+    line_.send(platform::toAnsi(kCrLf));
+    line_.pause(1.0);
+    const int next = awaitFirst({kProtocolPrompt, kMenuPrompt}, 8);
+    if (next == 0) return Next::Download;
+    if (next < 0) {
+        show(QStringLiteral("\t[Reports may still be waiting at the host]") + kCrLf + kCrLf);
+        return Next::Closing;
+    }
+    const bool fetchOnly = state_.SessionMode == QLatin1String("GET");
+    show(QStringLiteral("\t") + (fetchOnly ? QStringLiteral("[There are no files to download at this time]") : kDone)
+         + kCrLf + kCrLf);
+    return Next::LogOffAsked;
+}
+
+HostSession::Next HostSession::fetchReports()
+{
     sendChoice(protocolLetter());
-    if (!WaitForPrompt(QStringLiteral("download now..."), 8)) return Next::Closing;
+    if (!awaitHostPrompt(QStringLiteral("download now..."), 8)) return Next::Closing;
     show(QStringLiteral("\t") + kDone + kCrLf + kCrLf);
     show(QStringLiteral("Receiving reports... "));
     const bool arrivedWhole = runTransfer(false) == 0;
@@ -251,15 +307,15 @@ HostSession::Next HostSession::download()
     }
     // A host whose confirmation we missed may have asked for ENTER already.
     const bool askedToContinue = !confirmed && missedText_.contains(platform::toAnsi(QStringLiteral("to continue")));
-    if (!askedToContinue && !WaitForPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
+    if (!askedToContinue && !awaitHostPrompt(QStringLiteral("to continue"), 8)) return Next::Closing;
     line_.send(platform::toAnsi(kCrLf));
     return Next::LogOff;
 }
 
-void HostSession::logOff()
+void HostSession::logOff(bool asked)
 {
     show(QStringLiteral("Logging off... "));
-    if (!WaitForPrompt(QStringLiteral("Download or Upload"), 8)) return;
+    if (!asked && !awaitHostPrompt(kMenuPrompt, 8)) return;
     sendChoice(QStringLiteral("G"));
     show(QStringLiteral("\t\t\t") + kDone + kCrLf + kCrLf);
     logoffDone_ = true;
@@ -311,9 +367,10 @@ void HostSession::showBanner()
 // failure and send the batch twice.
 void HostSession::showUnconfirmedUpload()
 {
-    line_.display(kCrLf + kCrLf
-                  + QStringLiteral("   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!")
-                  + kCrLf + kCrLf
+    const QString why =
+        uploadDisputed_ ? QStringLiteral("   !!!!! The host confirmed the file, but not all of it was sent. !!!!!")
+                        : QStringLiteral("   !!!!! The file reached the host, but its confirmation did not arrive. !!!!!");
+    line_.display(kCrLf + kCrLf + why + kCrLf + kCrLf
                   + QStringLiteral("   Check the clearinghouse's report or web site before sending it again."));
     line_.setStatus(unconfirmedUploadStatus(settings_.Name()));
 }

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class CService;
@@ -25,10 +26,14 @@ class SessionLine {
 public:
     virtual ~SessionLine() = default;
 
-    // The serial wait loop: awaits `target` with the carrier checked and
-    // answers the wait's result code (900 arrived, -103 carrier lost,
-    // -106 time-out ...) with the text it received.
-    virtual WaitOutcome waitForString(const QString& target, int timeoutSeconds) = 0;
+    // The serial wait loop: awaits whichever of `targets` comes first, with
+    // the carrier checked, and answers the wait's result code (900 arrived,
+    // -103 carrier lost, -106 time-out ...) with the text it received.
+    virtual WaitOutcome waitForFirst(const QStringList& targets, int timeoutSeconds) = 0;
+    WaitOutcome waitForString(const QString& target, int timeoutSeconds)
+    {
+        return waitForFirst(QStringList{target}, timeoutSeconds);
+    }
     virtual void pause(double seconds) = 0;
     // Waits for the running transfer to end; the status is read afterwards.
     virtual void waitTransferDone() = 0;
@@ -77,18 +82,30 @@ public:
     SessionOutcome RunHostSession();
 
 private:
-    enum class Next { Closing, LogOff, Download };
-    // How an upload ended: the host confirmed it; the host may hold it (the
-    // last of its data left us) but never said so in words we could read;
-    // it failed (the host said so, or the last data never left us).
-    enum class TransferEnd { Confirmed, Unconfirmed, Failed };
+    // Where the dialogue goes on: the closing steps; the log-off, whose
+    // question the host has still to ask or has asked already; the download.
+    enum class Next { Closing, LogOff, LogOffAsked, Download };
+    // How an upload ended: both sides agree the host has it (the host
+    // confirmed, and the whole file left us); the host may hold it but never
+    // said so in words we could read; the host confirmed what did not
+    // wholly leave us; it failed (the host said so, or nothing whole left us).
+    enum class TransferEnd { Confirmed, Unconfirmed, Disputed, Failed };
 
     Next logOn();
     Next upload();
     Next download();
-    void logOff();
+    Next afterMissedProtocolPrompt();
+    Next fetchReports();
+    void logOff(bool asked);
     void closingSteps();
     void showBanner();
+
+    // Awaits whichever of `prompts` comes first, with WaitForPrompt's
+    // retry and hang-up; which one came, or -1.
+    int awaitFirst(const QStringList& prompts, int timeoutSeconds);
+    // A prompt the host shows in answer to ours: how long it took paces the
+    // wait for the reports' protocol prompt.
+    bool awaitHostPrompt(const QString& prompt, int timeoutSeconds);
 
     // Progress text, shown only while the raw dialogue is not.
     void show(const QString& text);
@@ -102,6 +119,7 @@ private:
     // line brought is read.
     void settleUpload();
     void confirmUpload();
+    void endUpload(TransferEnd end);
     TransferEnd uploadEnd(const QByteArray& heard);
     int downloadPromptSeconds() const;
     void hangUp();
@@ -119,6 +137,9 @@ private:
     PasswordMaker makePassword_;
     bool logoffDone_ = false;
     bool uploadUnsettled_ = false;
+    // Our side's word on the last upload: the whole file left us.
+    bool wholeFileLeft_ = false;
+    bool uploadDisputed_ = false;
     bool hungUp_ = false;
     // Why the session failed, in words for the user; empty when the banner
     // says enough.

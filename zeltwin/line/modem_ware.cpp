@@ -37,17 +37,18 @@ private:
 
 struct ModemWare::Wait {
     WaitPort& port;
-    QByteArray target;
+    QList<QByteArray> targets;
     bool checkCarrier;
     bool cutBeforeMatch;
     qint64 timeoutMs;
     QByteArray buffer {};
     QByteArray pendingDisplay {};
     qint64 startMs = 0;
-    // How much of the buffer was searched, and where the target stands.
+    // How much of the buffer was searched, and where which target stands.
     qsizetype searchedLength = 0;
     bool searchedOnce = false;
     qsizetype matchAt = -1;
+    int matched = 0;
 };
 
 ModemWare::ModemWare(platform::Clock& clock, ProgramState& state, platform::Prompter& prompter)
@@ -70,13 +71,20 @@ QByteArray ModemWare::WaitForString(WaitPort& port, const QString& target, qint1
 QByteArray ModemWare::WaitForString(WaitPort& port, const QByteArray& target, qint16 timeoutSeconds,
                                     bool checkCarrier, bool cutBeforeMatch)
 {
+    return WaitForFirst(port, {target}, timeoutSeconds, checkCarrier, cutBeforeMatch);
+}
+
+QByteArray ModemWare::WaitForFirst(WaitPort& port, const QList<QByteArray>& targets, qint16 timeoutSeconds,
+                                   bool checkCarrier, bool cutBeforeMatch)
+{
+    matchedTarget_ = 0;
     if (!port.hasCommPort()) {
         SetWaitResult(kWaitNoPort);
         return {};
     }
-    if (!port.portOpen()) return searchAfterClose(port, target, cutBeforeMatch);
+    if (!port.portOpen()) return searchAfterClose(port, targets, cutBeforeMatch);
     Wait wait{.port = port,
-              .target = target,
+              .targets = targets,
               .checkCarrier = checkCarrier,
               .cutBeforeMatch = cutBeforeMatch,
               .timeoutMs = qint64(timeoutSeconds) * 1000};
@@ -139,16 +147,24 @@ QByteArray ModemWare::runWait(Wait& wait)
     }
 }
 
-// Searches what the buffer gained since the last search; true when the
+// Searches what the buffer gained since the last search; true when a
 // target stands in it.
 bool ModemWare::searchTarget(Wait& wait)
 {
     if (wait.searchedOnce && wait.buffer.size() == wait.searchedLength) return false;
-    // Earlier positions were searched already; a match may still begin in
-    // the last target-length characters.
-    const qsizetype from =
-        wait.searchedOnce ? std::max<qsizetype>(0, wait.searchedLength - wait.target.size() + 1) : 0;
-    wait.matchAt = wait.buffer.indexOf(wait.target, from);
+    wait.matchAt = -1;
+    for (int i = 0; i < wait.targets.size(); ++i) {
+        const QByteArray& target = wait.targets.at(i);
+        // Earlier positions were searched already; a match may still begin
+        // in the last target-length characters.
+        const qsizetype from =
+            wait.searchedOnce ? std::max<qsizetype>(0, wait.searchedLength - target.size() + 1) : 0;
+        const qsizetype at = wait.buffer.indexOf(target, from);
+        if (at >= 0 && (wait.matchAt < 0 || at < wait.matchAt)) {
+            wait.matchAt = at;
+            wait.matched = i;
+        }
+    }
     wait.searchedLength = wait.buffer.size();
     wait.searchedOnce = true;
     return wait.matchAt >= 0;
@@ -160,7 +176,8 @@ QByteArray ModemWare::found(Wait& wait)
         Pause(kDisplayPauseSeconds);
         wait.port.disp(wait.pendingDisplay);
     }
-    receiveRemainder_ = wait.buffer.mid(wait.matchAt + wait.target.size());
+    receiveRemainder_ = wait.buffer.mid(wait.matchAt + wait.targets.at(wait.matched).size());
+    matchedTarget_ = wait.matched;
     SetWaitResult(kWaitFound);
     return wait.cutBeforeMatch ? wait.buffer.left(wait.matchAt) : wait.buffer;
 }
@@ -199,9 +216,9 @@ QByteArray ModemWare::endOnCarrierLoss(Wait& wait)
 // The port closed (the call ended under us), yet what arrived before it
 // closed may hold the target: the host's confirmation, followed at once by
 // its hang-up, must not be lost because the line went first.
-QByteArray ModemWare::searchAfterClose(WaitPort& port, const QByteArray& target, bool cutBeforeMatch)
+QByteArray ModemWare::searchAfterClose(WaitPort& port, const QList<QByteArray>& targets, bool cutBeforeMatch)
 {
-    Wait wait{.port = port, .target = target, .checkCarrier = true, .cutBeforeMatch = cutBeforeMatch, .timeoutMs = 0};
+    Wait wait{.port = port, .targets = targets, .checkCarrier = true, .cutBeforeMatch = cutBeforeMatch, .timeoutMs = 0};
     wait.buffer = receiveRemainder_;
     while (port.inBufferCount() != 0)
         if (!takeChunk(wait)) return {};

@@ -12,6 +12,7 @@
 #include "wait_results.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 struct ProgramState;
@@ -44,6 +45,12 @@ public:
     // The same for a prompt given as text (Windows-1252 on the line).
     QByteArray WaitForString(WaitPort& port, const QString& target, qint16 timeoutSeconds, bool checkCarrier,
                              bool cutBeforeMatch);
+    // The same for whichever of `targets` arrives first (the earliest on the
+    // line; of two at one place, the first listed); MatchedTarget() says
+    // which, after a wait that found one.
+    QByteArray WaitForFirst(WaitPort& port, const QList<QByteArray>& targets, qint16 timeoutSeconds,
+                            bool checkCarrier, bool cutBeforeMatch);
+    int MatchedTarget() const { return matchedTarget_; }
 
     int SetWaitResult(int code);
     int GetWaitResult() const { return lastWaitResult_; }
@@ -74,7 +81,7 @@ private:
     QByteArray found(Wait& wait);
     bool takeChunk(Wait& wait);
     QByteArray endOnCarrierLoss(Wait& wait);
-    QByteArray searchAfterClose(WaitPort& port, const QByteArray& target, bool cutBeforeMatch);
+    QByteArray searchAfterClose(WaitPort& port, const QList<QByteArray>& targets, bool cutBeforeMatch);
     void showPending(Wait& wait);
     qint64 elapsedSince(qint64 startMs) const;
 
@@ -82,6 +89,7 @@ private:
     ProgramState& state_;
     platform::Prompter& prompter_;
     qint16 lastWaitResult_ = 0;
+    int matchedTarget_ = 0;
     QByteArray receiveRemainder_;
 };
 

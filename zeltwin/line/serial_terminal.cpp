@@ -4,7 +4,6 @@
 #include "platform/whole_file.h"
 #include "receive_folders.h"
 #include "terminal_screen.h"
-#include "transfer_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +71,6 @@ SerialTerminal::SerialTerminal(QWidget* parent)
 SerialTerminal::~SerialTerminal()
 {
     job_.reset(); // kills a program still running
-    delete transferWindow_;
 }
 
 // --- the port ---
@@ -273,7 +271,7 @@ void SerialTerminal::launchTransfer()
     connect(job_.get(), &TransferJob::fileStarted, this, &SerialTerminal::onFileStarted);
     connect(job_.get(), &TransferJob::progress, this, &SerialTerminal::onProgress);
     connect(job_.get(), &TransferJob::fileSize, this, [this](qint64 bytes) {
-        if (transferWindow_) transferWindow_->showFileSize(bytes);
+        if (progress_) progress_->showFileSize(bytes);
     });
     connect(job_.get(), &TransferJob::fileFinished, this, &SerialTerminal::onFileFinished);
     connect(job_.get(), &TransferJob::finished, this, &SerialTerminal::onTransferFinished);
@@ -362,7 +360,7 @@ void SerialTerminal::watchCall()
 void SerialTerminal::onFileStarted(const QString& name)
 {
     fileBytes_ = 0;
-    if (transferWindow_) transferWindow_->showFile(name);
+    if (progress_) progress_->showFile(name);
     if (direction_ == Direction::Send) {
         setStatus(kStatusSendingFile);
         return;
@@ -377,7 +375,7 @@ void SerialTerminal::onProgress(qint64 bytes)
 {
     fileBytes_ = bytes;
     transferBytes_ = finishedBytes_ + bytes;
-    if (transferWindow_) transferWindow_->showBytes(fileBytes_, transferBytes_, sinceTransferStart_.elapsed());
+    if (progress_) progress_->showBytes(fileBytes_, transferBytes_, sinceTransferStart_.elapsed());
     setStatus(kStatusRunning);
 }
 
@@ -388,7 +386,7 @@ void SerialTerminal::onFileFinished(const QString& name, const QString& stagedPa
         const QString target = QFileInfo(destination_.isEmpty() ? name : destination_).absoluteFilePath();
         if (!deliver(stagedPath, target)) {
             fileLost_ = true;
-            if (transferWindow_) transferWindow_->showStatus(QStringLiteral("Cannot write ") + target);
+            if (progress_) progress_->showStatus(QStringLiteral("Cannot write ") + target);
             return;
         }
         receivedFileName_ = target;
@@ -428,7 +426,7 @@ void SerialTerminal::endTransfer(bool ok)
     farStarted_ = false;
     direction_ = Direction::None;
     pendingSends_.clear();
-    if (transferWindow_) transferWindow_->hide();
+    if (progress_) progress_->finish();
     setStatus(ok ? kStatusDone : kStatusFailed);
 }
 
@@ -446,18 +444,14 @@ void SerialTerminal::abandonTransfer()
 
 qint64 SerialTerminal::transferProcessId() const { return job_ ? job_->processId() : 0; }
 
-bool SerialTerminal::transferWindowVisible() const { return transferWindow_ && transferWindow_->isVisible(); }
+bool SerialTerminal::transferWindowVisible() const { return progress_ && progress_->isOpen(); }
 
 void SerialTerminal::showTransferWindow()
 {
-    // Owned by the main window: above it, below the questions it asks.
-    if (!transferWindow_) transferWindow_ = new TransferWindow(window());
+    if (!progress_) return;
     const bool kermit = protocol_ == kProtocolKermit;
-    transferWindow_->showTransfer(kermit ? QStringLiteral("Kermit") : QStringLiteral("ZModem"),
-                                  direction_ == Direction::Receive);
-    transferWindow_->setGeometry(toPixels(windowLeft_), toPixels(windowTop_), toPixels(windowWidth_),
-                                 transferWindow_->sizeHint().height());
-    transferWindow_->show();
+    progress_->showTransfer(kermit ? QStringLiteral("Kermit") : QStringLiteral("ZModem"), direction_ == Direction::Receive);
+    progress_->open(QPoint(toPixels(windowLeft_), toPixels(windowTop_)), toPixels(windowWidth_));
 }
 
 // --- look and place ---

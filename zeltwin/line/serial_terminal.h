@@ -7,10 +7,10 @@
 #include "send_end_watch.h"
 #include "serial_line.h"
 #include "transfer_job.h"
+#include "transfer_progress.h"
 #include "transfer_start_detector.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -22,7 +22,6 @@ class QTimer;
 namespace zeltwin {
 
 class TerminalScreen;
-class TransferWindow;
 
 class SerialTerminal : public QWidget {
     Q_OBJECT
@@ -125,6 +124,9 @@ public:
     // transfer that never started; the status ends at -1 with its event.
     void abandonTransfer();
     bool transferWindowVisible() const;
+    // Where transfers show their progress; not owned, and taken back (null)
+    // before it goes.
+    void setTransferProgress(TransferProgress* progress) { progress_ = progress; }
     // Whether the last of the data of the last send left us and the far
     // side did not cancel the send: it may hold the whole file, however the
     // transfer ended.
@@ -186,8 +188,7 @@ private:
     SerialLine line_;
     QByteArray keptInput_; // received before the port closed, not yet taken
     TerminalScreen* screen_ = nullptr;
-    // The main window may go first and take it along.
-    QPointer<TransferWindow> transferWindow_;
+    TransferProgress* progress_ = nullptr;
     QElapsedTimer sinceTransferStart_;
     QString device_;
     LineSettings settings_;

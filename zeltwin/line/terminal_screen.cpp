@@ -1,10 +1,8 @@
 #include "terminal_screen.h"
 
 #include "platform/ansi_text.h"
-#include "terminal_accessible.h"
 
 #include <QAccessible>
-
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -21,7 +19,6 @@ TerminalScreen::TerminalScreen(QWidget* parent) : QWidget(parent)
     p.setColor(QPalette::WindowText, QColor(192, 192, 192));
     setPalette(p);
     // A screen reader reads the whole session from here.
-    installTerminalAccessibility();
     setAccessibleName(QStringLiteral("Terminal"));
     setFocusPolicy(Qt::StrongFocus);
     clear();
@@ -59,7 +56,7 @@ void TerminalScreen::write(const QByteArray& ansiBytes)
 {
     // Only a listening screen reader is worth the text's copy.
     const bool heard = QAccessible::isActive();
-    const QString before = heard ? accessibleTerminalText(*this) : QString();
+    const QString before = heard ? readableText() : QString();
     const QString text = platform::fromAnsi(ansiBytes);
     for (const QChar c : text) {
         switch (c.unicode()) {
@@ -74,7 +71,7 @@ void TerminalScreen::write(const QByteArray& ansiBytes)
         }
     }
     update();
-    if (heard) announceTerminalText(*this, before);
+    if (heard) announce(before);
 }
 
 QString TerminalScreen::text() const
@@ -88,6 +85,27 @@ QString TerminalScreen::text() const
     while (trimmed.size() > 1 && trimmed.last().isEmpty()) trimmed.removeLast();
     if (trimmed.size() == 1 && trimmed.first().isEmpty()) return QString();
     return trimmed.join(QStringLiteral("\r\n"));
+}
+
+QString TerminalScreen::readableText() const
+{
+    QString all = text();
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return all;
+}
+
+// Tells a screen reader that the text went from `before` to what it is now.
+void TerminalScreen::announce(const QString& before)
+{
+    const QString now = readableText();
+    if (now == before) return;
+    if (now.startsWith(before)) {
+        QAccessibleTextInsertEvent event(this, static_cast<int>(before.size()), now.mid(before.size()));
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    QAccessibleTextUpdateEvent event(this, 0, before, now);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TerminalScreen::setText(const QString& text)

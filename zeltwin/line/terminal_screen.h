@@ -21,6 +21,8 @@ public:
     void write(const QByteArray& ansiBytes);
     // The whole text, lines joined by CR LF, trailing blanks dropped.
     QString text() const;
+    // The text as a screen reader reads it: lines joined by "\n".
+    QString readableText() const;
     // Clears the screen and writes `text` (empty: just clears).
     void setText(const QString& text);
     void clear();
@@ -33,6 +35,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void announce(const QString& before);
     void put(QChar c);
     void newLine();
     QString& currentLine();

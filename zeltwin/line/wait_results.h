@@ -14,10 +14,12 @@ inline constexpr int kWaitNoPort = -105;
 inline constexpr int kWaitTimedOut = -106;
 
 // A wait's result code and the text it received: the text before the
-// match, or everything when the wait failed.
+// match, or everything when the wait failed; of several targets awaited,
+// which one arrived.
 struct WaitOutcome {
     int code = 0;
     QByteArray text;
+    int matched = 0;
 };
 
 } // namespace zeltwin

@@ -4,9 +4,9 @@
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "platform/whole_file.h"
-#include "sent_part.h"
+#include "zeltwin/claimfile/clearing.h"
 #include "zeltwin/send/batch_settings.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/string_functions.h"
 

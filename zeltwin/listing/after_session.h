@@ -5,7 +5,7 @@
 // or deleted as the settings ask, so the same batch is not sent twice.
 
 #include "listing_services.h"
-#include "sent_part.h"
+#include "zeltwin/claimfile/clearing.h"
 #include "zeltwin/shell/send_result.h"
 
 namespace zeltwin::listing {

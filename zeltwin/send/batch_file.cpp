@@ -5,7 +5,7 @@
 #include "platform/file_resolver.h"
 #include "platform/program_folder.h"
 #include "upload_file.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/string_functions.h"
 
 #include <QFileInfo>

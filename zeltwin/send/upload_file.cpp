@@ -4,7 +4,7 @@
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "zip_archive.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/sent_record.h"
 
 #include <QFile>
 #include <QCryptographicHash>

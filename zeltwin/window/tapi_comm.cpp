@@ -1,6 +1,8 @@
 #include "tapi_comm.h"
 
 #include "platform/basic_runtime.h"
+#include "terminal_accessible.h"
+#include "transfer_window.h"
 #include "ui_tapi_comm.h"
 #include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/line/terminal_screen.h"
@@ -96,6 +98,10 @@ TapiComm::TapiComm(TapiCommContext context, QWidget* parent)
     terminal_->setObjectName(QStringLiteral("PDQComm1"));
     terminal_->setSettings(QStringLiteral("9600,N,8,1"));
     ui_->centralLayout->addWidget(terminal_);
+    // A screen reader reads the whole session from the terminal.
+    zeltwin::installTerminalAccessibility();
+    // Owned by the main window: above it, below the questions it asks.
+    terminal_->setTransferProgress(new zeltwin::TransferWindow(this));
     call_ = std::make_unique<CallSession>(static_cast<CallWindow&>(*this), *terminal_, ctx_.state, *m_objService,
                                           ctx_.prompter, ctx_.clock);
     connect(terminal_, &zeltwin::SerialTerminal::commEvent, this, &TapiComm::PDQComm1_CommEvent);
@@ -128,7 +134,11 @@ void TapiComm::setPrepareCommand(std::function<void()> command)
     ui_->picPrep->setEnabled(true);
 }
 
-TapiComm::~TapiComm() = default;
+TapiComm::~TapiComm()
+{
+    // The transfer window may go before the terminal.
+    terminal_->setTransferProgress(nullptr);
+}
 
 QAction* TapiComm::item(const char* name) const
 {

@@ -1,8 +1,8 @@
-#include "sent_part.h"
+#include "clearing.h"
 #include "platform/system_error.h"
 
 #include "platform/whole_file.h"
-#include "zeltwin/shell/sent_record.h"
+#include "sent_record.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace zeltwin::listing {
+namespace zeltwin {
 
 namespace {
 
@@ -344,4 +344,4 @@ Clearing finishClearing(const QString& recordPath, const ClearingOptions& option
     return Clearer(recordPath, options).run();
 }
 
-} // namespace zeltwin::listing
+} // namespace zeltwin

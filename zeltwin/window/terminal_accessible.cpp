@@ -1,10 +1,9 @@
 #include "terminal_accessible.h"
 
-#include "terminal_screen.h"
+#include "zeltwin/line/terminal_screen.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFontMetrics>
 
 namespace zeltwin {
 namespace {
@@ -55,7 +54,7 @@ public:
     }
 
 private:
-    QString all() const { return accessibleTerminalText(*static_cast<const TerminalScreen*>(widget())); }
+    QString all() const { return static_cast<const TerminalScreen*>(widget())->readableText(); }
 };
 
 QAccessibleInterface* terminalFactory(const QString& className, QObject* object)
@@ -74,26 +73,6 @@ void installTerminalAccessibility()
         return true;
     }();
     (void)installed;
-}
-
-QString accessibleTerminalText(const TerminalScreen& screen)
-{
-    QString text = screen.text();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
-}
-
-void announceTerminalText(TerminalScreen& screen, const QString& before)
-{
-    const QString now = accessibleTerminalText(screen);
-    if (now == before) return;
-    if (now.startsWith(before)) {
-        QAccessibleTextInsertEvent event(&screen, static_cast<int>(before.size()), now.mid(before.size()));
-        QAccessible::updateAccessibility(&event);
-        return;
-    }
-    QAccessibleTextUpdateEvent event(&screen, 0, before, now);
-    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace zeltwin

@@ -2,9 +2,9 @@
 #include "platform/system_error.h"
 
 #include "platform/program_folder.h"
-#include "program_state.h"
-#include "send_result.h"
-#include "service.h"
+#include "zeltwin/shell/program_state.h"
+#include "zeltwin/shell/send_result.h"
+#include "zeltwin/shell/service.h"
 
 #include <QCryptographicHash>
 #include <QDir>

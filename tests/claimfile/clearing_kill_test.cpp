@@ -5,8 +5,8 @@
 
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
-#include "zeltwin/listing/sent_part.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/clearing.h"
+#include "zeltwin/claimfile/sent_record.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 using namespace zeltwin;
-using namespace zeltwin::listing;
+
 
 namespace {
 

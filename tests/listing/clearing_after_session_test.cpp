@@ -5,8 +5,8 @@
 #include "listing_fixture.h"
 #include "support/read_only_folder.h"
 #include "zeltwin/listing/listings.h"
-#include "zeltwin/listing/sent_part.h"
-#include "zeltwin/shell/sent_record.h"
+#include "zeltwin/claimfile/clearing.h"
+#include "zeltwin/claimfile/sent_record.h"
 
 #include <QCryptographicHash>
 #include <QDir>

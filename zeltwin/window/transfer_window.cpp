@@ -72,4 +72,14 @@ void TransferWindow::showBytes(qint64 fileBytes, qint64 totalBytes, qint64 elaps
 
 void TransferWindow::showStatus(const QString& text) { status_->setText(text); }
 
+void TransferWindow::open(QPoint topLeft, int width)
+{
+    setGeometry(QRect(topLeft, QSize(width, sizeHint().height())));
+    show();
+}
+
+void TransferWindow::finish() { hide(); }
+
+bool TransferWindow::isOpen() const { return isVisible(); }
+
 } // namespace zeltwin

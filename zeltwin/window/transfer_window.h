@@ -6,6 +6,8 @@
 // It belongs to the main window (given as parent): it stays above it, and
 // a question the main window asks opens above both.
 
+#include "zeltwin/line/transfer_progress.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -13,18 +15,18 @@ class QProgressBar;
 
 namespace zeltwin {
 
-class TransferWindow : public QWidget {
+class TransferWindow : public QWidget, public TransferProgress {
     Q_OBJECT
 public:
     explicit TransferWindow(QWidget* parent = nullptr);
-    void showTransfer(const QString& protocol, bool receiving);
-    void showFile(const QString& name);
-    // The size of the file under way; -1 while it is not known.
-    void showFileSize(qint64 bytes);
-    // `fileBytes` of the file under way have moved, `totalBytes` in the
-    // whole transfer, `elapsedMilliseconds` after it began.
-    void showBytes(qint64 fileBytes, qint64 totalBytes, qint64 elapsedMilliseconds);
-    void showStatus(const QString& text);
+    void showTransfer(const QString& protocol, bool receiving) override;
+    void showFile(const QString& name) override;
+    void showFileSize(qint64 bytes) override;
+    void showBytes(qint64 fileBytes, qint64 totalBytes, qint64 elapsedMilliseconds) override;
+    void showStatus(const QString& text) override;
+    void open(QPoint topLeft, int width) override;
+    void finish() override;
+    bool isOpen() const override;
 
 private:
     QLabel* heading_;

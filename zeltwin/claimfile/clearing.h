@@ -13,7 +13,7 @@
 #include <QString>
 #include <functional>
 
-namespace zeltwin::listing {
+namespace zeltwin {
 
 struct Clearing {
     enum class Outcome {
@@ -44,4 +44,4 @@ struct ClearingOptions {
 // Finishes the clearing that the record at `recordPath` asks for.
 Clearing finishClearing(const QString& recordPath, const ClearingOptions& options = {});
 
-} // namespace zeltwin::listing
+} // namespace zeltwin
