@@ -141,7 +141,7 @@ bool ClaimsRequest::fail(const QString& line)
 bool ClaimsRequest::openDatabase(PracticeDatabase& db)
 {
     try {
-        db.open(context_.connectionString);
+        db.open(context_.dataSource);
         return true;
     } catch (const DatabaseError& error) {
         context_.fail(QStringLiteral("Unable to open the data source: ") + error.description());
@@ -284,6 +284,10 @@ bool ClaimsRequest::processClaim(ClaimReader& reader, const QString& id)
         }
         batch_.claims.push_back(data.claim);
         batch_.ids << id;
+    } catch (const UnusableValue& error) {
+        // Only this claim is left out: nothing of it is in the files.
+        context_.fail(QStringLiteral("Claim %1 was not sent: %2").arg(id, error.description()));
+        return true;
     } catch (const DatabaseError& error) {
         context_.fail(QStringLiteral("Claim %1 was not sent: %2").arg(id, error.description()));
         throw;

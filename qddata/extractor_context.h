@@ -43,7 +43,7 @@ struct ExtractorContext {
     platform::Prompter& prompter;
     std::ostream& console;
     std::ostream* errors = &std::cerr;
-    QString connectionString = QString::fromLatin1(kConnectionString);
+    QString dataSource = QString::fromLatin1(kDataSource);
 
     // The outcome of the request in hand, one line each: what failed
     // (complete.txt then reports failure) and what else the user must know

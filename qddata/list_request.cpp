@@ -23,7 +23,7 @@ bool runListRequest(const ExtractorContext& context, char action, const std::fun
 
     PracticeDatabase db;
     try {
-        db.open(context.connectionString);
+        db.open(context.dataSource);
         writeClaimList(db, out, action);
     } catch (const DatabaseError& error) {
         // A list cut short is no list: nothing is left behind.

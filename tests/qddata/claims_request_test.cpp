@@ -218,16 +218,60 @@ TEST_F(ClaimsRequest, MissingSelectionFile)
     EXPECT_FALSE(folder.exists("actfile.txt"));
 }
 
-TEST_F(ClaimsRequest, UnknownClaimEndsWithTheErrorBoxAndHandsOverWhatWasWritten)
+TEST_F(ClaimsRequest, AClaimThatIsNotInTheDatabaseIsLeftOutAndNamed)
 {
-    db().addStandardClaim();
-    run("c", "123\r\n999\r\n123\r\n");
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.contains("Main Ins Co ID"));
-    EXPECT_EQ(decodedPages().size(), 1u);
+    addClaims(123, 124);
+    run("c", "123\r\n999\r\n124\r\n");
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(decodedPages().size(), 2u);
+    EXPECT_EQ(markedSent(), QStringList({"123", "124"}));
     EXPECT_EQ(consoleLines().last(), "Encrypted claims");
     EXPECT_FALSE(folder.exists("select.txt"));
-    EXPECT_EQ(folder.read("report.zlt").count('\n'), 1);
+    EXPECT_TRUE(errorLines().contains("Claim 999 was not sent: no claim has this Submit ID")) << errors.str();
+    EXPECT_TRUE(folder.read("complete.txt").contains("Claim 999 was not sent: no claim has this Submit ID"));
+}
+
+// A value of one claim that qddata cannot use leaves that claim out, first
+// or in the middle: the claims before and after it go and are marked, it is
+// named and stays unmarked.
+TEST_F(ClaimsRequest, AClaimWithAnUnusableValueIsLeftOutAndTheOthersGo)
+{
+    struct Case {
+        const char* column;
+        QVariant value;
+        const char* said;
+        bool textInNumberColumn;
+    };
+    const Case cases[] = {
+        {"Main Ins Co ID", QVariant(), R"("Main Ins Co ID" "" is not a whole number)", false},
+        {"Billing Dr Emp ID", QVariant(), R"("Billing Dr Emp ID" "" is not a whole number)", false},
+        {"RespPersonID", QVariant(), R"("RespPersonID" "" is not a whole number)", false},
+        {"Patient person ID", QVariant("5x"), R"("Patient person ID" "5x" is not a whole number)", true},
+        {"Second Ins person ID", QVariant("5x"), R"("Second Ins person ID" "5x" is not a whole number)", true},
+    };
+    for (const Case& c : cases) {
+        // Only SQLite keeps a text where a number belongs.
+        if (c.textInNumberColumn && !db().isSqlite()) continue;
+        for (const int bad : {1, 2}) {
+            const std::string what = std::string(c.column) + " of claim " + std::to_string(bad);
+            startAfresh();
+            addClaims(1, 3);
+            db().exec(QStringLiteral(R"(update "Ins Claim Info" set "%1" = %2 where "Submit ID" = %3)")
+                          .arg(QLatin1String(c.column),
+                               c.value.isNull() ? QStringLiteral("NULL") : "'" + c.value.toString() + "'")
+                          .arg(bad));
+            run("c", selection(1, 3));
+            takeBatch(what.c_str());
+            QStringList sent = ids(1, 3);
+            sent.removeAll(QString::number(bad));
+            EXPECT_EQ(handedOver, sent) << what;
+            EXPECT_EQ(markedSent(), sent) << what;
+            const QString line = QStringLiteral("Claim %1 was not sent: %2").arg(bad).arg(QLatin1String(c.said));
+            EXPECT_TRUE(errorLines().contains(line)) << what << ": " << errors.str();
+            EXPECT_TRUE(folder.read("complete.txt").contains(line.toUtf8())) << what;
+            EXPECT_TRUE(prompter.messages.empty()) << what;
+        }
+    }
 }
 
 TEST_F(ClaimsRequest, CancelAfterTheFirstClaim)
@@ -371,13 +415,12 @@ TEST_F(ClaimsRequest, AClaimThatCannotBeMarkedNeverReachesTheClaimFile)
     addClaims(1, 3);
     db().exec(R"(update "Ins Claim Info" set "RespPersonID" = NULL where "Submit ID" = 2)");
     run("c", selection(1, 3));
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.contains("RespPersonID"));
+    EXPECT_TRUE(prompter.messages.empty());
     EXPECT_TRUE(errorLines().contains(QStringLiteral("Claim 2 was not sent: \"RespPersonID\" \"\" is not a whole number")))
         << errors.str();
-    EXPECT_EQ(markedSent(), ids(1, 1));
-    EXPECT_EQ(decodedPages().size(), 1u);
-    EXPECT_EQ(reportLines(folder.read("report.zlt")), 1);
+    EXPECT_EQ(markedSent(), QStringList({"1", "3"}));
+    EXPECT_EQ(decodedPages().size(), 2u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 2);
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
 }
 
@@ -409,7 +452,7 @@ TEST_F(ClaimsRequest, AnUnfinishedClaimFileOfAnEarlierRequestIsKept)
 TEST_F(ClaimsRequest, UnreachableDataSourceNeverReportsSuccess)
 {
     auto ctx = context();
-    ctx.connectionString = "DSN=NoSuchSource;";
+    ctx.dataSource = "NoSuchSource";
     folder.write("select.txt", "123\r\n");
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();
