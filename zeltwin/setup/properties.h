@@ -52,6 +52,9 @@ private:
     bool downloadFolderExists() const;
     // False when the device named does not exist and the user would rather change it.
     bool missingDeviceKept();
+    // False, after saying so, when a number of the office's own is in the
+    // box in a form that would not be dialled.
+    bool ownNumberDialsAsTyped();
 
     const SetupContext& ctx_;
     std::unique_ptr<Ui::Properties> ui_;
