@@ -379,10 +379,9 @@ Clearing Clearer::rewrite(int fd, const QByteArray& copy, qint64 length)
 Clearing Clearer::cut(int fd)
 {
     const qint64 keep = record_.unsentCopy.size();
-    if (!lease_->surelyHeld() || lengthOf(fd) != record_.lengthBeforeCut)
-        return result(Outcome::Failed, QStringLiteral("another program was let into it while it was being changed; "
-                                                      "its claims stay after the sent ones are put aside"));
     step("cut");
+    if (!lease_->surelyHeld() || lengthOf(fd) != record_.lengthBeforeCut)
+        return result(Outcome::Failed, QStringLiteral("another program was let into it while it was being changed"));
     if (::ftruncate(fd, off_t(keep)) != 0 || ::fsync(fd) != 0) return failed(errno);
     QString doubt;
     if (!lease_->surelyHeld())
