@@ -10,6 +10,7 @@
 #include "common/claim_scrambler.h"
 #include "common/hand_over.h"
 #include "common/taken_command.h"
+#include "common/request_outcome.h"
 #include "common/extract_dates.h"
 #include "common/report_line.h"
 #include "platform/file_resolver.h"
@@ -79,13 +80,52 @@ private:
 
 enum class Answer { Given, NotGiven };
 
+// What the picker hears of this run: outcome.txt, put in place before the
+// answer file it describes gets its name, or at the end when none follows.
+class OutcomeNote {
+public:
+    OutcomeNote(QString folder, char request) : folder_(std::move(folder))
+    {
+        outcome_.program = QStringLiteral("flatextract");
+        outcome_.request = request;
+    }
+    void fail(const QString& line) { outcome_.failures << line; }
+    void note(const QString& line) { outcome_.notes << line; }
+    bool failed() const { return outcome_.failed(); }
+    // Before `answer` gets its final name.
+    void announce(const QString& answer)
+    {
+        outcome_.answer = answer;
+        put();
+    }
+    void answerNotGiven() { outcome_.answer.clear(); }
+    // The end of the run; the failure to write it, for standard error.
+    QByteArray finish()
+    {
+        if (!outcome_.answer.isEmpty()) return {};
+        return put();
+    }
+
+private:
+    QByteArray put()
+    {
+        const auto error = common::writeOutcome(folder_, outcome_);
+        if (!error) return {};
+        return "Unable to write " + common::kOutcomeFile.toLocal8Bit() + ", so QDECP cannot show what happened: "
+               + error->toLocal8Bit() + '\n';
+    }
+
+    QString folder_;
+    common::RequestOutcome outcome_;
+};
+
 class Extractor {
 public:
     // A relative data folder (the empty one too) is taken from the working
     // folder, where the program runs.
-    Extractor(const ExtractorRun& run, const QString& dataFolder, CommandFile& command)
+    Extractor(const ExtractorRun& run, const QString& dataFolder, CommandFile& command, OutcomeNote& outcome)
         : run_(run), work_(run.workFolder), dataFolder_(QDir(run.workFolder).filePath(dataFolder)),
-          command_(command), cancel_(run.workFolder)
+          command_(command), outcome_(outcome), cancel_(run.workFolder)
     {
     }
 
@@ -98,14 +138,21 @@ public:
 private:
     bool handOver(const char* from, const char* to);
     bool writeClaims(PracticeData& data, QFile& selection, QFile& report, common::ScrambledClaimFile& claimFile);
-    void tell(const QString& line) { failures_ += line.toLocal8Bit() + '\n'; }
+    void tell(const QString& line)
+    {
+        failures_ += line.toLocal8Bit() + '\n';
+        outcome_.fail(line);
+    }
 
     const ExtractorRun& run_;
     QString work_;
     QString dataFolder_;
     CommandFile& command_;
+    OutcomeNote& outcome_;
     common::CancelWatch cancel_;
     QByteArray failures_;
+    int claimsWritten_ = 0;
+    QStringList notFound_; // ids of select.txt without a claim in the data files
 };
 
 // One rename(2) in the working folder, never a copy, then the folder is
@@ -113,8 +160,10 @@ private:
 bool Extractor::handOver(const char* from, const char* to)
 {
     removeInFolder(work_, to);
+    outcome_.announce(QString::fromLatin1(to));
     const auto error = common::handOverFile(existingOrNamed(work_, from), platform::joinPath(work_, QString::fromLatin1(to)));
     if (!error) return true;
+    if (error->step == common::HandOverError::Step::Rename) outcome_.answerNotGiven();
     if (error->step == common::HandOverError::Step::Rename)
         tell(QStringLiteral("Unable to rename %1 to %2: %3")
                  .arg(QString::fromLatin1(from), QString::fromLatin1(to), error->text()));
@@ -135,9 +184,11 @@ Answer Extractor::claimList()
         return Answer::NotGiven;
     }
     if (!reportsOpen) {
-        // An empty list, so that the picker shows one instead of waiting.
-        list.close();
-        handOver("batchtmp.txt", "batch.txt");
+        // No list rather than an empty one, which would read as "no claims
+        // to send": the picker shows why instead.
+        list.remove();
+        tell(QStringLiteral("Unable to open %1 in the practice data folder %2: no claim list was made")
+                 .arg(QString::fromLatin1(files::kReport.fileName), QDir::toNativeSeparators(dataFolder_)));
         return Answer::NotGiven;
     }
     const qint32 today = qint32(common::dateToDayNumber(common::todayText(run_.now).date).value_or(0));
@@ -173,7 +224,9 @@ bool Extractor::writeClaims(PracticeData& data, QFile& selection, QFile& report,
     qint64 written = 0;
     while (const auto line = ids.next()) {
         const auto entry = line->id ? data.find_report_entry(*line->id) : std::nullopt;
+        if (line->id && !entry) notFound_ << QString::number(*line->id);
         if (entry) {
+            ++claimsWritten_;
             const common::ReportLine reportLine = fillClaimPage(data, *entry, page);
             if (!claimFile.appendClaim(page)) return claimFileFailed();
             if (claimFile.length() - written >= kWriteBackBytes) {
@@ -225,6 +278,17 @@ Answer Extractor::claims()
         return Answer::NotGiven;
     }
     selection.remove();
+    if (!notFound_.isEmpty())
+        outcome_.note(QStringLiteral("Claims of select.txt not found in the practice data files, left out: ")
+                      + notFound_.join(QStringLiteral(", ")));
+    if (claimsWritten_ == 0) {
+        // A claim file without a claim is no batch: handed over, it would be
+        // taken for one.
+        QFile::remove(claimPath);
+        report.remove();
+        outcome_.note(QStringLiteral("No claim was extracted, so no claim batch was made"));
+        return Answer::Given;
+    }
     removeInFolder(work_, "ecsfile.txt");
     command_.consume();
     handOver("esclaim.txt", "ecsfile.txt");
@@ -258,6 +322,22 @@ QByteArray missingFolderLine(const QString& folder)
            + " that PATH names does not exist: no request was answered.\n";
 }
 
+// A failure told on standard error and to the picker.
+RunOutput failedRun(OutcomeNote& outcome, const QByteArray& line)
+{
+    outcome.fail(QString::fromLocal8Bit(line).trimmed());
+    return {{}, line + outcome.finish(), true};
+}
+
+// What a command letter flatextract does not answer asks of the user.
+QByteArray unknownCommandLine(char letter)
+{
+    if (letter == 'p' || letter == 'P')
+        return "flatextract does not make the claim list with pretreatment estimates: clear \"Process Pretreatment"
+               " Estimates with claims\" under Configuration in QDECP.\n";
+    return "actfile.txt held no request flatextract knows (r or c): nothing was done.\n";
+}
+
 } // namespace
 
 RunOutput runFlatExtract(const ExtractorRun& run)
@@ -266,33 +346,40 @@ RunOutput runFlatExtract(const ExtractorRun& run)
     if (!command.waiting()) return {kVersionLine, usageLine(run.workFolder)};
     platform::FolderLock lock;
     if (const auto refused = common::lockWorkingFolder(lock, run.workFolder, QStringLiteral("flatextract")))
-        return {{}, refused->toLocal8Bit() + '\n'};
+        return {{}, refused->toLocal8Bit() + '\n', true};
     const auto letter = command.take();
     if (!letter) {
+        OutcomeNote outcome(run.workFolder, '\0');
         const QString why = platform::systemErrorText(command.errorCode());
-        return {{}, "Unable to take actfile.txt: " + why.toLocal8Bit() + '\n'};
+        return failedRun(outcome, "Unable to take actfile.txt: " + why.toLocal8Bit()
+                                      + ". The user who runs flatextract must be allowed to rename files in "
+                                      + QDir::toNativeSeparators(run.workFolder).toLocal8Bit() + ".\n");
     }
+    OutcomeNote outcome(run.workFolder, *letter);
 
     const bool easyDentalOnly = existsInFolder(run.workFolder, "nodx.txt");
     const auto dataFolder = run.registry ? findDataFolder(*run.registry, easyDentalOnly) : std::nullopt;
     if (!dataFolder) {
         command.consume();
-        return {{}, missingDataFolderLine(run.registry, easyDentalOnly)};
+        return failedRun(outcome, missingDataFolderLine(run.registry, easyDentalOnly));
     }
     // Asking again would not make the folder appear: the command goes, and
     // no answer file is begun.
     const QString dataPath = QDir(run.workFolder).filePath(*dataFolder);
     if (!QFileInfo(dataPath).isDir()) {
         command.consume();
-        return {{}, missingFolderLine(dataPath)};
+        return failedRun(outcome, missingFolderLine(dataPath));
     }
-    Extractor extractor(run, *dataFolder, command);
+    Extractor extractor(run, *dataFolder, command, outcome);
     Answer answer = Answer::Given;
+    QByteArray unknown;
     if (letter == 'r' || letter == 'R') answer = extractor.claimList();
     else if (letter == 'c' || letter == 'C') answer = extractor.claims();
+    else unknown = unknownCommandLine(*letter);
+    if (!unknown.isEmpty()) outcome.fail(QString::fromLatin1(unknown).trimmed());
     if (answer == Answer::Given) command.consume();
     else command.giveBack();
-    return {{}, extractor.failures()};
+    return {{}, extractor.failures() + unknown + outcome.finish(), outcome.failed()};
 }
 
 } // namespace flat

@@ -33,6 +33,7 @@ struct ExtractorRun {
 struct RunOutput {
     QByteArray out;
     QByteArray errors;
+    bool failed = false; // the request was not answered as asked: exit status 1
 };
 
 // Answers the command.

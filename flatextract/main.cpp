@@ -40,5 +40,5 @@ int main(int argc, char** argv)
     const flat::RunOutput output = flat::runFlatExtract(run);
     std::fwrite(output.out.constData(), 1, size_t(output.out.size()), stdout);
     std::fwrite(output.errors.constData(), 1, size_t(output.errors.size()), stderr);
-    return 0;
+    return output.failed ? 1 : 0;
 }

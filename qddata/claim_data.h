@@ -19,7 +19,7 @@ const QStringList& secondInsPlanInfo();
 const QStringList& employeeInfo();
 const QStringList& practiceInfo();
 const QStringList& patientFile();   // of "Patient File"
-const QStringList& patientPerson(); // of "Person file"
+const QStringList& patientPerson(); // of "Person File"
 const QStringList& patientInfo();   // patientPerson() then patientFile()
 const QStringList& mainInsured();
 const QStringList& secondInsured();

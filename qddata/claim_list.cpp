@@ -15,23 +15,23 @@ namespace {
 QString listSql(const PracticeDatabase& db, bool withEstimates)
 {
     const QString select =
-        QStringLiteral(R"(select %1, "Submitted Date", "Submission type", %2, "Claim status", "PatientLname", )"
-                       R"("PatientFname", %3 from "Ins Claim Info" )")
+        QStringLiteral(R"(select %1, "Submitted date", "Submission type", %2, "Claim status", "PatientLName", )"
+                       R"("PatientFName", %3 from "Ins Claim Info" )")
             .arg(db.fullWidth(QStringLiteral(R"("Submit ID")")), db.fullWidth(QStringLiteral(R"("Patient person ID")")),
                  db.fullWidth(QStringLiteral(R"("Main Ins Co ID")")));
     const QString kinds = withEstimates ? QStringLiteral(R"(and ("Submission type" = 1 or "Submission type" = 2))")
                                         : QStringLiteral(R"(and ("Submission type" = 1))");
     return select
-           + QStringLiteral(R"(Where ("submitted Date" > '2004-01-01')  and ("Claim status" = 1 or "Claim status" = 2) )")
-           + QLatin1Char(' ') + kinds + QStringLiteral(R"(  order by "submitted Date", "PatientLname", "PatientFname" )");
+           + QStringLiteral(R"(Where ("Submitted date" > '2004-01-01')  and ("Claim status" = 1 or "Claim status" = 2) )")
+           + QLatin1Char(' ') + kinds + QStringLiteral(R"(  order by "Submitted date", "PatientLName", "PatientFName" )");
 }
 
 // Claims listed together, whose carrier names are read with one statement.
 constexpr qsizetype kClaimsPerNameRead = 500;
 
 // In the order of listSql().
-const QStringList kListColumns{"Submit ID",    "Submitted Date", "Submission type", "Patient person ID",
-                               "Claim status", "PatientLname",   "PatientFname",    "Main Ins Co ID"};
+const QStringList kListColumns{"Submit ID",    "Submitted date", "Submission type", "Patient person ID",
+                               "Claim status", "PatientLName",   "PatientFName",    "Main Ins Co ID"};
 
 // A tab or a line break inside a value would shift the fields or lines of
 // the list, so such characters are written as blanks.
@@ -73,7 +73,7 @@ QString claimText(const TextRecord& row, const QString& carrier)
     const QString label = row[QStringLiteral("Submission type")] == QStringLiteral("2")
                               ? QStringLiteral("Pre-estimate   ")
                               : QStringLiteral("Prim Dent Ins. ");
-    return label + row[QStringLiteral("PatientLname")] + QStringLiteral(", ") + row[QStringLiteral("PatientFname")]
+    return label + row[QStringLiteral("PatientLName")] + QStringLiteral(", ") + row[QStringLiteral("PatientFName")]
            + QStringLiteral(" ( ") + carrier + QStringLiteral(" )");
 }
 
@@ -97,7 +97,7 @@ void writeLines(PracticeDatabase& db, QIODevice& out, const std::vector<TextReco
         const auto key = wholeNumber(claim[QStringLiteral("Main Ins Co ID")]);
         const auto name = key ? names.find(*key) : names.end();
         const QString carrier = name == names.end() ? QString() : name->second;
-        write(out, fieldText(claim[QStringLiteral("Submitted Date")]) + QLatin1Char('\t')
+        write(out, fieldText(claim[QStringLiteral("Submitted date")]) + QLatin1Char('\t')
                        + fieldText(claimText(claim, carrier)) + QLatin1Char('\t')
                        + fieldText(claim[QStringLiteral("Claim status")]) + QLatin1Char('\t')
                        + fieldText(claim[QStringLiteral("Submit ID")]) + QStringLiteral("\r\n"));

@@ -66,7 +66,7 @@ QString byKeySql(PracticeDatabase& db, const QString& table, const QString& keyC
 QString practiceSql(const PracticeDatabase& db)
 {
     return selectFrom(db, QStringLiteral("Practice Info"), columns::practiceInfo(),
-                      QStringLiteral("Where Name is not null"));
+                      QStringLiteral(R"(Where "Name" is not null)"));
 }
 
 // The plan's company key, then its columns.
@@ -188,7 +188,7 @@ std::vector<QVariantList> chunksOf(const QList<qint64>& keys, int lists = 1)
 void ClaimReader::readClaimRows(const QList<qint64>& submitIds)
 {
     const QString sql = selectFrom(db_, QStringLiteral("Ins Claim Info"), columns::insClaimInfo(),
-                                   QStringLiteral("Where ") + db_.keyIn(QStringLiteral(R"("submit ID")"))
+                                   QStringLiteral("Where ") + db_.keyIn(QStringLiteral(R"("Submit ID")"))
                                        + db_.byEntry(QStringLiteral(R"("Ins Claim Info")")));
     TextRecord row(columns::insClaimInfo());
     for (const QVariantList& keys : chunksOf(submitIds)) {
@@ -306,7 +306,7 @@ void ClaimReader::takeLines(const LineRows& from, qint64 submitId, std::optional
     }
 }
 
-// A patient is a row of "Patient File" joined with its row of "Person file":
+// A patient is a row of "Patient File" joined with its row of "Person File":
 // without either there is no patient row.
 void ClaimReader::takePatient(qint64 person, TextRecord& patient) const
 {
@@ -322,6 +322,8 @@ ClaimData ClaimReader::load(qint64 submitId)
 {
     if (!readAheadIds_.count(submitId)) readAhead({submitId});
     ClaimData data;
+    if (!claims_.count(submitId))
+        throw UnusableValue(QStringLiteral("Unknown claim"), QStringLiteral("no claim has this Submit ID"));
     take(claims_, submitId, data.claim);
     const qint64 carrier = keyOf(data.claim, QStringLiteral("Main Ins Co ID"));
     take(carriers_, carrier, data.carrier);

@@ -28,8 +28,9 @@ public:
     void readAhead(const QList<qint64>& submitIds);
 
     // One claim, read ahead or, when it was not, read now. Throws
-    // DatabaseError for a failing statement or a key that is not a whole
-    // number (an empty key included) or does not fit 64 bits.
+    // DatabaseError for a failing statement; UnusableValue for a claim that
+    // is not there or a key that is not a whole number (an empty key
+    // included) or does not fit 64 bits.
     ClaimData load(qint64 submitId);
 
 private:

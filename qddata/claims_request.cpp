@@ -111,6 +111,7 @@ private:
     void sayPassedOver(ClaimQueue& queue) const;
     void closeFiles();
     bool handOver(const std::function<void()>& takeCommand);
+    bool handOverNothing(const std::function<void()>& takeCommand);
     bool fail(const QString& line);
 
     const ExtractorContext& context_;
@@ -140,7 +141,7 @@ bool ClaimsRequest::fail(const QString& line)
 bool ClaimsRequest::openDatabase(PracticeDatabase& db)
 {
     try {
-        db.open(context_.connectionString);
+        db.open(context_.dataSource);
         return true;
     } catch (const DatabaseError& error) {
         context_.fail(QStringLiteral("Unable to open the data source: ") + error.description());
@@ -283,6 +284,10 @@ bool ClaimsRequest::processClaim(ClaimReader& reader, const QString& id)
         }
         batch_.claims.push_back(data.claim);
         batch_.ids << id;
+    } catch (const UnusableValue& error) {
+        // Only this claim is left out: nothing of it is in the files.
+        context_.fail(QStringLiteral("Claim %1 was not sent: %2").arg(id, error.description()));
+        return true;
     } catch (const DatabaseError& error) {
         context_.fail(QStringLiteral("Claim %1 was not sent: %2").arg(id, error.description()));
         throw;
@@ -464,12 +469,18 @@ bool ClaimsRequest::handOver(const std::function<void()>& takeCommand)
                                    " name; the next request hands over its claims that are marked sent"));
     }
     reach(RequestStep::SelectionTaken);
+    if (claimFile_.length() <= common::ClaimPage::kRows) return handOverNothing(takeCommand);
     // An ecsfile.txt is never replaced: QDECP may not have taken it yet.
-    const auto error = folder.exists(kClaims)
-                           ? std::optional(common::HandOverError{common::HandOverError::Step::Rename, EEXIST})
-                           : common::handOverFile(folder.existing(kClaimsWorking), folder.pathFor(kClaims),
-                                                  {context_.renameCall, context_.syncCall});
+    std::optional<common::HandOverError> error;
+    if (folder.exists(kClaims)) {
+        error = common::HandOverError{common::HandOverError::Step::Rename, EEXIST};
+    } else {
+        context_.announceAnswer(kClaims);
+        error = common::handOverFile(folder.existing(kClaimsWorking), folder.pathFor(kClaims),
+                                     {context_.renameCall, context_.syncCall});
+    }
     if (error && error->step == common::HandOverError::Step::Rename) {
+        context_.answerNotGiven();
         takeCommand();
         context_.sayFailure(QStringLiteral("Unable to Encrypt claims"));
         return fail(QStringLiteral("esclaim.txt could not be renamed to ecsfile.txt: %1. Its claims are marked sent;"
@@ -487,6 +498,19 @@ bool ClaimsRequest::handOver(const std::function<void()>& takeCommand)
     reach(RequestStep::LogRemoved);
     takeCommand();
     return !error;
+}
+
+// A claim file without a claim is no batch: handed over, it would be taken
+// for one. The empty working files go; what was not extracted has been said.
+bool ClaimsRequest::handOverNothing(const std::function<void()>& takeCommand)
+{
+    const MarkerFolder& folder = context_.folder;
+    folder.remove(kClaimsWorking);
+    folder.remove(kReport);
+    folder.remove(kClaimLog);
+    takeCommand();
+    context_.note(QStringLiteral("No claim was extracted, so no claim batch was made"));
+    return true;
 }
 
 bool ClaimsRequest::run(const std::function<void()>& takeCommand)

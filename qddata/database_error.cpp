@@ -21,6 +21,11 @@ DatabaseError DatabaseError::from(const QSqlError& error)
                          QStringLiteral("ODBC"));
 }
 
+UnusableValue::UnusableValue(QString message, QString description)
+    : DatabaseError(-1, std::move(message), std::move(description), QStringLiteral("qddata"))
+{
+}
+
 QString DatabaseError::boxText() const
 {
     return QStringLiteral(" Error: ") + QString::number(code_) + QStringLiteral(" Msg: ") + message_

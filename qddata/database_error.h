@@ -28,4 +28,12 @@ private:
     QString source_;
 };
 
+// A value of one claim that the extractor cannot use (a key that is no
+// whole number, a claim that is not in the database): that claim is left
+// out and named, and the request goes on with the claims after it.
+class UnusableValue : public DatabaseError {
+public:
+    UnusableValue(QString message, QString description);
+};
+
 } // namespace qddata

@@ -23,6 +23,7 @@ bool Extractor::lockFolder()
 {
     const auto refused = common::lockWorkingFolder(lock_, context_.folder.path(), QStringLiteral("qddata"));
     if (refused) context_.tell(*refused);
+    refused_ = refused.has_value();
     return !refused;
 }
 
@@ -42,10 +43,12 @@ Extractor::PassEnd Extractor::runPass()
     // Taken at once, under a name of its own: the front end's next command
     // is a new actfile.txt, which this pass never deletes.
     const auto action = command_.take();
-    if (!action && command_.errorCode() != 0)
-        context_.tell(QStringLiteral("Unable to take actfile.txt: ")
-                      + platform::systemErrorText(command_.errorCode()));
-    if (action) context_.startRequest();
+    if (action) {
+        context_.startRequest(*action);
+        lastTakeError_ = 0;
+    } else if (command_.errorCode() != 0) {
+        refuseCommand();
+    }
     // Marked claims an earlier request left behind go out with this answer.
     const char letter = action.value_or('\0');
     if (!hasUnfinishedClaimFile(folder)) folder.remove(kClaimLog); // its claim file went out already
@@ -54,6 +57,7 @@ Extractor::PassEnd Extractor::runPass()
     switch (letter) {
     case 'r': case 'R': case 'p': case 'P':
         runListRequest(context_, *action, [this] { command_.done(); });
+        context_.finishRequest();
         if (folder.exists(kCancel)) {
             folder.remove(kCancel);
             return PassEnd::Stop;
@@ -63,12 +67,35 @@ Extractor::PassEnd Extractor::runPass()
         runClaimsRequest(context_, [this] { command_.done(); });
         break;
     default:
+        if (action)
+            context_.note(QStringLiteral("actfile.txt held no request qddata knows (r, p or c): nothing was done"));
         break;
     }
 
-    if (action) command_.done();
+    if (action) {
+        context_.finishRequest();
+        command_.done();
+    }
     folder.remove(kCancel);
     return folder.exists(kContinue) ? PassEnd::Continue : PassEnd::Stop;
+}
+
+// The picker's command stays where it is; the picker hears why nothing
+// answers it, once for each new cause.
+void Extractor::refuseCommand()
+{
+    const int error = command_.errorCode();
+    const QString line = QStringLiteral("Unable to take actfile.txt: %1. The user who runs qddata must be allowed to"
+                                        " rename files in %2; the request is answered once it can be taken")
+                             .arg(platform::systemErrorText(error), QDir::toNativeSeparators(context_.folder.path()));
+    if (error == lastTakeError_) {
+        context_.tell(line);
+        return;
+    }
+    lastTakeError_ = error;
+    context_.startRequest('\0');
+    context_.fail(line);
+    context_.finishRequest();
 }
 
 void Extractor::writeComplete() const
@@ -82,19 +109,19 @@ void Extractor::writeComplete() const
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text);
 }
 
-void Extractor::run()
+bool Extractor::run()
 {
     // Marked claims left behind by a run that was stopped go out at once,
     // or with the answer to a command that waits.
     if (hasUnfinishedClaimFile(context_.folder) && !command_.waiting()) {
-        if (!lockFolder()) return;
+        if (!lockFolder()) return false;
         handOverUnfinished(context_);
     }
     for (;;) {
         switch (runPass()) {
         case PassEnd::Continue: platform::pauseFor(context_.clock, kPollSeconds, 250); break;
-        case PassEnd::Stop: writeComplete(); return;
-        case PassEnd::StopWithoutComplete: return;
+        case PassEnd::Stop: writeComplete(); return context_.failures->isEmpty();
+        case PassEnd::StopWithoutComplete: return !refused_;
         }
     }
 }

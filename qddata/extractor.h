@@ -26,8 +26,9 @@ class Extractor {
 public:
     explicit Extractor(ExtractorContext context);
 
-    // Runs passes until the loop ends.
-    void run();
+    // Runs passes until the loop ends. False when the last request failed
+    // (complete.txt says so) or another extractor holds the folder.
+    bool run();
 
 private:
     enum class PassEnd { Continue, Stop, StopWithoutComplete };
@@ -36,10 +37,14 @@ private:
     // False when another extractor works in the folder; that is said.
     bool lockFolder();
     void writeComplete() const;
+    // actfile.txt is there but could not be taken.
+    void refuseCommand();
 
     ExtractorContext context_;
     common::TakenCommand command_;
     platform::FolderLock lock_;
+    int lastTakeError_ = 0; // the cause last told of a command that could not be taken
+    bool refused_ = false;  // another extractor holds the folder
 };
 
 } // namespace qddata

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace platform {
@@ -42,13 +43,21 @@ struct ExtractorContext {
     platform::Prompter& prompter;
     std::ostream& console;
     std::ostream* errors = &std::cerr;
-    QString connectionString = QString::fromLatin1(kConnectionString);
+    QString dataSource = QString::fromLatin1(kDataSource);
 
     // The outcome of the request in hand, one line each: what failed
     // (complete.txt then reports failure) and what else the user must know
     // (listed after the success line). Each request starts with none.
     std::shared_ptr<QStringList> failures = std::make_shared<QStringList>();
     std::shared_ptr<QStringList> notes = std::make_shared<QStringList>();
+
+    // The request in hand, for its outcome.txt: its letter, and whether the
+    // outcome has been put in place ahead of an answer file.
+    struct Outcome {
+        std::optional<char> request;
+        bool announced = false;
+    };
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
 
     // How the claims request makes its files durable (fdatasync when
     // empty) and closes them (close when empty); a failing call is said and
@@ -77,8 +86,18 @@ struct ExtractorContext {
     void note(const QString& line) const;
     // A line for the user that is part of no outcome, on standard error.
     void tell(const QString& line) const;
-    // Forgets the outcome of the previous request.
-    void startRequest() const;
+    // Forgets the outcome of the previous request; `request` is the letter
+    // of the new one ('\0' when the command could not be read).
+    void startRequest(char request) const;
+
+    // Puts outcome.txt in place for the answer file `answer`, just before
+    // that file gets its final name.
+    void announceAnswer(const QString& answer) const;
+    // The announced answer file could not be given its name after all.
+    void answerNotGiven() const;
+    // The end of the request: an outcome not yet announced is put in place,
+    // saying that no answer file follows.
+    void finishRequest() const;
 
     // The database error box: OK only, the error's source as its title.
     void showError(const DatabaseError& error) const;

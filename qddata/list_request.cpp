@@ -1,5 +1,6 @@
 #include "list_request.h"
 
+#include "platform/system_error.h"
 #include "qddata/claim_list.h"
 
 #include <QFile>
@@ -15,11 +16,14 @@ bool runListRequest(const ExtractorContext& context, char action, const std::fun
     folder.remove(kList);
     folder.remove(kListWorking);
     QFile out(folder.pathFor(kListWorking));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        context.fail(QStringLiteral("Unable to create batchtmp.txt: ") + out.errorString());
+        return false;
+    }
 
     PracticeDatabase db;
     try {
-        db.open(context.connectionString);
+        db.open(context.dataSource);
         writeClaimList(db, out, action);
     } catch (const DatabaseError& error) {
         // A list cut short is no list: nothing is left behind.
@@ -38,8 +42,12 @@ bool runListRequest(const ExtractorContext& context, char action, const std::fun
     }
     beforeHandOver();
     db.close();
-    if (folder.rename(kListWorking, kList)) {
+    context.announceAnswer(kList);
+    if (const auto error = folder.rename(kListWorking, kList)) {
+        context.answerNotGiven();
         context.sayFailure(QStringLiteral("Unable to Rename Temporary List of Claims"));
+        context.fail(QStringLiteral("batchtmp.txt could not be renamed to batch.txt: ")
+                     + platform::systemErrorText(*error));
         return false;
     }
     context.say(QStringLiteral("List of Claims retrieved"));

@@ -44,6 +44,6 @@ int main(int argc, char** argv)
 
     qddata::Extractor extractor(
         {qddata::MarkerFolder(QDir::currentPath()), platform::systemClock(), prompter, std::cout});
-    extractor.run();
-    return 0;
+    // A failed request ends with status 1, as complete.txt says "Action Failed".
+    return extractor.run() ? 0 : 1;
 }

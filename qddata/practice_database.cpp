@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <clocale>
+#include <langinfo.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -41,6 +43,20 @@ QString engineName(const QSqlDatabase& db)
     SQLSMALLINT length = 0;
     if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length))) return {};
     return QString::fromLatin1(reinterpret_cast<const char*>(name));
+}
+
+// The character the driver puts around names on this connection, '"'
+// where it says none.
+QChar quoteCharacter(const QSqlDatabase& db)
+{
+    const SQLHDBC connection = connectionHandle(db);
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    if (!connection
+        || !SQL_SUCCEEDED(SQLGetInfo(connection, SQL_IDENTIFIER_QUOTE_CHAR, quote, SQLSMALLINT(sizeof quote), &length))
+        || length != 1 || quote[0] == ' ')
+        return QLatin1Char('"');
+    return QLatin1Char(char(quote[0]));
 }
 
 bool servesMySqlsSql(const QString& engine)
@@ -101,6 +117,13 @@ QString withoutFinalSeparator(QString connectionString)
     return connectionString;
 }
 
+void useUtf8WithTheDriverManager()
+{
+    const char* codeset = ::nl_langinfo(CODESET);
+    if (codeset && qstrcmp(codeset, "UTF-8") == 0) return;
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 PracticeDatabase::PracticeDatabase() : connectionName_(newConnectionName()) {}
 
 PracticeDatabase::~PracticeDatabase()
@@ -109,17 +132,19 @@ PracticeDatabase::~PracticeDatabase()
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-void PracticeDatabase::open(const QString& connectionString)
+void PracticeDatabase::open(const QString& dataSource)
 {
+    useUtf8WithTheDriverManager();
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
                           ? QSqlDatabase::database(connectionName_, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName_);
     if (!db.isValid())
         throw DatabaseError(-1, QStringLiteral("The ODBC driver is not available"), db.lastError().text(),
                             QStringLiteral("ODBC"));
-    db.setDatabaseName(withoutFinalSeparator(connectionString));
+    db.setDatabaseName(withoutFinalSeparator(dataSource));
     if (!db.open()) throw DatabaseError::from(db.lastError());
     const QString engine = engineName(db);
+    quote_ = quoteCharacter(db);
     sqlite_ = engine.startsWith(QStringLiteral("SQLite"), Qt::CaseInsensitive);
     narrowText_ = sqlite_ || (servesMySqlsSql(engine) && narrowTextIsUtf8(db));
     entryOrders_.clear();
@@ -155,6 +180,14 @@ QString PracticeDatabase::entryOrder(const QString& table)
     return found->second;
 }
 
+QString PracticeDatabase::inDialect(const QString& sql) const
+{
+    if (quote_ == QLatin1Char('"')) return sql;
+    QString text = sql;
+    text.replace(QLatin1Char('"'), quote_);
+    return text;
+}
+
 QString PracticeDatabase::byEntry(const QString& table)
 {
     const QString order = entryOrder(table);
@@ -184,7 +217,7 @@ QSqlQuery& PracticeDatabase::run(const QString& sql, const QVariantList& keys)
         // Exact decimals, as the engine holds them: a key wider than 64 bits
         // is seen as such, not rounded into a floating-point number.
         query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!query->prepare(sql)) throw DatabaseError::from(query->lastError());
+        if (!query->prepare(inDialect(sql))) throw DatabaseError::from(query->lastError());
         found = prepared_.emplace(sql, std::move(query)).first;
     }
     QSqlQuery& query = *found->second;
@@ -201,7 +234,7 @@ RowReader& PracticeDatabase::read(const QString& sql, const QVariantList& keys)
         const SQLHDBC connection = connectionHandle(QSqlDatabase::database(connectionName_, false));
         if (!connection)
             throw DatabaseError(-1, QStringLiteral("The ODBC connection is not open"), QString(), QStringLiteral("ODBC"));
-        found = readers_.emplace(sql, std::make_unique<RowReader>(connection, sql, narrowText_)).first;
+        found = readers_.emplace(sql, std::make_unique<RowReader>(connection, inDialect(sql), narrowText_)).first;
     }
     found->second->run(keys);
     return *found->second;

@@ -2,9 +2,12 @@
 // The practice database behind the ODBC data source "MyData", reached
 // through Qt's ODBC driver. Every statement is prepared once per connection
 // and run with its keys bound, so no value read from a file or from the
-// database itself ever becomes part of a statement's text. The statements
-// take any engine whose SQL takes double-quoted names; what only one
-// engine understands is asked for only where the driver names that engine.
+// database itself ever becomes part of a statement's text. Statements are
+// written with names in double quotes, spelled as the practice's schema
+// spells them; the driver gets them with its own quote character there (a
+// stock MariaDB takes a backquote), so the server is taken as it stands.
+// What only one engine understands is asked for only where the driver names
+// that engine.
 
 #include "qddata/database_error.h"
 #include "qddata/row_reader.h"
@@ -19,7 +22,11 @@
 
 namespace qddata {
 
-inline constexpr auto kConnectionString = "DSN=MyData;SERVER=(local);";
+// The data source by its bare name: the driver then takes everything the
+// data source holds (server, port, user, password, database) as it stands.
+// A connection string of our own would override it, and Qt's ODBC driver
+// puts "DSN=" before any string that names neither a driver nor a server.
+inline constexpr auto kDataSource = "MyData";
 
 // Every key list of a statement has this many marks, so that each statement
 // has one shape, prepared once: a shorter list repeats its last key.
@@ -34,6 +41,13 @@ QVariantList keyChunk(const QList<qint64>& keys, qsizetype first);
 // would leave an empty attribute that a server's driver refuses.
 QString withoutFinalSeparator(QString connectionString);
 
+// The driver manager turns wide text into the narrow text of a driver
+// without wide calls (SQLite's), and back, in the character set of
+// LC_CTYPE: under the POSIX locale (a service, a cron job, an autostart
+// entry) every letter beyond ASCII would become "?". The practice's text is
+// UTF-8 on that side whatever the environment says.
+void useUtf8WithTheDriverManager();
+
 class PracticeDatabase {
 public:
     PracticeDatabase();
@@ -41,9 +55,10 @@ public:
     PracticeDatabase(const PracticeDatabase&) = delete;
     PracticeDatabase& operator=(const PracticeDatabase&) = delete;
 
-    // Opens the data source and asks the driver which engine serves it;
-    // throws DatabaseError.
-    void open(const QString& connectionString = QString::fromLatin1(kConnectionString));
+    // Opens the data source (a bare name, or a whole connection string that
+    // names its driver) and asks the driver which engine serves it and how
+    // it quotes names; throws DatabaseError.
+    void open(const QString& dataSource = QString::fromLatin1(kDataSource));
     void close();
 
     // Whether the driver names SQLite as the engine.
@@ -82,11 +97,16 @@ public:
     void commit();
     void rollback();
 
+    // `sql` with the driver's quote character around its names. Our
+    // statements hold no text literal with a double quote in it.
+    QString inDialect(const QString& sql) const;
+
 private:
     QString primaryKeyOf(const QString& table) const;
 
     QString connectionName_;
     bool sqlite_ = false;
+    QChar quote_ = QLatin1Char('"');
     // Whether text is read narrow, in UTF-8: from SQLite, whose driver has
     // no other form, and from a server that sends UTF-8 (the wide form
     // costs its driver a conversion per value); else wide.

@@ -22,8 +22,8 @@ QString claimStatusSql(const PracticeDatabase& db)
 
 QString ledgerStatusSql()
 {
-    return QStringLiteral(R"(update "Ledger history" set "Insurance status" = 2 Where "Tx Code ID" > 99 And (%1))")
-        .arg(repeated(QStringLiteral(R"(("Prim Submit ID" = ? And "Patient persion ID" = ?))"), kKeysPerStatement,
+    return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where "Tx Code ID" > 99 And (%1))")
+        .arg(repeated(QStringLiteral(R"(("Prim Submit ID" = ? And "Patient Persion ID" = ?))"), kKeysPerStatement,
                       QStringLiteral(" Or ")));
 }
 
@@ -44,7 +44,7 @@ constexpr qsizetype kMostEntriesPerInsert = 64;
 
 QString sentEntriesSql(qsizetype rows)
 {
-    return QStringLiteral(R"(insert into "Ledger history" ( "Respons Person ID", "Patient Persion ID", "Entry date", )"
+    return QStringLiteral(R"(insert into "Ledger History" ( "Respons Person ID", "Patient Persion ID", "Entry date", )"
                           R"("Service date", "Tx Code ID", "Producer Employee ID", )"
                           R"("Provider Employee ID", "AR Owner Employee ID", "Trans type", )"
                           R"("Prim Submit ID") VALUES %1)")

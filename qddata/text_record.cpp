@@ -99,11 +99,10 @@ qint64 wholeNumberKey(const QString& text, const QString& column)
     if (const auto key = wholeNumber(text)) return *key;
     // A key wider than the program holds is never cut down onto another row.
     if (wholeNumberForm(text))
-        throw DatabaseError(-1, QStringLiteral("Key out of range"),
-                            QStringLiteral("%1 %2 is out of range").arg(column, text.left(40)), QStringLiteral("qddata"));
-    throw DatabaseError(-1, QStringLiteral("Invalid key"),
-                        QStringLiteral("\"%1\" \"%2\" is not a whole number").arg(column, text.left(40)),
-                        QStringLiteral("qddata"));
+        throw UnusableValue(QStringLiteral("Key out of range"),
+                            QStringLiteral("%1 %2 is out of range").arg(column, text.left(40)));
+    throw UnusableValue(QStringLiteral("Invalid key"),
+                        QStringLiteral("\"%1\" \"%2\" is not a whole number").arg(column, text.left(40)));
 }
 
 } // namespace qddata

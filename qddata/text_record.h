@@ -48,7 +48,7 @@ private:
 };
 
 // A key read from a file or from the database, accepted only when it is a
-// whole number that fits 64 bits; anything else is a database error naming
+// whole number that fits 64 bits; anything else throws UnusableValue naming
 // the column ("<column> <value> is out of range" for a wider one).
 qint64 wholeNumberKey(const QString& text, const QString& column);
 // The same test without the error: nullopt for anything but a whole number.

@@ -108,7 +108,7 @@ void handOverUnfinished(const ExtractorContext& context)
     if (!hasUnfinishedClaimFile(folder)) return;
     PracticeDatabase db;
     try {
-        db.open(context.connectionString);
+        db.open(context.dataSource);
     } catch (const DatabaseError& error) {
         context.fail(QStringLiteral("The unfinished esclaim.txt of an earlier request stays: unable to open the data"
                                     " source: ")

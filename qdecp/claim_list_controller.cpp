@@ -1,9 +1,12 @@
 #include "claim_list_controller.h"
 
 #include "platform/clock.h"
+#include "platform/prompter.h"
+#include "qdecp/extractor_outcome.h"
 #include "qdecp/file_steps.h"
 #include "qdecp/system_formats.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -12,6 +15,8 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QChar kTab = QLatin1Char('\t');
+
+const QString kWindowTitle = QStringLiteral("QD Electronic Claims Processing");
 
 QString ecsfileName() { return QStringLiteral("ecsfile.txt"); }
 QString reportName() { return QStringLiteral("report.zlt"); }
@@ -64,6 +69,32 @@ QString ClaimListController::withTime(const QString& text) const { return text +
 bool ClaimListController::previousBatchWaiting() const
 {
     return files::sizeOf(state_.programFolder.file(ecsfileName())) > 0;
+}
+
+QString ClaimListController::noExtractorStatus() const
+{
+    if (!state_.workDirConfigured())
+        return status::kNoExtractor
+               + QStringLiteral(" No working folder is set: choose the folder where %1 runs under Configuration.")
+                     .arg(kExtractorProgram);
+    return status::kNoExtractor
+           + QStringLiteral(" %1 was not found in %2: put %1 there, or choose the folder where it runs under"
+                            " Configuration.")
+                 .arg(kExtractorProgram, QDir::toNativeSeparators(state_.sWorkDir));
+}
+
+// What waits in the program folder, counted by its report's lines.
+QString ClaimListController::batchReadyText() const
+{
+    int claims = 0;
+    const StepResult read = files::readLines(state_.programFolder.existing(reportName()), [&](const QString& line) {
+        if (!line.trimmed().isEmpty()) ++claims;
+    });
+    const QString what = read || claims == 0 ? QStringLiteral("A claim batch")
+                         : claims == 1      ? QStringLiteral("A batch of 1 claim")
+                                            : QStringLiteral("A batch of %1 claims").arg(claims);
+    return QStringLiteral("%1 is ready for ZeltWin in %2: send it from ZeltWin.")
+        .arg(what, QDir::toNativeSeparators(state_.programFolder.path()));
 }
 
 bool ClaimListController::extractorPresent() const
@@ -131,7 +162,8 @@ void ClaimListController::formLoad()
 
 void ClaimListController::startUp(Handler handler)
 {
-    state_.sWorkDir = settings_.GetIniVal(keys::kAppSection, keys::kPathKey);
+    state_.sWorkDir = workFolderFromSetting(settings_.GetIniVal(keys::kAppSection, keys::kPathKey));
+    watching_ = state_.workDirConfigured();
     if (state_.workDirConfigured()) {
         state_.sFSOFile = state_.workFile(QStringLiteral("cancel.txt"));
         if (check(files::remove(state_.sFSOFile, true), handler) == Outcome::Fatal) return;
@@ -141,7 +173,7 @@ void ClaimListController::startUp(Handler handler)
         return;
     }
     if (!extractorPresent()) {
-        showBlocked(status::kNoExtractor);
+        showBlocked(noExtractorStatus());
         return;
     }
     getClaims();
@@ -173,7 +205,7 @@ void ClaimListController::getClaims()
     if (!state_.workDirConfigured()) {
         // The folder was emptied in the settings dialog: nothing to ask.
         setEnabled({Control::cmdConfig, Control::cmdQuit}, true);
-        status_ = status::kNoExtractor;
+        status_ = noExtractorStatus();
         return;
     }
     status_ = status::kGettingList;
@@ -182,19 +214,47 @@ void ClaimListController::getClaims()
     // A list left from an earlier request would be shown as this one's.
     state_.sFSOFile = state_.workFile(QStringLiteral("batch.txt"));
     if (check(files::remove(state_.sFSOFile, true), Handler::GetClaims) == Outcome::Fatal) return;
+    if (!removeOutcome(Handler::GetClaims)) return;
     if (!writeCommand(retrieve == QLatin1String("1") ? QStringLiteral("p") : QStringLiteral("r"), Handler::GetClaims))
         return;
     setEnabled({Control::cmdCancel}, true);
     startWait(Timer::tmrGetClaims);
 }
 
+// The extractor writes its outcome before the list's final name, so a list
+// that is there has its outcome beside it; an outcome that names no answer
+// file ends the wait by itself.
 void ClaimListController::tmrGetClaimsTimer()
 {
     status_ = waitingStatus(status::kWaitingList, QStringLiteral("batchtmp.txt"));
+    const auto outcome = awaitedOutcome(&common::RequestOutcome::answersList);
     state_.sFSOFile = state_.workFile(QStringLiteral("batch.txt"));
-    if (!files::exists(state_.sFSOFile)) return;
+    if (files::exists(state_.sFSOFile)) {
+        setRunning(Timer::tmrGetClaims, false);
+        claimListImport();
+        if (!outcome || closed_ || !removeOutcome(Handler::TmrGetClaims)) return;
+        if (outcome->saysAnything())
+            tell(outcomeMessage(QStringLiteral("%1 made the claim list and reports:").arg(answeringProgram(*outcome)),
+                                *outcome),
+                 outcome->failed());
+        return;
+    }
+    if (!outcome || !outcome->answer.isEmpty()) return;
     setRunning(Timer::tmrGetClaims, false);
-    claimListImport();
+    if (removeOutcome(Handler::TmrGetClaims)) listFailed(*outcome);
+}
+
+// Nothing to choose from; Refresh asks again once the cause is mended.
+void ClaimListController::listFailed(const common::RequestOutcome& outcome)
+{
+    clearList();
+    enabled_.fill(false);
+    setEnabled({Control::cmdConfig, Control::cmdQuit, Control::cmdGetClaims, Control::lbClaimList}, true);
+    status_ = QStringLiteral("No claim list came: %1. Click Refresh Claims List to ask again once that is mended.")
+                  .arg(firstReason(outcome));
+    tell(outcomeMessage(QStringLiteral("%1 could not make the claim list:").arg(answeringProgram(outcome)), outcome,
+                        QStringLiteral("Click Refresh Claims List to ask again once that is mended.")),
+         true);
 }
 
 void ClaimListController::claimListImport()
@@ -230,6 +290,7 @@ void ClaimListController::showChoosing()
                true);
     setEnabled({Control::cmdCancel, Control::cmdProcess}, false);
     status_ = rows_.empty() ? status::kNoClaims : status::kChoose;
+    if (previousBatchWaiting()) status_ += QLatin1Char(' ') + batchReadyText();
 }
 
 // ------------------------------------------------------------ selection
@@ -269,7 +330,7 @@ void ClaimListController::cmdProcessClick()
         return;
     }
     if (!state_.workDirConfigured()) {
-        status_ = status::kNoExtractor;
+        status_ = noExtractorStatus();
         return;
     }
     status_ = status::kProcessing;
@@ -279,6 +340,7 @@ void ClaimListController::cmdProcessClick()
     QStringList ids;
     for (const ClaimRow& row : rows_)
         if (row.selected) ids.append(row.text.section(kTab, 3, 3));
+    if (!removeOutcome(Handler::CmdProcess)) return;
     state_.sFSOFile = state_.workFile(QStringLiteral("select.txt"));
     if (check(files::writeLines(state_.sFSOFile, ids), Handler::CmdProcess) == Outcome::Fatal) return;
     if (!writeCommand(QStringLiteral("c"), Handler::CmdProcess)) return;
@@ -289,12 +351,99 @@ void ClaimListController::cmdProcessClick()
 void ClaimListController::tmrWaitEcsfileTimer()
 {
     status_ = waitingStatus(status::kWaitingBatch, QStringLiteral("esclaim.txt"));
+    const auto outcome = awaitedOutcome(&common::RequestOutcome::answersClaims);
     state_.sFSOFile = state_.workFile(ecsfileName());
-    if (!files::exists(state_.sFSOFile)) return;
+    const bool batchCame = files::exists(state_.sFSOFile);
+    if (!batchCame && (!outcome || !outcome->answer.isEmpty())) return;
     setRunning(Timer::tmrWaitEcsfile, false);
     setEnabled({Control::cmdCancel}, false);
-    if (!handOverBatch() && closed_) return;
+    if (outcome && !removeOutcome(Handler::TmrWaitEcsfile)) return;
+    if (!batchCame) noBatchCame(*outcome);
+    else claimsAnswered(outcome);
+    if (closed_) return;
     getClaims();
+}
+
+// What the extractor says of the batch is read before the batch goes where
+// the communication program sends it from.
+void ClaimListController::claimsAnswered(const std::optional<common::RequestOutcome>& outcome)
+{
+    if (files::sizeOf(state_.workFile(ecsfileName())) == 0) {
+        discardEmptyBatch(outcome);
+        return;
+    }
+    if (outcome && outcome->saysAnything())
+        tell(outcomeMessage(QStringLiteral("%1 made a claim batch and reports the following. Read it before you send"
+                                           " the batch from ZeltWin:")
+                                .arg(answeringProgram(*outcome)),
+                            *outcome),
+             outcome->failed());
+    if (closed_) return;
+    state_.sFSOFile = state_.workFile(ecsfileName());
+    handOverBatch();
+}
+
+void ClaimListController::noBatchCame(const common::RequestOutcome& outcome)
+{
+    tell(outcomeMessage(QStringLiteral("No claim batch was made, so nothing is ready for ZeltWin. %1 reports:")
+                            .arg(answeringProgram(outcome)),
+                        outcome),
+         true);
+}
+
+// An empty claim file holds no claim: it is no batch, and left in the
+// working folder it would hold up the extractor's next one.
+void ClaimListController::discardEmptyBatch(const std::optional<common::RequestOutcome>& outcome)
+{
+    state_.sFSOFile = state_.workFile(ecsfileName());
+    if (check(files::remove(state_.sFSOFile, true), Handler::TmrWaitEcsfile) == Outcome::Fatal) return;
+    const QString report = state_.workFile(reportName());
+    state_.sFSOFile = report;
+    if (files::exists(report) && files::sizeOf(report) == 0 &&
+        check(files::remove(report, true), Handler::TmrWaitEcsfile) == Outcome::Fatal)
+        return;
+    const QString heading = QStringLiteral("The claim file that came back holds no claim, so nothing is ready for"
+                                           " ZeltWin.");
+    tell(outcome ? outcomeMessage(heading, *outcome) : heading, true);
+}
+
+std::optional<common::RequestOutcome>
+ClaimListController::awaitedOutcome(bool (common::RequestOutcome::*answers)() const) const
+{
+    auto outcome = readOutcome(state_);
+    if (outcome && !((*outcome).*answers)()) return std::nullopt;
+    return outcome;
+}
+
+bool ClaimListController::removeOutcome(Handler handler)
+{
+    state_.sFSOFile = state_.workFile(common::kOutcomeFile);
+    return check(files::remove(state_.sFSOFile, true), handler) != Outcome::Fatal;
+}
+
+void ClaimListController::tell(const QString& text, bool problem)
+{
+    reporter_.prompter().message(text, platform::Buttons::Ok,
+                                 problem ? platform::Icon::Exclamation : platform::Icon::Information, kWindowTitle);
+}
+
+// A batch of claims that an earlier request left marked sent, handed over
+// by the extractor at its start or with a list: nothing waits for it, so it
+// is taken as soon as the program folder is free for it.
+void ClaimListController::batchWatchTick()
+{
+    if (!isWatchingForBatches() || depth_ > 0 || isRunning(Timer::tmrWaitEcsfile)) return;
+    const QString workClaims = state_.workFile(ecsfileName());
+    if (files::sizeOf(workClaims) == 0 || previousBatchWaiting()) return;
+    HandlerScope scope(*this);
+    state_.sFSOFile = workClaims;
+    if (!handOverBatch() || closed_) return;
+    const QString ready = batchReadyText();
+    if (!status_.contains(ready)) status_ += (status_.isEmpty() ? QString() : QStringLiteral(" ")) + ready;
+    tell(QStringLiteral("%1 handed over claims that an earlier request left marked sent, outside a request of this"
+                        " window. They have been taken from %2.\n\n%3")
+             .arg(kExtractorProgram, QDir::toNativeSeparators(state_.sWorkDir), ready),
+         false);
 }
 
 // The report goes first and the claim file last, since the claim file's

@@ -6,6 +6,7 @@
 // forwards its events here and shows the state it reads back; tests drive
 // the same calls tick by tick.
 
+#include "common/request_outcome.h"
 #include "qdecp/error_reporter.h"
 #include "qdecp/front_end_state.h"
 #include "qdecp/qdecp_settings.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -89,6 +91,11 @@ public:
     const std::vector<ClaimRow>& rows() const { return rows_; }
     bool isClosed() const { return closed_; }
 
+    // The watch for a batch the extractor hands over outside a request: it
+    // runs, once a second, from the start on while a working folder is set.
+    bool isWatchingForBatches() const { return watching_ && !closed_; }
+    void batchWatchTick();
+
 signals:
     // The state above changed.
     void changed();
@@ -115,6 +122,15 @@ private:
     void tmrWaitEcsfileTimer();
     void tmrCancelTimer();
     bool handOverBatch();
+    // The extractor's outcome of the request waited for, when it has come.
+    std::optional<common::RequestOutcome> awaitedOutcome(bool (common::RequestOutcome::*answers)() const) const;
+    // Removes a read or stale outcome.txt; false when a fatal failure closed the window.
+    bool removeOutcome(Handler handler);
+    void listFailed(const common::RequestOutcome& outcome);
+    void claimsAnswered(const std::optional<common::RequestOutcome>& outcome);
+    void noBatchCame(const common::RequestOutcome& outcome);
+    void discardEmptyBatch(const std::optional<common::RequestOutcome>& outcome);
+    void tell(const QString& text, bool problem);
     void showChoosing();
     void closeWindow();
 
@@ -135,6 +151,11 @@ private:
     QString withTime(const QString& text) const;
     bool previousBatchWaiting() const;
     bool extractorPresent() const;
+    // The status when the extractor is not where the settings say: the
+    // fixed text, the folder looked in, and what to do.
+    QString noExtractorStatus() const;
+    // That a batch waits in the program folder for the communication program.
+    QString batchReadyText() const;
     // False when a fatal failure closed the window.
     bool writeCommand(const QString& letter, Handler handler);
 
@@ -150,6 +171,7 @@ private:
     QString status_;
     QString sDst_;
     bool closed_ = false;
+    bool watching_ = false;
     QDateTime waitStarted_;
     bool extractorAnswered_ = false; // a sign of the extractor during this wait
     int depth_ = 0; // handlers running (a message box may nest events)

@@ -59,8 +59,10 @@ ConfigDialog::~ConfigDialog() = default;
 
 void ConfigDialog::formLoad()
 {
-    state_.sWorkDir = settings_.GetIniVal(keys::kAppSection, keys::kPathKey);
-    ui_->tbPath->setText(state_.sWorkDir);
+    const QString path = settings_.GetIniVal(keys::kAppSection, keys::kPathKey);
+    state_.sWorkDir = workFolderFromSetting(path);
+    // The setting as the user typed it: Save keeps a "~" for the home folder.
+    ui_->tbPath->setText(path);
     const auto value = retrieveValue(settings_.GetIniVal(keys::kPteSection, keys::kRetrieveKey));
     if (const auto* failure = std::get_if<Failure>(&value)) {
         if (reporter_.report(*failure, QStringLiteral("Sub: Form_Load"))) reject();

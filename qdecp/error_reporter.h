@@ -33,6 +33,9 @@ public:
 
     QString logPath() const;
 
+    // Where its boxes are shown; the window's other messages go there too.
+    platform::Prompter& prompter() const { return prompter_; }
+
 private:
     bool appendToLog(const QString& description, int number, const QString& context);
 

@@ -2,6 +2,7 @@
 
 #include "ui_list_claims_window.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -19,11 +20,30 @@ static QIcon qdecpIcon()
 namespace qdecp {
 namespace {
 constexpr int kTickMilliseconds = 1000;
+
+// A top-level plain widget is heard as a "filler" (client area); the claim
+// list is the program's window and is announced as one.
+QAccessibleInterface* windowFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(ListClaimsWindow::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
 }
+
+void announceAsWindow()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(windowFactory);
+        return true;
+    }();
+    (void)installed;
+}
+} // namespace
 
 ListClaimsWindow::ListClaimsWindow(ClaimListController& controller, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::frmListClaims>()), controller_(controller)
 {
+    announceAsWindow();
     ui_->setupUi(this);
     ui_->Label2->setText(QString::fromLatin1(kVersion));
     setWindowIcon(qdecpIcon());
@@ -39,6 +59,11 @@ ListClaimsWindow::ListClaimsWindow(ClaimListController& controller, QWidget* par
         timers_[i]->setInterval(kTickMilliseconds);
         connect(timers_[i], &QTimer::timeout, this, [this, i] { controller_.timerTick(static_cast<Timer>(i)); });
     }
+
+    watchTimer_ = new QTimer(this);
+    watchTimer_->setObjectName(QStringLiteral("tmrWatchBatch"));
+    watchTimer_->setInterval(kTickMilliseconds);
+    connect(watchTimer_, &QTimer::timeout, &controller_, &ClaimListController::batchWatchTick);
 
     connect(ui_->cmdGetClaims, &QPushButton::clicked, &controller_, &ClaimListController::cmdGetClaimsClick);
     connect(ui_->cmdSelect, &QPushButton::clicked, &controller_, &ClaimListController::cmdSelectClick);
@@ -130,6 +155,8 @@ void ListClaimsWindow::syncTimers()
         if (running && !timers_[i]->isActive()) timers_[i]->start();
         if (!running) timers_[i]->stop();
     }
+    if (!controller_.isWatchingForBatches()) watchTimer_->stop();
+    else if (!watchTimer_->isActive()) watchTimer_->start();
 }
 
 void ListClaimsWindow::selectionChangedByUser()

@@ -41,6 +41,7 @@ private:
     std::unique_ptr<Ui::frmListClaims> ui_;
     ClaimListController& controller_;
     std::array<QTimer*, kTimerCount> timers_{};
+    QTimer* watchTimer_ = nullptr; // for a batch handed over outside a request
     bool rendering_ = false;
 };
 

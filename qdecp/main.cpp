@@ -27,7 +27,8 @@ const char* const kUsage =
     "Opens QDECP, the claim picker: the window in which the claims of the next batch\n"
     "are chosen. qddata answers its requests in the working folder set under\n"
     "Configuration (qdecp.ini in the program folder); the finished batch is left as\n"
-    "ECSFILE.TXT in the program folder for ZeltWin. One copy runs per program folder.\n"
+    "ecsfile.txt with report.zlt in the program folder for ZeltWin. One copy runs\n"
+    "per program folder.\n"
 ;
 } // namespace
 

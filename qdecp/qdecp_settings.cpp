@@ -2,6 +2,8 @@
 
 #include "platform/ini_file.h"
 
+#include <QDir>
+
 namespace qdecp {
 namespace {
 constexpr qsizetype kMaxValueLength = 254;
@@ -27,6 +29,13 @@ void QdecpSettings::SetIniVal(const QString& section, const QString& key, const 
     reporter_.report(QStringLiteral("Failed to update initialization file for - Section: ") + section +
                          QStringLiteral(", Key: ") + key + QStringLiteral(", Value: ") + value,
                      0, QString());
+}
+
+QString workFolderFromSetting(const QString& setting)
+{
+    if (setting == QLatin1String("~")) return QDir::homePath();
+    if (setting.startsWith(QLatin1String("~/"))) return platform::joinPath(QDir::homePath(), setting.mid(2));
+    return setting;
 }
 
 QString ParsePath(const QString& sFullPathName, int part, bool noSlash)

@@ -38,6 +38,11 @@ private:
     ErrorReporter& reporter_;
 };
 
+// The working folder a Path setting names: a leading "~" stands for the
+// user's home folder, as in a shell ("~/ZeltWork"); anything else is taken
+// as it stands.
+QString workFolderFromSetting(const QString& setting);
+
 // The folder part (part 16) or the file-name part (part 0) of a full path;
 // any other part gives the path unchanged. `noSlash` drops the separator
 // that ends the folder part, except for the root folder itself. A path

@@ -10,11 +10,13 @@
 #include "support/temp_folder.h"
 
 #include "common/claim_scrambler.h"
+#include "common/request_outcome.h"
 #include "platform/registry_store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace flat;
@@ -165,13 +167,22 @@ TEST_F(ExtractorRunTest, EmptyPathMeansTheWorkingFolder)
     EXPECT_EQ(readWork("batch.txt"), "09/13/2002\t" + kEntryText + "\t1\t50\r\n");
 }
 
-TEST_F(ExtractorRunTest, CommandsThatAreNoneOnlyDeleteTheCommandFile)
+// The picker waits for an answer to every command it writes: one that is
+// none here is deleted, and what was not done is said.
+TEST_F(ExtractorRunTest, CommandsThatAreNoneAreDeletedAndSaidToBeNone)
 {
     standardPractice();
-    for (const QByteArray& command : {QByteArray("p"), QByteArray("P"), QByteArray(), QByteArray("x")}) {
+    const QByteArray pretreatment = "flatextract does not make the claim list with pretreatment estimates: clear"
+                                    " \"Process Pretreatment Estimates with claims\" under Configuration in QDECP.\n";
+    const QByteArray unknown = "actfile.txt held no request flatextract knows (r or c): nothing was done.\n";
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"p", pretreatment}, {"P", pretreatment}, {"", unknown}, {"x", unknown}};
+    for (const auto& [command, line] : cases) {
         writeWork("actfile.txt", command);
         const RunOutput said = run();
-        EXPECT_EQ(said.out + said.errors, "");
+        EXPECT_EQ(said.out, "");
+        EXPECT_EQ(said.errors, line);
+        EXPECT_TRUE(said.failed);
         EXPECT_TRUE(workFiles().isEmpty()) << command.constData();
     }
 }
@@ -214,14 +225,18 @@ TEST_F(ExtractorRunTest, ListCommandHandsOverBatchAndClearsOldClaimFile)
     EXPECT_EQ(readWork("batch.txt"), "09/13/2002\t" + kEntryText + "\t1\t50\r\n");
 }
 
-TEST_F(ExtractorRunTest, ListWithoutReportFileGivesEmptyListAndKeepsCommand)
+// An empty list would read as "no claims to send": none is made, and the
+// picker is told why instead.
+TEST_F(ExtractorRunTest, ListWithoutReportFileGivesNoListAndKeepsCommand)
 {
     standardPractice();
     QFile::remove(data() + "/report.dat");
     writeWork("actfile.txt", "r");
-    run();
-    EXPECT_EQ(workFiles(), (QStringList{"actfile.txt", "batch.txt"}));
-    EXPECT_EQ(readWork("batch.txt"), "");
+    const RunOutput said = run();
+    EXPECT_EQ(workFiles(), QStringList{"actfile.txt"});
+    EXPECT_EQ(said.errors, "Unable to open report.dat in the practice data folder " + data().toLocal8Bit()
+                               + "/: no claim list was made\n");
+    EXPECT_TRUE(said.failed);
 }
 
 TEST_F(ExtractorRunTest, ClaimsCommandWritesPagesReportAndHandsOver)
@@ -251,14 +266,17 @@ TEST_F(ExtractorRunTest, ClaimsCommandWritesPagesReportAndHandsOver)
     EXPECT_EQ(page.text(52, 89, 6), "123.45");
 }
 
-TEST_F(ExtractorRunTest, ClaimsWithoutIdsLeaveTheHeaderOnly)
+// A claim file of the header alone would be taken for a batch.
+TEST_F(ExtractorRunTest, ClaimsWithoutIdsHandNothingOver)
 {
     standardPractice();
-    writeWork("actfile.txt", "C");
-    writeWork("select.txt", "");
-    run();
-    EXPECT_EQ(readWork("ecsfile.txt").size(), 63);
-    EXPECT_EQ(readWork("report.zlt"), "");
+    for (const QByteArray& selection : {QByteArray(""), QByteArray("77\r\n")}) {
+        writeWork("actfile.txt", "C");
+        writeWork("select.txt", selection);
+        const RunOutput said = run();
+        EXPECT_TRUE(workFiles().isEmpty()) << selection.constData();
+        EXPECT_FALSE(said.failed);
+    }
 }
 
 TEST_F(ExtractorRunTest, CancelEndsAfterTheFirstId)
@@ -355,12 +373,13 @@ TEST_F(ExtractorRunTest, TheProgramAnswersInItsCurrentFolder)
     EXPECT_EQ(process.readAllStandardError(), "");
     EXPECT_EQ(workFiles(), (QStringList{"ecsfile.txt", "report.zlt"}));
 
-    // A failure is said on standard error only.
+    // A failure is said on standard error only, and ends with status 1.
     QFile::remove(data() + "/notes.dat");
     writeWork("actfile.txt", "c");
     writeWork("select.txt", "50\r\n");
     process.start(program, {});
     ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(process.readAllStandardOutput(), "");
     EXPECT_EQ(process.readAllStandardError(),
               "Unable to open the practice data files in " + QDir::toNativeSeparators(data()).toLocal8Bit() + "/\n");
@@ -417,5 +436,73 @@ TEST_F(ExtractorRunTest, AnswerFilesThatCannotBeCreatedAreSaid)
         EXPECT_TRUE(said.errors.startsWith(c.said)) << c.inTheWay << ": " << said.errors.constData();
         EXPECT_TRUE(inWork("actfile.txt")) << c.inTheWay;
         QDir(work(c.inTheWay)).removeRecursively();
+    }
+}
+
+// A command that is there but cannot be taken is a failure the picker
+// hears of; the command stays for the next start.
+TEST_F(ExtractorRunTest, ACommandThatCannotBeTakenIsSaidToThePicker)
+{
+    standardPractice();
+    QDir().mkpath(work("flatextract-command.txt/in the way"));
+    writeWork("actfile.txt", "r");
+    const RunOutput said = run();
+    EXPECT_TRUE(said.failed);
+    EXPECT_TRUE(said.errors.startsWith("Unable to take actfile.txt: ")) << said.errors.constData();
+    const auto outcome = common::parseOutcome(readWork("outcome.txt"));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->request, '\0');
+    EXPECT_TRUE(outcome->answer.isEmpty());
+    EXPECT_EQ(outcome->failures, QStringList{QString::fromLocal8Bit(said.errors).trimmed()});
+    EXPECT_TRUE(inWork("actfile.txt"));
+}
+
+// What the picker reads of each run in outcome.txt: which request it
+// answers, whether an answer file follows, and what failed or was left out.
+TEST_F(ExtractorRunTest, EveryRunLeavesItsOutcomeForThePicker)
+{
+    struct Case {
+        const char* name;
+        QByteArray command;
+        QByteArray selection;         // null: none written
+        std::function<void()> before; // what is wrong with the folders
+        QString answer;
+        QString failure;              // what the first failure begins with, empty: none
+        QString note;                 // what a note begins with, empty: none
+    };
+    const Case cases[] = {
+        {"list", "r", {}, [] {}, "batch.txt", "", ""},
+        {"claims, one not found", "c", "50\r\n77\r\n", [] {}, "ecsfile.txt", "",
+         "Claims of select.txt not found in the practice data files, left out: 77"},
+        {"no claim found", "c", "77\r\n", [] {}, "", "", "Claims of select.txt not found"},
+        {"no report.dat", "r", {}, [&] { QFile::remove(data() + "/report.dat"); }, "",
+         "Unable to open report.dat", ""},
+        {"claim file cannot be handed over", "c", "50\r\n", [&] { QDir().mkpath(work("ecsfile.txt/x")); }, "",
+         "Unable to rename esclaim.txt to ecsfile.txt", ""},
+        {"no data folder", "c", "50\r\n", [&] { registry.deleteValue(kDentrixKey, "PATH"); }, "",
+         "No practice data folder", ""},
+        {"estimates asked for", "p", {}, [] {}, "", "flatextract does not make the claim list with pretreatment", ""},
+    };
+    for (const Case& c : cases) {
+        QDir(work()).removeRecursively();
+        QDir().mkpath(work());
+        standardPractice();
+        c.before();
+        writeWork("actfile.txt", c.command);
+        if (!c.selection.isNull()) writeWork("select.txt", c.selection);
+        run();
+        const auto outcome = common::parseOutcome(readWork("outcome.txt"));
+        ASSERT_TRUE(outcome) << c.name;
+        EXPECT_EQ(outcome->program, QStringLiteral("flatextract")) << c.name;
+        EXPECT_EQ(outcome->request, c.command.front()) << c.name;
+        EXPECT_EQ(outcome->answer, c.answer) << c.name;
+        EXPECT_EQ(outcome->failed(), !c.failure.isEmpty()) << c.name;
+        if (!c.failure.isEmpty()) {
+            EXPECT_TRUE(outcome->failures.first().startsWith(c.failure))
+                << c.name << ": " << outcome->failures.first().toStdString();
+        }
+        if (!c.note.isEmpty()) {
+            EXPECT_TRUE(!outcome->notes.isEmpty() && outcome->notes.first().startsWith(c.note)) << c.name;
+        }
     }
 }

@@ -11,11 +11,13 @@
 namespace flat_testing {
 
 // The files of a working folder, by name, without the lock file that keeps
-// a second extractor out (it stays in the folder).
+// a second extractor out (it stays in the folder) and without outcome.txt,
+// what the picker is told, which tests read on its own.
 inline QStringList workingFiles(const QString& folder)
 {
     QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     files.removeAll(QStringLiteral("extractor.lock"));
+    files.removeAll(QStringLiteral("outcome.txt"));
     return files;
 }
 

@@ -15,7 +15,7 @@ protected:
     {
         db().insert("Ins Claim Info", {{"Submit ID", id}, {"Submitted date", date}, {"Claim status", status},
                                        {"Submission type", kind}, {"Patient person ID", 400 + id},
-                                       {"PatientLname", last}, {"PatientFname", first}, {"Main Ins Co ID", carrier}});
+                                       {"PatientLName", last}, {"PatientFName", first}, {"Main Ins Co ID", carrier}});
     }
 };
 
@@ -82,7 +82,7 @@ TEST_F(ClaimList, ClaimWithoutAUsableCarrierKeyIsListedWithoutACarrierName)
 TEST_F(ClaimList, UnreachableDataSourceShowsTheErrorBoxAndNeverReportsSuccess)
 {
     auto ctx = context();
-    ctx.connectionString = "DSN=NoSuchSource;";
+    ctx.dataSource = "NoSuchSource";
     folder.write("actfile.txt", "r");
     qddata::Extractor(ctx).run();
     ASSERT_EQ(prompter.messages.size(), 1u);

@@ -132,14 +132,14 @@ TEST_F(ClaimReading, AKeyWiderThan64BitsStopsItsClaimWithTheColumnNamed)
     db().addStandardClaim();
     db().copyClaim(123, 124);
     // A key column the server declares wider than 64 bits.
-    if (!db().isSqlite()) db().exec(R"(alter table "Ins Claim Info" modify "Billing Dr Emp ID" DECIMAL(30,0))");
+    db().changeColumnType("Ins Claim Info", "Billing Dr Emp ID", "DECIMAL(30,0)");
     db().exec(R"(update "Ins Claim Info" set "Billing Dr Emp ID" = 99999999999999999999 where "Submit ID" = 124)");
     run("c", "123\r\n124\r\n");
     const QStringList markedBefore =
         db().rows(R"(select "Submit ID", "Claim status" from "Ins Claim Info" order by "Submit ID")");
     if (!db().isSqlite()) {
         db().exec(R"(delete from "Ins Claim Info")");
-        db().exec(R"(alter table "Ins Claim Info" modify "Billing Dr Emp ID" BIGINT)");
+        db().changeColumnType("Ins Claim Info", "Billing Dr Emp ID", "BIGINT");
     }
     EXPECT_EQ(folder.read("report.zlt").count('\n'), 1);
     // SQLite keeps such a number as a real one, which is no whole number.

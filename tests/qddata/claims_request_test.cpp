@@ -1,4 +1,5 @@
 #include "claims_fixture.h"
+#include "common/request_outcome.h"
 #include "qddata/claims_request.h"
 #include "support/small_disk.h"
 
@@ -140,12 +141,73 @@ TEST_F(ClaimsRequest, SelectionLinesDigitsOnlyAndAnEmptyLineEnds)
     EXPECT_EQ(db().column(R"(select "Claim status" from "Ins Claim Info")"), QStringList({"2"}));
 }
 
-TEST_F(ClaimsRequest, EmptySelectionGivesEmptyFiles)
+// An empty claim file would be taken for a batch: none is handed over,
+// and the picker is told that no batch was made.
+TEST_F(ClaimsRequest, EmptySelectionHandsNoBatchOver)
 {
     run("c", "");
+    EXPECT_EQ(consoleLines(), QStringList({"Get claims selected"}));
+    for (const char* name : {"ecsfile.txt", "esclaim.txt", "esclaim.log", "report.zlt", "select.txt", "actfile.txt"})
+        EXPECT_FALSE(folder.exists(name)) << name;
+    const auto outcome = common::parseOutcome(folder.read("outcome.txt"));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->answer.isEmpty());
+    EXPECT_FALSE(outcome->failed());
+    EXPECT_EQ(outcome->notes, QStringList({"No claim was extracted, so no claim batch was made"}));
+}
+
+// What the picker reads in outcome.txt for each kind of request: which
+// answer file follows, and what failed.
+TEST_F(ClaimsRequest, EveryRequestLeavesItsOutcomeForThePicker)
+{
+    struct Case {
+        const char* name;
+        QByteArray command;
+        QByteArray selection; // null: no select.txt
+        QString answer;
+        QString failure; // how the first failure begins; empty: none
+    };
+    const Case cases[] = {
+        {"list", "r", {}, "batch.txt", ""},
+        {"list with estimates", "P", {}, "batch.txt", ""},
+        {"claims", "c", "123\r\n", "ecsfile.txt", ""},
+        {"no select.txt", "C", {}, "", "Unable to open select.txt in read only mode"},
+    };
+    for (const Case& c : cases) {
+        db().reset();
+        db().addStandardClaim();
+        QFile::remove(folder.path() + "/outcome.txt");
+        QFile::remove(folder.path() + "/ecsfile.txt");
+        run(c.command, c.selection);
+        const auto outcome = common::parseOutcome(folder.read("outcome.txt"));
+        ASSERT_TRUE(outcome) << c.name;
+        EXPECT_EQ(outcome->program, QStringLiteral("qddata")) << c.name;
+        EXPECT_EQ(outcome->request, c.command.front()) << c.name;
+        EXPECT_EQ(outcome->answer, c.answer) << c.name;
+        EXPECT_EQ(outcome->failed(), !c.failure.isEmpty()) << c.name;
+        if (!c.failure.isEmpty()) {
+            EXPECT_TRUE(outcome->failures.first().startsWith(c.failure)) << c.name;
+        }
+    }
+}
+
+// The picker takes ecsfile.txt as soon as it is there: what is to be said
+// about it must already be in place.
+TEST_F(ClaimsRequest, TheOutcomeIsInPlaceBeforeTheBatch)
+{
+    db().addStandardClaim();
+    std::optional<common::RequestOutcome> seen;
+    qddata::ExtractorContext ctx = context();
+    ctx.renameCall = [&](const char* from, const char* to) {
+        seen = common::parseOutcome(folder.read("outcome.txt"));
+        return ::rename(from, to);
+    };
+    folder.write("select.txt", "123\r\n");
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->answer, QStringLiteral("ecsfile.txt"));
     EXPECT_TRUE(folder.exists("ecsfile.txt"));
-    EXPECT_EQ(folder.read("ecsfile.txt"), "");
-    EXPECT_EQ(folder.read("report.zlt"), "");
 }
 
 TEST_F(ClaimsRequest, MissingSelectionFile)
@@ -156,16 +218,60 @@ TEST_F(ClaimsRequest, MissingSelectionFile)
     EXPECT_FALSE(folder.exists("actfile.txt"));
 }
 
-TEST_F(ClaimsRequest, UnknownClaimEndsWithTheErrorBoxAndHandsOverWhatWasWritten)
+TEST_F(ClaimsRequest, AClaimThatIsNotInTheDatabaseIsLeftOutAndNamed)
 {
-    db().addStandardClaim();
-    run("c", "123\r\n999\r\n123\r\n");
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.contains("Main Ins Co ID"));
-    EXPECT_EQ(decodedPages().size(), 1u);
+    addClaims(123, 124);
+    run("c", "123\r\n999\r\n124\r\n");
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(decodedPages().size(), 2u);
+    EXPECT_EQ(markedSent(), QStringList({"123", "124"}));
     EXPECT_EQ(consoleLines().last(), "Encrypted claims");
     EXPECT_FALSE(folder.exists("select.txt"));
-    EXPECT_EQ(folder.read("report.zlt").count('\n'), 1);
+    EXPECT_TRUE(errorLines().contains("Claim 999 was not sent: no claim has this Submit ID")) << errors.str();
+    EXPECT_TRUE(folder.read("complete.txt").contains("Claim 999 was not sent: no claim has this Submit ID"));
+}
+
+// A value of one claim that qddata cannot use leaves that claim out, first
+// or in the middle: the claims before and after it go and are marked, it is
+// named and stays unmarked.
+TEST_F(ClaimsRequest, AClaimWithAnUnusableValueIsLeftOutAndTheOthersGo)
+{
+    struct Case {
+        const char* column;
+        QVariant value;
+        const char* said;
+        bool textInNumberColumn;
+    };
+    const Case cases[] = {
+        {"Main Ins Co ID", QVariant(), R"("Main Ins Co ID" "" is not a whole number)", false},
+        {"Billing Dr Emp ID", QVariant(), R"("Billing Dr Emp ID" "" is not a whole number)", false},
+        {"RespPersonID", QVariant(), R"("RespPersonID" "" is not a whole number)", false},
+        {"Patient person ID", QVariant("5x"), R"("Patient person ID" "5x" is not a whole number)", true},
+        {"Second Ins person ID", QVariant("5x"), R"("Second Ins person ID" "5x" is not a whole number)", true},
+    };
+    for (const Case& c : cases) {
+        // Only SQLite keeps a text where a number belongs.
+        if (c.textInNumberColumn && !db().isSqlite()) continue;
+        for (const int bad : {1, 2}) {
+            const std::string what = std::string(c.column) + " of claim " + std::to_string(bad);
+            startAfresh();
+            addClaims(1, 3);
+            db().exec(QStringLiteral(R"(update "Ins Claim Info" set "%1" = %2 where "Submit ID" = %3)")
+                          .arg(QLatin1String(c.column),
+                               c.value.isNull() ? QStringLiteral("NULL") : "'" + c.value.toString() + "'")
+                          .arg(bad));
+            run("c", selection(1, 3));
+            takeBatch(what.c_str());
+            QStringList sent = ids(1, 3);
+            sent.removeAll(QString::number(bad));
+            EXPECT_EQ(handedOver, sent) << what;
+            EXPECT_EQ(markedSent(), sent) << what;
+            const QString line = QStringLiteral("Claim %1 was not sent: %2").arg(bad).arg(QLatin1String(c.said));
+            EXPECT_TRUE(errorLines().contains(line)) << what << ": " << errors.str();
+            EXPECT_TRUE(folder.read("complete.txt").contains(line.toUtf8())) << what;
+            EXPECT_TRUE(prompter.messages.empty()) << what;
+        }
+    }
 }
 
 TEST_F(ClaimsRequest, CancelAfterTheFirstClaim)
@@ -309,13 +415,12 @@ TEST_F(ClaimsRequest, AClaimThatCannotBeMarkedNeverReachesTheClaimFile)
     addClaims(1, 3);
     db().exec(R"(update "Ins Claim Info" set "RespPersonID" = NULL where "Submit ID" = 2)");
     run("c", selection(1, 3));
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.contains("RespPersonID"));
+    EXPECT_TRUE(prompter.messages.empty());
     EXPECT_TRUE(errorLines().contains(QStringLiteral("Claim 2 was not sent: \"RespPersonID\" \"\" is not a whole number")))
         << errors.str();
-    EXPECT_EQ(markedSent(), ids(1, 1));
-    EXPECT_EQ(decodedPages().size(), 1u);
-    EXPECT_EQ(reportLines(folder.read("report.zlt")), 1);
+    EXPECT_EQ(markedSent(), QStringList({"1", "3"}));
+    EXPECT_EQ(decodedPages().size(), 2u);
+    EXPECT_EQ(reportLines(folder.read("report.zlt")), 2);
     EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
 }
 
@@ -347,7 +452,7 @@ TEST_F(ClaimsRequest, AnUnfinishedClaimFileOfAnEarlierRequestIsKept)
 TEST_F(ClaimsRequest, UnreachableDataSourceNeverReportsSuccess)
 {
     auto ctx = context();
-    ctx.connectionString = "DSN=NoSuchSource;";
+    ctx.dataSource = "NoSuchSource";
     folder.write("select.txt", "123\r\n");
     folder.write("actfile.txt", "c");
     qddata::Extractor(ctx).run();

@@ -1,9 +1,12 @@
 #pragma once
 // A small practice database reached through ODBC under the user data source
 // "MyData" (a user DSN file named by ODBCINI, set before the first
-// connection): in SQLite, or, where QDDATA_TEST_ENGINE is "mariadb", on a
-// private MariaDB server the test program starts. One database per test
-// process; every test starts from empty tables.
+// connection): in SQLite, or, where QDDATA_TEST_ENGINE is "mariadb" or
+// "postgresql", on a private server of that engine the test program starts
+// with its stock settings. One database per test process; every test starts
+// from empty tables. The tests write their own statements with names in
+// double quotes; on an engine that quotes names otherwise the fixture puts
+// the engine's quote character there.
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -19,7 +22,13 @@ public:
     // Whether the engine can be reached; the reason in `why` where not.
     static bool available(QString* why);
 
-    bool isSqlite() const { return sqlite_; }
+    enum class Engine { Sqlite, MariaDb, Postgres };
+    Engine engine() const { return engine_; }
+    bool isSqlite() const { return engine_ == Engine::Sqlite; }
+
+    // Gives `column` of `table` the server's type `type` (an empty table
+    // where the type narrows).
+    void changeColumnType(const QString& table, const QString& column, const QString& type);
 
     // Empties every table.
     void reset();
@@ -56,9 +65,11 @@ private:
     PracticeDb();
     QSqlDatabase db() const;
     QString literal(const QVariant& value) const;
+    // `sql` with the engine's quote character around names.
+    QString inDialect(const QString& sql) const;
     QString folder_;
     QString databasePath_;
-    bool sqlite_ = true;
+    Engine engine_ = Engine::Sqlite;
 };
 
 } // namespace testing_support

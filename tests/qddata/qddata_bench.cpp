@@ -225,12 +225,12 @@ const char* const kClaimsAnchor[] = {
 
 // The claim list's rows with their carrier names, read set-based.
 const char* const kListAnchor[] = {
-    R"(select c."Submit ID", c."Submitted Date", c."Submission type", c."Patient person ID", c."Claim status",
-              c."PatientLname", c."PatientFname", co."Company Name"
+    R"(select c."Submit ID", c."Submitted date", c."Submission type", c."Patient person ID", c."Claim status",
+              c."PatientLName", c."PatientFName", co."Company Name"
        from "Ins Claim Info" c left join "Ins Co Info" co on co."Insurance Co ID" = c."Main Ins Co ID"
-       where (c."submitted Date" > '2004-01-01') and (c."Claim status" = 1 or c."Claim status" = 2)
+       where (c."Submitted date" > '2004-01-01') and (c."Claim status" = 1 or c."Claim status" = 2)
          and (c."Submission type" = 1 or c."Submission type" = 2)
-       order by c."submitted Date", c."PatientLname", c."PatientFname")",
+       order by c."Submitted date", c."PatientLName", c."PatientFName")",
 };
 
 void check(bool ok, const QSqlQuery& query, const QString& what)
@@ -243,7 +243,7 @@ void check(bool ok, const QSqlQuery& query, const QString& what)
 QSqlDatabase openDataSource()
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"));
-    db.setDatabaseName(qddata::withoutFinalSeparator(QString::fromLatin1(qddata::kConnectionString)));
+    db.setDatabaseName(QString::fromLatin1(qddata::kDataSource));
     if (!db.open()) {
         std::cerr << "cannot open the data source: " << db.lastError().text().toStdString() << "\n";
         std::exit(2);
@@ -278,14 +278,14 @@ QStringList marksAnchor()
     // The ledger lines of the claims' own patients, through the claim key's
     // index: each engine's form of an update joined with another table.
     const QString lines = onServer
-        ? QStringLiteral(R"(update "Ledger history" l inner join "Ins Claim Info" c on l."Prim Submit ID" = c."Submit ID"
-              and l."Patient persion ID" = c."Patient person ID" set l."Insurance status" = 2
+        ? QStringLiteral(R"(update "Ledger History" l inner join "Ins Claim Info" c on l."Prim Submit ID" = c."Submit ID"
+              and l."Patient Persion ID" = c."Patient person ID" set l."Insurance status" = 2
               where l."Tx Code ID" > 99 and c."Claim status" = 1)")
-        : QStringLiteral(R"(update "Ledger history" set "Insurance status" = 2 from "Ins Claim Info" c
-              where "Ledger history"."Prim Submit ID" = c."Submit ID"
-              and "Ledger history"."Patient persion ID" = c."Patient person ID"
-              and "Ledger history"."Tx Code ID" > 99 and c."Claim status" = 1)");
-    return {lines, QStringLiteral(R"(insert into "Ledger history" ("Respons Person ID", "Patient Persion ID", "Entry date",
+        : QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 from "Ins Claim Info" c
+              where "Ledger History"."Prim Submit ID" = c."Submit ID"
+              and "Ledger History"."Patient Persion ID" = c."Patient person ID"
+              and "Ledger History"."Tx Code ID" > 99 and c."Claim status" = 1)");
+    return {lines, QStringLiteral(R"(insert into "Ledger History" ("Respons Person ID", "Patient Persion ID", "Entry date",
        "Service date", "Tx Code ID", "Producer Employee ID", "Provider Employee ID", "AR Owner Employee ID",
        "Trans type", "Prim Submit ID")
        select "RespPersonID", "Patient person ID", '2009-03-07', '2009-03-07',
@@ -461,7 +461,7 @@ int main(int argc, char** argv)
     QString source = QStringLiteral("Driver=SQLite3\nDatabase=%1/practice.db\nTimeout=5000\n").arg(folder);
     if (onServer) {
         QString why;
-        const testing_support::MariaDbServer* server = testing_support::MariaDbServer::instance(&why);
+        testing_support::MariaDbServer* server = testing_support::MariaDbServer::instance(&why, false);
         source = server ? server->dataSource(QStringLiteral("bench"), &why) : QString();
         if (source.isEmpty()) {
             std::cerr << why.toStdString() << "\n";

@@ -1,4 +1,5 @@
 #include "extractor_harness.h"
+#include "common/request_outcome.h"
 
 #include <QDir>
 
@@ -24,9 +25,28 @@ TEST_F(RunLoop, UnknownOrEmptyCommandIsDeleted)
         run(command);
         EXPECT_FALSE(folder.exists("actfile.txt"));
         EXPECT_TRUE(folder.exists("complete.txt"));
-        EXPECT_EQ(folder.read("complete.txt"), "Completed Action Successfully\r\n");
+        EXPECT_EQ(folder.read("complete.txt"), "Completed Action Successfully\r\n"
+                                               "actfile.txt held no request qddata knows (r, p or c): nothing was done\r\n");
         EXPECT_TRUE(consoleLines().isEmpty());
     }
+}
+
+// A command that is there but cannot be taken is no success: the picker,
+// complete.txt and the exit status say so.
+TEST_F(RunLoop, ACommandThatCannotBeTakenIsAFailure)
+{
+    QDir().mkpath(folder.path() + "/qddata-command.txt/in the way");
+    folder.write("actfile.txt", "r");
+    EXPECT_FALSE(qddata::Extractor(context()).run());
+    const QByteArray complete = folder.read("complete.txt");
+    EXPECT_TRUE(complete.startsWith("Action Failed\r\nUnable to take actfile.txt: ")) << complete.constData();
+    const auto outcome = common::parseOutcome(folder.read("outcome.txt"));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->request, '\0') << "the command could not be read";
+    EXPECT_TRUE(outcome->answer.isEmpty());
+    ASSERT_EQ(outcome->failures.size(), 1);
+    EXPECT_TRUE(outcome->failures[0].startsWith("Unable to take actfile.txt: ")) << outcome->failures[0].toStdString();
+    EXPECT_TRUE(folder.exists("actfile.txt")) << "the command stays";
 }
 
 TEST_F(RunLoop, ContinueKeepsPollingAndSleepsBetweenPasses)

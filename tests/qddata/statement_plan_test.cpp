@@ -101,7 +101,8 @@ protected:
         if (!selection.isNull()) folder.write("select.txt", selection);
         folder.write("actfile.txt", action);
         qddata::ExtractorContext traced = context();
-        traced.connectionString = QStringLiteral("DSN=MyData;SERVER=(local);Tracefile=%1;").arg(folder.file("trace.log"));
+        traced.dataSource = QStringLiteral("DRIVER=SQLite3;Database=%1;Timeout=5000;Tracefile=%2")
+                                .arg(db().databasePath(), folder.file("trace.log"));
         qddata::Extractor(traced).run();
     }
 
@@ -184,7 +185,7 @@ TEST_F(StatementPlans, NoStatementPassesOverAGrowingTableOfAnAnalysedDatabase)
         for (const QString& sql : statements) {
             // The claim list reads every claim waiting or sent: it is the
             // one statement that passes over the claims.
-            const bool isClaimList = sql.contains(QStringLiteral(R"(order by "submitted Date")"));
+            const bool isClaimList = sql.contains(QStringLiteral(R"(order by "Submitted date")"));
             QStringList scans = fullScans(analysed, sql);
             if (isClaimList) scans.removeIf([](const QString& line) { return line.contains("Ins Claim Info"); });
             EXPECT_TRUE(scans.isEmpty()) << sql.toStdString() << "\n  " << scans.join("\n  ").toStdString();

@@ -67,8 +67,8 @@ TEST_F(WriteBack, AFailingStepUndoesTheWholeClaim)
     db().addStandardClaim();
     db().exec(R"(update "Ins Claim Info" set "RespPersonID" = NULL)");
     run("c", "123\r\n");
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.contains("RespPersonID"));
+    EXPECT_TRUE(errorLines().contains(R"(Claim 123 was not sent: "RespPersonID" "" is not a whole number)"))
+        << errors.str();
     EXPECT_EQ(db().column(R"(select "Claim status" from "Ins Claim Info")"), QStringList({"1"}));
     EXPECT_EQ(insuranceStatuses(), QStringList({"1", "1"}));
     EXPECT_TRUE(ledgerEntries().isEmpty());

@@ -91,14 +91,18 @@ TEST_F(ClaimList, LoadIsBlockedByWhatIsMissingOrWaiting)
         bool configured;
         bool extractor;
         QByteArray previousBatch; // null: none in the program folder
-        QString expectedStatus;
+        QString expectedStatus; // how the status begins
+        const char* then;       // what it says after that: where it looked, what to do
         bool asks;
     };
     const Case cases[] = {
-        {"batch waiting to be sent", true, true, "claims", status::kPreviousBatch, false},
-        {"emptied batch is no batch", true, true, "", status::kGettingList, true},
-        {"no extractor", true, false, QByteArray(), status::kNoExtractor, false},
-        {"not configured", false, true, QByteArray(), status::kNoExtractor, false},
+        {"batch waiting to be sent", true, true, "claims", status::kPreviousBatch, "", false},
+        {"emptied batch is no batch", true, true, "", status::kGettingList, "", true},
+        {"no extractor", true, false, QByteArray(), status::kNoExtractor,
+         " qddata was not found in WORK: put qddata there, or choose the folder where it runs under Configuration.",
+         false},
+        {"not configured", false, true, QByteArray(), status::kNoExtractor,
+         " No working folder is set: choose the folder where qddata runs under Configuration.", false},
     };
     for (const Case& c : cases) {
         qdecp_test::FrontEnd env;
@@ -107,7 +111,10 @@ TEST_F(ClaimList, LoadIsBlockedByWhatIsMissingOrWaiting)
         if (c.extractor) env.installExtractor();
         if (!c.previousBatch.isNull()) env.putProg(QStringLiteral("ECSFILE.TXT"), c.previousBatch);
         load.formLoad();
-        EXPECT_EQ(load.statusText(), c.expectedStatus) << c.what;
+        EXPECT_EQ(load.statusText().toStdString(),
+                  (c.expectedStatus + QString::fromLatin1(c.then).replace(QStringLiteral("WORK"), env.workFolder))
+                      .toStdString())
+            << c.what;
         EXPECT_EQ(env.workHas(QStringLiteral("actfile.txt")), c.asks) << c.what;
         if (!c.asks) {
             EXPECT_TRUE(load.isEnabled(Control::cmdConfig) && load.isEnabled(Control::cmdQuit)) << c.what;
@@ -126,7 +133,7 @@ TEST_F(ClaimList, EmptyWorkingFolderWritesNoMarkerAnywhere)
     QDir::setCurrent(elsewhere.path());
     fe.configure(QString());
     controller.formLoad();
-    EXPECT_EQ(controller.statusText(), status::kNoExtractor);
+    EXPECT_TRUE(controller.statusText().startsWith(status::kNoExtractor));
     controller.cmdQuitClick();
     QDir::setCurrent(saved);
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
@@ -140,6 +147,30 @@ TEST_F(ClaimList, WorkingFolderIsFoundWhateverTheCaseItIsTypedIn)
     fe.configure(fe.workFolder.toUpper());
     fe.installExtractor();
     controller.formLoad();
+    EXPECT_EQ(fe.work(QStringLiteral("actfile.txt")), QByteArray("r\r\n"));
+}
+
+// The README writes the folder as a shell would: "~" is the home folder.
+TEST_F(ClaimList, WorkingFolderTypedWithATildeIsFoundInTheHomeFolder)
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", fe.root.path().toUtf8());
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("~/work"), fe.workFolder},
+        {QStringLiteral("~"), fe.root.path()},
+        {QStringLiteral("/x/~/work"), QStringLiteral("/x/~/work")},
+    };
+    for (const auto& [typed, folder] : cases) {
+        qdecp_test::FrontEnd env;
+        ClaimListController c(env.state, env.settings, env.reporter, env.clock);
+        env.configure(typed);
+        c.formLoad();
+        EXPECT_EQ(env.state.sWorkDir.toStdString(), folder.toStdString()) << typed.toStdString();
+    }
+    fe.configure(QStringLiteral("~/work"));
+    fe.installExtractor();
+    controller.formLoad();
+    qputenv("HOME", home);
     EXPECT_EQ(fe.work(QStringLiteral("actfile.txt")), QByteArray("r\r\n"));
 }
 
@@ -310,6 +341,14 @@ TEST_F(ClaimList, FinishedBatchMovesIntoTheProgramFolderAndTheListIsAskedAgain)
     EXPECT_EQ(fe.work(QStringLiteral("actfile.txt")), QByteArray("r\r\n"));
     EXPECT_EQ(runningTimers(), std::vector<Timer>{Timer::tmrGetClaims});
     EXPECT_TRUE(fe.prompter.messages.empty());
+
+    // The list that follows says that the batch waits for the communication program.
+    fe.putWork(QStringLiteral("batch.txt"), "");
+    controller.timerTick(Timer::tmrGetClaims);
+    EXPECT_EQ(controller.statusText().toStdString(),
+              (status::kNoClaims + QStringLiteral(" A batch of 1 claim is ready for ZeltWin in ") + fe.programFolder
+               + QStringLiteral(": send it from ZeltWin."))
+                  .toStdString());
 }
 
 // The picker opens in the program folder, where qddata also stands: a
@@ -551,7 +590,7 @@ TEST_F(ClaimList, SavedSettingsTakeEffectAtOnce)
 {
     fe.configure(fe.workFolder);
     controller.formLoad();
-    ASSERT_EQ(controller.statusText(), status::kNoExtractor);
+    ASSERT_TRUE(controller.statusText().startsWith(status::kNoExtractor));
     const QString other = fe.root.path() + QStringLiteral("/other");
     QDir().mkpath(other);
     fe.root.write(QStringLiteral("other/qddata"), "#!/bin/sh\n");
@@ -575,7 +614,8 @@ TEST_F(ClaimList, SavedSettingsTakeEffectAtOnce)
         return true;
     });
     controller.cmdConfigClick();
-    EXPECT_EQ(controller.statusText(), status::kNoExtractor);
+    EXPECT_TRUE(controller.statusText().startsWith(status::kNoExtractor + QStringLiteral(" qddata was not found in ")
+                                                   + fe.root.path() + QStringLiteral("/empty:")));
     EXPECT_TRUE(controller.rows().empty());
     EXPECT_EQ(enabledControls(), (std::vector<Control>{Control::cmdQuit, Control::lbClaimList, Control::cmdConfig}));
 }

@@ -1,6 +1,7 @@
 // The real windows, headless: the widgets carry the control names, show
 // the controller's state and pass the user's clicks on; the settings dialog
 // reads and writes qdecp.ini.
+#include "common/request_outcome.h"
 #include "front_end_fixture.h"
 #include "platform/ansi_text.h"
 #include "qdecp/config_dialog.h"
@@ -115,6 +116,21 @@ TEST_F(SettingsDialog, PickerGivesTheFolderAndCancellingKeepsTheSetting)
     EXPECT_EQ(fe.settings.GetIniVal(QStringLiteral("ECP App"), QStringLiteral("Path")), QStringLiteral("/srv/old"));
 }
 
+// "~/ZeltWork" as the README writes it: shown and kept as typed, used as
+// the folder in the home folder.
+TEST_F(SettingsDialog, AFolderTypedWithATildeIsKeptAsTypedAndUsedInTheHomeFolder)
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", "/home/frontdesk");
+    fe.configure(QStringLiteral("~/ZeltWork"), QStringLiteral("0"));
+    auto dialog = open();
+    qputenv("HOME", home);
+    EXPECT_EQ(child<QLineEdit>(*dialog, "tbPath")->text(), QStringLiteral("~/ZeltWork"));
+    EXPECT_EQ(fe.state.sWorkDir, QStringLiteral("/home/frontdesk/ZeltWork"));
+    child<QPushButton>(*dialog, "cmdSave")->click();
+    EXPECT_EQ(fe.settings.GetIniVal(QStringLiteral("ECP App"), QStringLiteral("Path")), QStringLiteral("~/ZeltWork"));
+}
+
 TEST_F(SettingsDialog, AFolderQdecpIniCannotHoldIsRefusedAndAUtf8FileKeepsItsEncoding)
 {
     const QString japanese = QStringLiteral("/srv/\u65e5\u672c");
@@ -175,6 +191,7 @@ TEST(ClaimListWindow, WidgetsFollowTheRequestsAndPassClicksOn)
     ASSERT_TRUE(waitForList->isActive());
     EXPECT_EQ(waitForList->interval(), 1000);
     EXPECT_FALSE(child<QTimer>(window, "tmrWaitEcsfile")->isActive());
+    EXPECT_TRUE(child<QTimer>(window, "tmrWatchBatch")->isActive()) << "a batch handed over outside a request is seen";
 
     // The extractor answers; the real timer picks the list up.
     waitForList->setInterval(5);
@@ -271,6 +288,38 @@ TEST_F(ClaimListShown, TheWindowFitsAnEightHundredBySixHundredScreen)
             EXPECT_GE(button->width(), button->sizeHint().width()) << "caption cut: " << button->text().toStdString();
         }
     }
+}
+
+// The longest status lines: the folder where the extractor was not found,
+// and a list that failed with a server's long error.
+TEST_F(ClaimListShown, TheStatusLineShowsItsWholeText)
+{
+    auto* status = child<QLabel>(window, "lblMessage");
+    const auto expectWhole = [&](const char* what) {
+        const int inner = status->contentsRect().width();
+        const QRect needed =
+            status->fontMetrics().boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, status->text());
+        EXPECT_LE(needed.height(), status->contentsRect().height()) << what << ": " << status->text().toStdString();
+    };
+    const QString deep = fe.workFolder + QStringLiteral("/practice-server-share/front-desk-computer-in-reception/"
+                                                        "claims-working-folder-for-the-extractor");
+    fe.configure(deep);
+    window.show();
+    controller.formLoad();
+    ASSERT_TRUE(status->text().contains(deep));
+    expectWhole("no extractor");
+
+    fe.configure(fe.workFolder);
+    fe.installExtractor();
+    controller.formLoad();
+    common::RequestOutcome failed;
+    failed.request = 'r';
+    failed.failures = {QStringLiteral("Unable to get the list of claims: ")
+                       + QStringLiteral("the server said no ").repeated(100)};
+    fe.putWork(QStringLiteral("outcome.txt"), common::formatOutcome(failed));
+    controller.timerTick(qdecp::Timer::tmrGetClaims);
+    ASSERT_TRUE(status->text().startsWith(QStringLiteral("No claim list came")));
+    expectWhole("failed list");
 }
 
 TEST_F(ClaimListShown, AClaimTextWiderThanTheListScrollsInsteadOfBeingCut)
