@@ -4,6 +4,7 @@
 // claims not sent yet, none twice, none torn, none lost, whatever the
 // practice software appended meanwhile (the very claims just sent too).
 
+#include "claim_file_access.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "zeltwin/claimfile/clearing.h"
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 using namespace zeltwin;
+using namespace claimfile_tests;
 
 
 namespace {
@@ -69,21 +71,6 @@ bool clearAndDieAt(const QString& recordPath, const char* step)
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
-}
-
-void appendAsThePracticeDoes(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
-    ::close(fd);
-}
-
-QByteArray readFrom(const QString& path, qint64 offset)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
-    return file.readAll();
 }
 
 } // namespace

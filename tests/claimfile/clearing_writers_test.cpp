@@ -4,6 +4,7 @@
 // still holds for the next one), whole. On this computer's disk, and on a
 // FUSE share with the practice software writing behind it.
 
+#include "claim_file_access.h"
 #include "support/fuse_share.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 using namespace zeltwin;
+using namespace claimfile_tests;
 
 
 namespace {
@@ -106,13 +108,6 @@ private:
     std::atomic<int> written_{0};
     std::atomic<bool> failed_{false};
 };
-
-QByteArray readFrom(const QString& path, qint64 offset)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
-    return file.readAll();
-}
 
 // One send as the program makes it: the file's unsent part (whole claims
 // only, as a writer may be in the middle of one), confirmed, recorded,

@@ -8,6 +8,7 @@
 // practice software appends first, and every claim is judged: sent once,
 // whole, never twice, none lost that reached the disk.
 
+#include "claim_file_access.h"
 #include "support/temp_folder.h"
 #include "zeltwin/claimfile/clearing.h"
 #include "zeltwin/claimfile/sent_record.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 using namespace zeltwin;
+using namespace claimfile_tests;
 
 namespace {
 
@@ -308,21 +310,6 @@ QByteArray claims(const char* who, qint64 bytes)
     QByteArray all;
     for (int n = 0; all.size() < bytes; ++n) all += claim(who, n);
     return all;
-}
-
-void appendAsThePracticeDoes(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
-    ::close(fd);
-}
-
-QByteArray readFrom(const QString& path, qint64 offset)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
-    return file.readAll();
 }
 
 struct Scenario {
