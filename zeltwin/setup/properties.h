@@ -50,6 +50,9 @@ private:
     void store(CService& service) const;
     void wireEvents();
     bool downloadFolderExists() const;
+    // False, after saying so, when a number of the office's own is in the
+    // box in a form that would not be dialled.
+    bool ownNumberDialsAsTyped();
 
     const SetupContext& ctx_;
     std::unique_ptr<Ui::Properties> ui_;
