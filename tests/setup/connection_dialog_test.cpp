@@ -177,6 +177,51 @@ TEST_F(ConnectionDialog, ADevicePathTypedByHandIsKept)
     EXPECT_EQ(service.Device(), QStringLiteral("/dev/ttyACM3"));
 }
 
+// A device that does not exist cannot dial: OK says so, and the user may
+// keep it (a modem not plugged in yet) or change it.
+TEST_F(ConnectionDialog, OkWithADeviceThatDoesNotExistSaysSo)
+{
+    const QString missing = folder.file(QStringLiteral("ttyUSB0"));
+    const QString present = folder.write(QStringLiteral("ttyS1"), {});
+    const struct {
+        QString device;
+        std::optional<platform::Answer> answer; // none: no question
+        bool stored;
+    } cases[] = {
+        {missing, platform::Answer::Yes, true},
+        {missing, platform::Answer::No, false},
+        {present, std::nullopt, true},
+        {QStringLiteral("USB modem"), std::nullopt, true}, // a name from the list, not a path
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device.toStdString());
+        service.setDevice(QStringLiteral("ttyS0 modem"));
+        service.setDirty(false);
+        prompter.messages.clear();
+        if (c.answer) prompter.answerMessages({*c.answer});
+        display([&](QDialog& d) {
+            combo(d, "cboDevice")->setEditText(c.device);
+            click(d, "cmdOK");
+            EXPECT_EQ(d.isVisible(), !c.stored);
+            if (d.isVisible()) {
+                // Back on the device box, to change it.
+                EXPECT_TRUE(d.focusWidget() == combo(d, "cboDevice") || d.focusWidget() == combo(d, "cboDevice")->lineEdit());
+                click(d, "cmdCancel");
+            }
+        });
+        if (c.answer) {
+            ASSERT_EQ(prompter.messages.size(), 1u);
+            EXPECT_EQ(prompter.messages[0].text, "There is no device " + missing
+                                                     + ": the modem is not plugged in, or its device has another name."
+                                                       "\rKeep " + missing + " under \"Connect Using:\"?");
+            EXPECT_EQ(prompter.messages[0].buttons, platform::Buttons::YesNo);
+        } else {
+            EXPECT_TRUE(prompter.messages.empty());
+        }
+        EXPECT_EQ(service.Device(), c.stored ? c.device : QStringLiteral("ttyS0 modem"));
+    }
+}
+
 TEST_F(ConnectionDialog, PathsTheSettingsFileCannotHoldAreRefusedByName)
 {
     // A program folder under a Japanese name gives a reports folder that

@@ -60,14 +60,7 @@ bool isField(const QWidget* w)
            || qobject_cast<const QTextEdit*>(w);
 }
 
-QString accessibleName(QWidget* w)
-{
-    // Qt on Linux reports a list box's value as its name and leaves the
-    // name to the field's own property and its label relation.
-    if (qobject_cast<QComboBox*>(w)) return w->accessibleName();
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
-    return face ? face->text(QAccessible::Name) : QString();
-}
+QString accessibleName(QWidget* w) { return testing_support::heardName(w); }
 
 // Every field (a combo box's own line edit aside) has a name that starts
 // with the words of one of the dialog's labels, and no two share a name.

@@ -75,7 +75,14 @@ StepEnd dialHost(SendRun& run)
             run.s.calls.hangUp();
             return StepEnd::Next;
         }
-        if (!run.outcome.lineBusy || redialsLeft == 0) return StepEnd::Next;
+        if (!run.outcome.lineBusy) return StepEnd::Next;
+        if (redialsLeft == 0) {
+            // "<name> is busy" reads as if the program were: the office
+            // must know it was the clearinghouse's line, and what to do.
+            run.status(QStringLiteral("The clearinghouse's line (%1) was busy: please try again later")
+                           .arg(run.s.settings.Name()));
+            return StepEnd::Next;
+        }
 
         state.InSession = true;
         run.status(QStringLiteral("Busy. Re-dial pending..."));

@@ -11,6 +11,7 @@
 #include "zeltwin/shell/shell_texts.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace zeltwin {
 namespace {
@@ -177,7 +178,24 @@ void Properties::cmdOK_Click()
                                                   {ui_->txtDPath, QStringLiteral("Reports Path")},
                                                   {ui_->cboDevice, QStringLiteral("Connect Using")}}))
         return;
+    if (!missingDeviceKept()) return;
     accept();
+}
+
+// A device that is not there cannot dial: the office hears of it here, not
+// from a failed send. A modem set up before it is plugged in may be kept.
+bool Properties::missingDeviceKept()
+{
+    const QString device = Trim(ui_->cboDevice->currentText());
+    if (!device.startsWith(QLatin1Char(platform::kSeparator)) || QFileInfo::exists(device)) return true;
+    const auto answer = ctx_.prompter.message(
+        QStringLiteral("There is no device %1: the modem is not plugged in, or its device has another name.\r"
+                       "Keep %1 under \"Connect Using:\"?")
+            .arg(device),
+        platform::Buttons::YesNo, platform::Icon::Exclamation, QString::fromLatin1(kProgramTitle));
+    if (answer == platform::Answer::Yes) return true;
+    ui_->cboDevice->setFocus();
+    return false;
 }
 
 bool Properties::ownNumberDialsAsTyped()
