@@ -1,43 +1,22 @@
 #include "transfer_window.h"
 
+#include "platform/window_role.h"
 #include "zeltwin/shell/small_window.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace zeltwin {
-namespace {
-
-// A top-level plain widget is heard as a "filler" (a client area): the
-// File Transfer window is announced as the window it is.
-QAccessibleInterface* transferWindowFactory(const QString& className, QObject* object)
-{
-    if (className != QLatin1String(TransferWindow::staticMetaObject.className()) || !object->isWidgetType())
-        return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-}
-
-void announceAsWindow()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(transferWindowFactory);
-        return true;
-    }();
-    (void)installed;
-}
-
-} // namespace
 
 TransferWindow::TransferWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool),
       heading_(new QLabel(this)), file_(new QLabel(this)), size_(new QLabel(this)), bar_(new QProgressBar(this)),
       bytes_(new QLabel(this)), rate_(new QLabel(this)), status_(new QLabel(this))
 {
-    announceAsWindow();
+    // Heard as the window it is, not as a filler.
+    platform::announceAsWindow(staticMetaObject);
     setObjectName(QStringLiteral("frmTransfer"));
     setWindowTitle(QStringLiteral("File Transfer"));
     makeSmallWindow(*this, Qt::Tool, false);
