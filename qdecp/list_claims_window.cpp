@@ -1,8 +1,8 @@
 #include "list_claims_window.h"
 
-#include "platform/window_role.h"
 #include "ui_list_claims_window.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -20,13 +20,30 @@ static QIcon qdecpIcon()
 namespace qdecp {
 namespace {
 constexpr int kTickMilliseconds = 1000;
+
+// A top-level plain widget is heard as a "filler" (client area); the claim
+// list is the program's window and is announced as one.
+QAccessibleInterface* windowFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(ListClaimsWindow::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+void announceAsWindow()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(windowFactory);
+        return true;
+    }();
+    (void)installed;
+}
 } // namespace
 
 ListClaimsWindow::ListClaimsWindow(ClaimListController& controller, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::frmListClaims>()), controller_(controller)
 {
-    // The claim list is the program's window and is announced as one.
-    platform::announceAsWindow(staticMetaObject);
+    announceAsWindow();
     ui_->setupUi(this);
     ui_->Label2->setText(QString::fromLatin1(kVersion));
     setWindowIcon(qdecpIcon());

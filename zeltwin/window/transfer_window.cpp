@@ -1,6 +1,5 @@
 #include "transfer_window.h"
 
-#include "platform/window_role.h"
 #include "zeltwin/shell/small_window.h"
 
 #include <QLabel>
@@ -15,8 +14,6 @@ TransferWindow::TransferWindow(QWidget* parent)
       heading_(new QLabel(this)), file_(new QLabel(this)), size_(new QLabel(this)), bar_(new QProgressBar(this)),
       bytes_(new QLabel(this)), rate_(new QLabel(this)), status_(new QLabel(this))
 {
-    // Heard as the window it is, not as a filler.
-    platform::announceAsWindow(staticMetaObject);
     setObjectName(QStringLiteral("frmTransfer"));
     setWindowTitle(QStringLiteral("File Transfer"));
     makeSmallWindow(*this, Qt::Tool, false);
