@@ -117,8 +117,9 @@ QString withoutFinalSeparator(QString connectionString)
     return connectionString;
 }
 
-void useUtf8WithTheDriverManager()
+void useUtf8AndPlainNumbersWithTheDrivers()
 {
+    std::setlocale(LC_NUMERIC, "C");
     const char* codeset = ::nl_langinfo(CODESET);
     if (codeset && qstrcmp(codeset, "UTF-8") == 0) return;
     std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -134,7 +135,7 @@ PracticeDatabase::~PracticeDatabase()
 
 void PracticeDatabase::open(const QString& dataSource)
 {
-    useUtf8WithTheDriverManager();
+    useUtf8AndPlainNumbersWithTheDrivers();
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
                           ? QSqlDatabase::database(connectionName_, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName_);

@@ -46,7 +46,10 @@ QString withoutFinalSeparator(QString connectionString);
 // LC_CTYPE: under the POSIX locale (a service, a cron job, an autostart
 // entry) every letter beyond ASCII would become "?". The practice's text is
 // UTF-8 on that side whatever the environment says.
-void useUtf8WithTheDriverManager();
+// A driver that hands numbers over as text (PostgreSQL's) writes them with
+// the C library under LC_NUMERIC: under a German locale 95.50 would arrive
+// as "95,5000" and read as 95. Numbers keep the point whatever the locale.
+void useUtf8AndPlainNumbersWithTheDrivers();
 
 class PracticeDatabase {
 public:

@@ -1,5 +1,7 @@
 #include "practice_db_fixture.h"
 
+#include <clocale>
+
 #include "qddata/practice_database.h"
 #include "server_schema.h"
 #include "support/database_server.h"
@@ -160,8 +162,11 @@ PracticeDb::PracticeDb() : engine_(engineOf(engineName()))
     file.close();
     qputenv("ODBCINI", ini.toLocal8Bit());
 
-    // The fixture writes text through the same driver manager as qddata.
-    qddata::useUtf8WithTheDriverManager();
+    // The fixture writes text through the same driver manager as qddata, but
+    // leaves the numbers' locale as the environment has it, for qddata to mend.
+    const QByteArray numbers = std::setlocale(LC_NUMERIC, nullptr);
+    qddata::useUtf8AndPlainNumbersWithTheDrivers();
+    std::setlocale(LC_NUMERIC, numbers.constData());
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QString::fromLatin1(kConnection));
     db.setDatabaseName(QString::fromLatin1(qddata::kDataSource));
     if (!db.open()) throw std::runtime_error(("cannot open the test database: " + db.lastError().text()).toStdString());
