@@ -1,6 +1,7 @@
 #include "printer.h"
 
 #include "program_folder.h"
+#include "whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <langinfo.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -157,13 +159,15 @@ struct SystemPrinter::Impl {
     }
 
     // Qt reports a PDF as written even when the disk filled up under it; a
-    // complete file ends with its end-of-file mark. A cut one is removed so
-    // nobody takes it for the printout.
+    // complete file ends with its end-of-file mark, and is on the disk once
+    // it and its folder are synced (the reports it stands for may then go).
+    // A cut one is removed so nobody takes it for the printout.
     bool pdfComplete()
     {
         QFile pdf(lastPdf);
         const bool complete = pdf.open(QIODevice::ReadOnly) && pdf.seek(std::max<qint64>(0, pdf.size() - 32)) &&
-                              pdf.read(32).contains("%%EOF");
+                              pdf.read(32).contains("%%EOF") && ::fsync(pdf.handle()) == 0 &&
+                              !syncFolderOf(lastPdf);
         pdf.close();
         if (complete) return true;
         QFile::remove(lastPdf);

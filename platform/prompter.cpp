@@ -12,21 +12,28 @@ namespace {
 struct ButtonSpec {
     QMessageBox::StandardButton button;
     Answer answer;
+    const char* caption; // with its access key, the same in every window
 };
+
+constexpr ButtonSpec kOk{QMessageBox::Ok, Answer::Ok, "&OK"};
+constexpr ButtonSpec kCancel{QMessageBox::Cancel, Answer::Cancel, "&Cancel"};
+constexpr ButtonSpec kYes{QMessageBox::Yes, Answer::Yes, "&Yes"};
+constexpr ButtonSpec kNo{QMessageBox::No, Answer::No, "&No"};
+constexpr ButtonSpec kRetry{QMessageBox::Retry, Answer::Retry, "&Retry"};
+constexpr ButtonSpec kAbort{QMessageBox::Abort, Answer::Abort, "&Abort"};
+constexpr ButtonSpec kIgnore{QMessageBox::Ignore, Answer::Ignore, "&Ignore"};
 
 std::vector<ButtonSpec> buttonsOf(Buttons buttons)
 {
     switch (buttons) {
-    case Buttons::Ok: return {{QMessageBox::Ok, Answer::Ok}};
-    case Buttons::OkCancel: return {{QMessageBox::Ok, Answer::Ok}, {QMessageBox::Cancel, Answer::Cancel}};
-    case Buttons::YesNo: return {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}};
-    case Buttons::YesNoCancel:
-        return {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}, {QMessageBox::Cancel, Answer::Cancel}};
-    case Buttons::RetryCancel: return {{QMessageBox::Retry, Answer::Retry}, {QMessageBox::Cancel, Answer::Cancel}};
-    case Buttons::AbortRetryIgnore:
-        return {{QMessageBox::Abort, Answer::Abort}, {QMessageBox::Retry, Answer::Retry}, {QMessageBox::Ignore, Answer::Ignore}};
+    case Buttons::Ok: return {kOk};
+    case Buttons::OkCancel: return {kOk, kCancel};
+    case Buttons::YesNo: return {kYes, kNo};
+    case Buttons::YesNoCancel: return {kYes, kNo, kCancel};
+    case Buttons::RetryCancel: return {kRetry, kCancel};
+    case Buttons::AbortRetryIgnore: return {kAbort, kRetry, kIgnore};
     }
-    return {{QMessageBox::Ok, Answer::Ok}};
+    return {kOk};
 }
 
 QMessageBox::Icon qtIcon(Icon icon)
@@ -66,7 +73,7 @@ Answer QtPrompter::message(const QString& text, Buttons buttons, Icon icon, cons
 {
     const auto specs = buttonsOf(buttons);
     QMessageBox box(qtIcon(icon), title, displayText(text), QMessageBox::NoButton, parent_);
-    for (const auto& s : specs) box.addButton(s.button);
+    for (const auto& s : specs) box.addButton(s.button)->setText(QString::fromLatin1(s.caption));
     const int index = defaultButton >= 1 && defaultButton <= int(specs.size()) ? defaultButton - 1 : 0;
     box.setDefaultButton(specs[size_t(index)].button);
     box.exec();
@@ -81,10 +88,15 @@ namespace {
 std::optional<QString> askText(QWidget* parent, const QString& prompt, const QString& title, const QString& defaultText,
                                QLineEdit::EchoMode echo)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, displayText(prompt), echo, defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog box(parent);
+    box.setWindowTitle(title);
+    box.setLabelText(displayText(prompt));
+    box.setTextEchoMode(echo);
+    box.setTextValue(defaultText);
+    box.setOkButtonText(QString::fromLatin1(kOk.caption));
+    box.setCancelButtonText(QString::fromLatin1(kCancel.caption));
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    return box.textValue();
 }
 
 } // namespace

@@ -117,9 +117,18 @@ bool Extractor::run()
         if (!lockFolder()) return false;
         handOverUnfinished(context_);
     }
+    bool toldWaiting = false;
     for (;;) {
         switch (runPass()) {
-        case PassEnd::Continue: platform::pauseFor(context_.clock, kPollSeconds, 250); break;
+        case PassEnd::Continue:
+            // A console that shows nothing while it waits looks hung.
+            if (!toldWaiting)
+                context_.tell(QStringLiteral("qddata is waiting for the requests of QDECP in %1. To stop it, delete "
+                                             "continue.txt there.")
+                                  .arg(QDir::toNativeSeparators(context_.folder.path())));
+            toldWaiting = true;
+            platform::pauseFor(context_.clock, kPollSeconds, 250);
+            break;
         case PassEnd::Stop: writeComplete(); return context_.failures->isEmpty();
         case PassEnd::StopWithoutComplete: return !refused_;
         }

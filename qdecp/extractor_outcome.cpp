@@ -8,6 +8,8 @@ namespace qdecp {
 namespace {
 // More than any outcome holds; a bigger file is read only this far.
 constexpr qint64 kMaxOutcomeBytes = 256 * 1024;
+// What of a reason the status line shows, so that it stays within its box.
+constexpr qsizetype kMaxReasonInStatus = 160;
 } // namespace
 
 std::optional<common::RequestOutcome> readOutcome(const FrontEndState& state)
@@ -36,9 +38,12 @@ QString outcomeMessage(const QString& heading, const common::RequestOutcome& out
 
 QString firstReason(const common::RequestOutcome& outcome)
 {
-    if (!outcome.failures.isEmpty()) return outcome.failures.first();
-    if (!outcome.notes.isEmpty()) return outcome.notes.first();
-    return QStringLiteral("no reason was given");
+    QString reason = QStringLiteral("no reason was given");
+    if (!outcome.failures.isEmpty()) reason = outcome.failures.first();
+    else if (!outcome.notes.isEmpty()) reason = outcome.notes.first();
+    // A server's error can run long; the message shows it whole.
+    if (reason.size() > kMaxReasonInStatus) reason = reason.left(kMaxReasonInStatus - 3) + QStringLiteral("...");
+    return reason;
 }
 
 } // namespace qdecp

@@ -21,7 +21,8 @@ QString answeringProgram(const common::RequestOutcome& outcome);
 QString outcomeMessage(const QString& heading, const common::RequestOutcome& outcome,
                        const QString& closing = QString());
 
-// The status line's short form: the first failure, else the first note.
+// The status line's short form: the first failure, else the first note,
+// cut to a length the status line shows whole.
 QString firstReason(const common::RequestOutcome& outcome);
 
 } // namespace qdecp

@@ -373,12 +373,13 @@ TEST_F(ExtractorRunTest, TheProgramAnswersInItsCurrentFolder)
     EXPECT_EQ(process.readAllStandardError(), "");
     EXPECT_EQ(workFiles(), (QStringList{"ecsfile.txt", "report.zlt"}));
 
-    // A failure is said on standard error only.
+    // A failure is said on standard error only, and ends with status 1.
     QFile::remove(data() + "/notes.dat");
     writeWork("actfile.txt", "c");
     writeWork("select.txt", "50\r\n");
     process.start(program, {});
     ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(process.readAllStandardOutput(), "");
     EXPECT_EQ(process.readAllStandardError(),
               "Unable to open the practice data files in " + QDir::toNativeSeparators(data()).toLocal8Bit() + "/\n");
@@ -436,6 +437,24 @@ TEST_F(ExtractorRunTest, AnswerFilesThatCannotBeCreatedAreSaid)
         EXPECT_TRUE(inWork("actfile.txt")) << c.inTheWay;
         QDir(work(c.inTheWay)).removeRecursively();
     }
+}
+
+// A command that is there but cannot be taken is a failure the picker
+// hears of; the command stays for the next start.
+TEST_F(ExtractorRunTest, ACommandThatCannotBeTakenIsSaidToThePicker)
+{
+    standardPractice();
+    QDir().mkpath(work("flatextract-command.txt/in the way"));
+    writeWork("actfile.txt", "r");
+    const RunOutput said = run();
+    EXPECT_TRUE(said.failed);
+    EXPECT_TRUE(said.errors.startsWith("Unable to take actfile.txt: ")) << said.errors.constData();
+    const auto outcome = common::parseOutcome(readWork("outcome.txt"));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->request, '\0');
+    EXPECT_TRUE(outcome->answer.isEmpty());
+    EXPECT_EQ(outcome->failures, QStringList{QString::fromLocal8Bit(said.errors).trimmed()});
+    EXPECT_TRUE(inWork("actfile.txt"));
 }
 
 // What the picker reads of each run in outcome.txt: which request it

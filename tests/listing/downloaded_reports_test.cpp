@@ -1,6 +1,7 @@
 #include "listing_fixture.h"
 #include "zeltwin/listing/downloaded_reports.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -52,6 +53,38 @@ TEST(DownloadedReports, PrintsEachReportAsItsOwnJobAndDeletesThemOnYes)
     EXPECT_TRUE(f.has("XYZR0001"));
     EXPECT_TRUE(f.has("ABCR0004.TXT"));
     EXPECT_EQ(f.busyCalls, (std::vector<bool>{true, false}));
+}
+
+// Where no printer exists each report becomes a PDF file: there is no paper
+// to ask about, the user is told where the files are, and the reports, kept
+// whole in them, are not saved again at the next session.
+TEST(DownloadedReports, ReportsSavedAsPdfFilesAreNamedNotAskedAbout)
+{
+    for (const bool afterSession : {true, false}) {
+        SCOPED_TRACE(afterSession ? "after a session" : "from the menu");
+        ReportsFolder f;
+        auto pdf = platform::SystemPrinter::pdfOnly(f.folder.file("Printouts"));
+        const ListingServices s{f.settings, f.state, *pdf, f.prompter, f.clock, f.launcher,
+                                f.services.programFolder, {}, {}, {}};
+        DoPrintReports(s, afterSession);
+
+        ASSERT_EQ(f.prompter.messages.size(), 1u);
+        const auto& said = f.prompter.messages[0];
+        EXPECT_EQ(said.buttons, platform::Buttons::Ok);
+        EXPECT_EQ(said.icon, platform::Icon::Information);
+        const QStringList lines = said.text.split('\r');
+        EXPECT_EQ(lines[0], "No printer is set up: the reports were saved as PDF files in " + f.folder.file("Printouts"));
+        ASSERT_EQ(lines.size(), 3) << qPrintable(said.text);
+        for (const QString& name : lines.mid(1)) {
+            QFile file(f.folder.file("Printouts/" + name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+            const QByteArray bytes = file.readAll();
+            EXPECT_TRUE(bytes.startsWith("%PDF-") && bytes.contains("%%EOF")) << qPrintable(name);
+        }
+        EXPECT_NE(lines[1], lines[2]);
+        EXPECT_FALSE(f.has("ABCR0001") || f.has("abcr0002"));
+        EXPECT_TRUE(f.has("XYZR0001"));
+    }
 }
 
 TEST(DownloadedReports, AnsweringNoKeepsThemForNextTime)

@@ -163,7 +163,7 @@ TEST(ClaimListing, PrinterFailureMidListingIsReportedAndNothingIsSent)
     ListingFixture f;
     f.printer.failAfterLines = 19;
     PrintClaimListing(f.services, f.folder.write("RptFile.TMP", crlf(twoClaimsAndATail())));
-    EXPECT_EQ(f.prompter.messageTexts(), QStringList{"Printer Error\rPlease fix printer problem then try again."});
+    EXPECT_EQ(f.prompter.messageTexts(), QStringList{"Printer Error\rPlease fix printer problem then try again.\r\rout of paper"});
     EXPECT_TRUE(f.printer.sentDocuments().empty());
     EXPECT_EQ(f.hangUps, 1);
 }

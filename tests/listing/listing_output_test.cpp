@@ -114,8 +114,9 @@ TEST(PageHeader, PageZeroPrintsNothingAndAFailingPrinterStopsTheHeader)
     f.printer.failAfterLines = 5;
     printHeader(f.services, channel, HeaderKind::Claims, 1, lineCount, 3, kClaimCaptions, "ABC");
     EXPECT_EQ(lineCount, 1); // stopped before the title block
+    // The fixed words, then the printer's own on what failed.
     ASSERT_EQ(f.prompter.messages.size(), 1u);
-    EXPECT_EQ(f.prompter.messages[0].text, "Printer Error\rPlease fix printer problem then try again.");
+    EXPECT_EQ(f.prompter.messages[0].text, "Printer Error\rPlease fix printer problem then try again.\r\rout of paper");
     EXPECT_EQ(f.prompter.messages[0].title, "Printer Error");
     EXPECT_EQ(f.prompter.messages[0].icon, platform::Icon::Exclamation);
 

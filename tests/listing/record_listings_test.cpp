@@ -138,7 +138,7 @@ TEST(RecordListing, PrinterFailureHangsUpAndKeepsTheInput)
     f.printer.failAfterLines = 18;
     const QString path = f.folder.write("RptFile.TMP", crlf({"A0", record("X0", {{3, "00000100"}})}));
     PrintZeltListing(f.services, path);
-    EXPECT_EQ(f.prompter.messageTexts(), QStringList{"Printer Error\rPlease fix printer problem then try again."});
+    EXPECT_EQ(f.prompter.messageTexts(), QStringList{"Printer Error\rPlease fix printer problem then try again.\r\rout of paper"});
     EXPECT_EQ(f.hangUps, 1);
     EXPECT_TRUE(QFile::exists(path));
 }

@@ -37,6 +37,8 @@ struct Case {
     bool noSuchDevice = false; // the Device setting names no device at all
     // The terminal says "Unable to place call: " with the device and why.
     bool terminalNamesTheDevice = false;
+    // ... and where the device is chosen.
+    bool pointsToSetupModem = false;
 };
 
 class FailedCall : public StartupFixture {
@@ -158,6 +160,15 @@ TEST_P(FailedCalls, EndAtOnceWithTheFailedCallText)
     const QString terminal = window().PDQComm1().text();
     const QString failedLine = QStringLiteral("Unable to place call: ") + deviceOf(c) + QStringLiteral(": ");
     EXPECT_EQ(terminal.contains(failedLine), c.terminalNamesTheDevice) << terminal.toStdString();
+    if (c.pointsToSetupModem) {
+        // The terminal breaks long lines at its width.
+        const QString unbroken = QString(terminal).remove(QLatin1Char('\n'));
+        EXPECT_TRUE(unbroken.contains(QStringLiteral("There is no device ") + deviceOf(c) + QLatin1Char('.')))
+            << terminal.toStdString();
+        EXPECT_TRUE(terminal.contains(
+            QStringLiteral("Plug the modem in, or choose its device under \"Connect Using:\" in Setup, Modem.")))
+            << terminal.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
              .lastStatus = QStringLiteral("Unable to place call"),
              .statuses = {QStringLiteral("Configuring modem..."), QStringLiteral("Unable to place call")},
              .noSuchDevice = true,
-             .terminalNamesTheDevice = true},
+             .terminalNamesTheDevice = true,
+             .pointsToSetupModem = true},
         Case{.name = "device gone while the modem is set up",
              .onSetUp = Modem::GoesAway,
              .lastStatus = QStringLiteral("Unable to place call"),

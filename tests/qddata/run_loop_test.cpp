@@ -69,6 +69,10 @@ TEST_F(RunLoop, ContinueKeepsPollingAndSleepsBetweenPasses)
     EXPECT_TRUE(folder.exists("complete.txt"));
     EXPECT_GE(start.secsTo(clock.now()), 2); // the waits passed on the clock, not in a busy loop
     EXPECT_TRUE(consoleLines().isEmpty());
+    // A console that stays silent while it waits looks hung: it says so, once.
+    EXPECT_EQ(errorLines().filter("waiting"), QStringList({"qddata is waiting for the requests of QDECP in "
+                                                           + QDir::toNativeSeparators(folder.path())
+                                                           + ". To stop it, delete continue.txt there."}));
 }
 
 TEST_F(RunLoop, CancelAfterAListEndsTheLoopEvenWithContinue)

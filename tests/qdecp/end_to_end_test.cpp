@@ -31,7 +31,7 @@ protected:
     // for the practice would, and lets it answer the pending command. A
     // data source that cannot be reached makes the request fail.
     enum class Source { Reachable, Unreachable };
-    void runExtractor(Source source = Source::Reachable)
+    void runExtractor(Source source = Source::Reachable, int status = -1)
     {
         QProcess extractor;
         extractor.setWorkingDirectory(fe.workFolder);
@@ -42,7 +42,8 @@ protected:
         }
         extractor.start(fe.workFolder + QStringLiteral("/qddata"), {});
         ASSERT_TRUE(extractor.waitForFinished(30000)) << "the extractor did not end";
-        ASSERT_EQ(extractor.exitCode(), source == Source::Reachable ? 0 : 1) << "a failed request ends with 1";
+        if (status < 0) status = source == Source::Reachable ? 0 : 1;
+        ASSERT_EQ(extractor.exitCode(), status) << "a failed request ends with 1";
         ASSERT_FALSE(fe.workHas(QStringLiteral("actfile.txt"))) << extractor.readAllStandardError().toStdString();
     }
 
@@ -148,6 +149,29 @@ TEST_F(EndToEnd, AFailedClaimsRequestHandsNoEmptyBatchOver)
     runExtractor();
     controller.timerTick(Timer::tmrGetClaims);
     EXPECT_EQ(controller.rows().size(), 1u);
+}
+
+// A claim left out for a value the extractor cannot use is named, with
+// its reason, in the message the user reads; without another claim no
+// batch is made.
+TEST_F(EndToEnd, AClaimLeftOutIsNamedWithItsReason)
+{
+    controller.formLoad();
+    runExtractor();
+    controller.timerTick(Timer::tmrGetClaims);
+    ASSERT_EQ(controller.rows().size(), 1u);
+    testing_support::PracticeDb::instance().exec(
+        QStringLiteral(R"(update "Ins Claim Info" set "Main Ins Co ID" = NULL where "Submit ID" = 123)"));
+    controller.cmdSelectClick();
+    controller.cmdProcessClick();
+    runExtractor(Source::Reachable, 1);
+    controller.timerTick(Timer::tmrWaitEcsfile);
+    ASSERT_EQ(fe.prompter.messages.size(), 1u);
+    const QString text = fe.prompter.messages[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("Claim 123 was not sent: \"Main Ins Co ID\" \"\" is not a whole number")))
+        << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("No claim batch was made"))) << text.toStdString();
+    EXPECT_FALSE(fe.progHas(QStringLiteral("ecsfile.txt")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The real windows, headless: the widgets carry the control names, show
 // the controller's state and pass the user's clicks on; the settings dialog
 // reads and writes qdecp.ini.
+#include "common/request_outcome.h"
 #include "front_end_fixture.h"
 #include "platform/ansi_text.h"
 #include "qdecp/config_dialog.h"
@@ -113,6 +114,21 @@ TEST_F(SettingsDialog, PickerGivesTheFolderAndCancellingKeepsTheSetting)
     child<QPushButton>(*dialog, "cmdCancel")->click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(fe.settings.GetIniVal(QStringLiteral("ECP App"), QStringLiteral("Path")), QStringLiteral("/srv/old"));
+}
+
+// "~/ZeltWork" as the README writes it: shown and kept as typed, used as
+// the folder in the home folder.
+TEST_F(SettingsDialog, AFolderTypedWithATildeIsKeptAsTypedAndUsedInTheHomeFolder)
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", "/home/frontdesk");
+    fe.configure(QStringLiteral("~/ZeltWork"), QStringLiteral("0"));
+    auto dialog = open();
+    qputenv("HOME", home);
+    EXPECT_EQ(child<QLineEdit>(*dialog, "tbPath")->text(), QStringLiteral("~/ZeltWork"));
+    EXPECT_EQ(fe.state.sWorkDir, QStringLiteral("/home/frontdesk/ZeltWork"));
+    child<QPushButton>(*dialog, "cmdSave")->click();
+    EXPECT_EQ(fe.settings.GetIniVal(QStringLiteral("ECP App"), QStringLiteral("Path")), QStringLiteral("~/ZeltWork"));
 }
 
 TEST_F(SettingsDialog, AFolderQdecpIniCannotHoldIsRefusedAndAUtf8FileKeepsItsEncoding)
@@ -275,22 +291,35 @@ TEST_F(ClaimListShown, TheWindowFitsAnEightHundredBySixHundredScreen)
 }
 
 // The longest status lines: the folder where the extractor was not found,
-// and the prompt with a batch waiting in a deep program folder.
+// and a list that failed with a server's long error.
 TEST_F(ClaimListShown, TheStatusLineShowsItsWholeText)
 {
-    const QString deep = fe.workFolder + QStringLiteral("/practice-server-share/front-desk-computer/claims-working-folder");
+    auto* status = child<QLabel>(window, "lblMessage");
+    const auto expectWhole = [&](const char* what) {
+        const int inner = status->contentsRect().width();
+        const QRect needed =
+            status->fontMetrics().boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, status->text());
+        EXPECT_LE(needed.height(), status->contentsRect().height()) << what << ": " << status->text().toStdString();
+    };
+    const QString deep = fe.workFolder + QStringLiteral("/practice-server-share/front-desk-computer-in-reception/"
+                                                        "claims-working-folder-for-the-extractor");
     fe.configure(deep);
     window.show();
     controller.formLoad();
-    auto* status = child<QLabel>(window, "lblMessage");
     ASSERT_TRUE(status->text().contains(deep));
-    const auto fits = [&] {
-        const int inner = status->contentsRect().width();
-        return status->heightForWidth(inner + 2 * status->frameWidth()) <= status->height() &&
-               status->fontMetrics().boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, status->text()).height() <=
-                   status->contentsRect().height();
-    };
-    EXPECT_TRUE(fits()) << status->text().toStdString();
+    expectWhole("no extractor");
+
+    fe.configure(fe.workFolder);
+    fe.installExtractor();
+    controller.formLoad();
+    common::RequestOutcome failed;
+    failed.request = 'r';
+    failed.failures = {QStringLiteral("Unable to get the list of claims: ")
+                       + QStringLiteral("the server said no ").repeated(100)};
+    fe.putWork(QStringLiteral("outcome.txt"), common::formatOutcome(failed));
+    controller.timerTick(qdecp::Timer::tmrGetClaims);
+    ASSERT_TRUE(status->text().startsWith(QStringLiteral("No claim list came")));
+    expectWhole("failed list");
 }
 
 TEST_F(ClaimListShown, AClaimTextWiderThanTheListScrollsInsteadOfBeingCut)

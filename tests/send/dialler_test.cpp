@@ -42,21 +42,24 @@ struct DialCase {
     const char* lastStatus;
 };
 
+// The last word after the redials: whose line was busy and what to do.
+const char* const kBusyToTheEnd = "The clearinghouse's line (Zelt Dental) was busy: please try again later";
+
 TEST(Dialler, BusyRedials)
 {
     const DialCase cases[] = {
         {"session on first dial", "5", {{Outcome::SessionEnds, 30}}, 1, "Configuring modem..."},
         {"busy then session", "5", {{Outcome::Busy}, {Outcome::SessionEnds}}, 2, "Configuring modem..."},
         {"busy with two redials", "2", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::Busy}, {Outcome::SessionEnds}}, 3,
-         "Configuring modem..."},
-        {"zero allows one redial", "0", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::SessionEnds}}, 2,
-         "Configuring modem..."},
+         kBusyToTheEnd},
+        {"zero allows one redial", "0", {{Outcome::Busy}, {Outcome::Busy}, {Outcome::SessionEnds}}, 2, kBusyToTheEnd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SendHarness h;
         h.folder.write("ECSFILE.TXT", "claims");
         h.settings.setDialAttempts(c.attempts);
+        h.settings.setName("Zelt Dental");
         h.calls.script(c.script);
         h.send();
         ASSERT_EQ(h.calls.dialled.size(), c.dials);

@@ -145,7 +145,8 @@ TEST(SendFrame, AModemHeldByANamedProgramSaysWhichOne)
     h.calls.script({{ScriptedCalls::Outcome::Rejected}});
     h.send();
     EXPECT_EQ(h.prompter.messageTexts(), QStringList{"ERROR: Your modem may be in use by another program\r\n" + holder});
-    EXPECT_EQ(h.window.lastStatus(), "Unable to access modem");
+    // Once the box is closed, the status bar still names what holds the modem.
+    EXPECT_EQ(h.window.lastStatus(), "Unable to access modem: " + holder);
 }
 
 TEST(SendFrame, OtherErrorsNameTheFileOperation)

@@ -40,7 +40,7 @@ TEST_F(SendWindowTest, LockAndReleaseTheKeysAroundASend)
     EXPECT_FALSE(item("Hangup")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(shown.findChild<QWidget*>("picPrep")->isHidden());
-    EXPECT_EQ(shown.findChild<QLabel*>("lblDXimage")->text(), "Prepare Claims (QDIMAGE)");
+    EXPECT_EQ(shown.findChild<QLabel*>("lblDXimage")->text(), "&Prepare Claims (QDIMAGE)");
 }
 
 // The session's connected state shuts the whole Tools menu; when the send

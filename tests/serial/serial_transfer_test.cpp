@@ -15,9 +15,12 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QLabel>
+#include <QProgressBar>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
+#include <set>
 #include <sys/types.h>
 
 using testing_support::PtyPair;
@@ -541,6 +544,58 @@ TEST_P(TransferByProtocol, AnUploadSlowerThanTheStallLimitGoesThroughAThrottledL
     EXPECT_GT(took.elapsed(), 3000) << "the line carried the file at its speed";
     EXPECT_EQ(far.wait(15000), 0);
     EXPECT_EQ(theirs.read(QStringLiteral("CLAIMS.ABC")), content);
+}
+
+// On a slow line the File Transfer window shows a Kermit upload move: its
+// percent rises, with the bytes gone and the speed. The program tells
+// nothing of its progress: the far side's acknowledgements of its data
+// packets show it (bytes handed to the line may wait in its buffers).
+TEST_F(TransferFixture, AKermitUploadOverASlowLineShowsRisingPercentBytesAndSpeed)
+{
+    constexpr int kLineBytesPerSecond = 2400;
+    ThrottledRelay relay(pty.master(), kLineBytesPerSecond);
+    ASSERT_TRUE(relay.ok());
+    const QByteArray content = randomBytes(9000, 22);
+    const QString path = ours.write(QStringLiteral("CLAIMS.ABC"), content);
+    FarSide far(relay.farMaster(), theirs.path());
+    far.receiveKermit();
+
+    struct Seen {
+        int percent;
+        QString bytes;
+        QString rate;
+    };
+    std::vector<Seen> seen;
+    const auto* bar = transferWindow.findChild<QProgressBar*>(QStringLiteral("prgTransfer"));
+    ASSERT_NE(bar, nullptr);
+    const auto label = [&](const char* name) { return transferWindow.findChild<QLabel*>(QLatin1String(name))->text(); };
+    onEvent = [&] {
+        if (terminal.eventCode() != SerialTerminal::kEventTransfer || !transferWindow.isVisible()) return;
+        const Seen now{bar->value(), label("lblBytes"), label("lblRate")};
+        if (seen.empty() || seen.back().bytes != now.bytes) seen.push_back(now);
+    };
+    terminal.setTransferProtocol(SerialTerminal::kProtocolKermit);
+    terminal.setSendFile(path);
+    EXPECT_EQ(waitTransferDone(30000), SerialTerminal::kStatusDone);
+    EXPECT_EQ(far.wait(15000), 0);
+    EXPECT_EQ(theirs.read(QStringLiteral("CLAIMS.ABC")), content);
+
+    std::string shown;
+    for (const Seen& s : seen) shown += s.bytes.toStdString() + " | " + s.rate.toStdString() + "\n";
+    std::set<int> between;
+    for (const Seen& s : seen)
+        if (s.percent > 0 && s.percent < 100) between.insert(s.percent);
+    EXPECT_GE(between.size(), 3u) << "the percent rises as the file goes:\n" << shown;
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].percent, seen[i - 1].percent) << shown;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().bytes, QStringLiteral("9000 of 9000 bytes (100%)")) << shown;
+    // The speed of the line, give or take the protocol's own bytes.
+    const QString rate = seen.back().rate;
+    ASSERT_TRUE(rate.endsWith(QStringLiteral(" bytes/s"))) << shown;
+    const int bytesPerSecond = rate.chopped(8).toInt();
+    EXPECT_GT(bytesPerSecond, kLineBytesPerSecond / 4) << shown;
+    EXPECT_LE(bytesPerSecond, kLineBytesPerSecond) << shown;
+    if (qEnvironmentVariableIsSet("ZELT_SHOW_PROGRESS")) std::cout << shown;
 }
 
 // A program that could not be given the line ends at once with its own

@@ -373,6 +373,19 @@ TEST_F(HostSessionTest, APromptMissedTwiceEndsTheDialogueAndHangsUp)
     EXPECT_EQ(line.events, (QStringList{"status Session Complete", "beep", "beep", "beep", "beep", "beep", "hangup"}));
 }
 
+// A host that stays silent after the modems connected: the failure says why.
+TEST_F(HostSessionTest, AHostSilentAfterConnectingIsNamedInTheFailure)
+{
+    line.codes["Logon ID"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+    run("SEND");
+    EXPECT_TRUE(line.sent.isEmpty());
+    EXPECT_TRUE(line.shown.endsWith(
+        "\r\n\r\n   !!!!!!!!!!!!!!!!!!! ERROR: Claims not transmitted. !!!!!!!!!!!!!!!!!!!!!!\r\n\r\n"
+        "   The host did not show its logon prompt after the call connected.\r\n\r\n"
+        + QString(25, ' ') + "===  PLEASE TRY AGAIN.  ==="))
+        << line.shown.toStdString();
+}
+
 TEST_F(HostSessionTest, APromptArrivingOnTheRetryIsAnswered)
 {
     line.codes["Logon ID"] = {zeltwin::kWaitTimedOut, zeltwin::kWaitFound};

@@ -69,22 +69,70 @@ TEST_F(ConnectionDialog, PickingOtherAttemptsStoresAllSevenSettings)
     EXPECT_EQ(service.Device(), QStringLiteral("USB modem"));
 }
 
-TEST_F(ConnectionDialog, PhoneIsStoredOnlyWithSevenOrElevenDigits)
+TEST_F(ConnectionDialog, PhoneIsStoredAsDialledOrRefusedWithTheFormsItTakes)
 {
+    // The dialler calls the office's own number only as 7 or 11 digits;
+    // any other number would dial the clearinghouse's instead, unseen.
     struct Case {
-        const char* typed;
-        const char* stored;
+        const char* typed;  // key by key
+        const char* pasted; // put into the box whole, past the key filter
+        const char* stored; // nullptr: refused
     };
-    const Case cases[] = {{"5551234", "5551234"}, {"18005551234", "18005551234"}, {"555123", ""},
-                          {"1-800-555", "1800555"}, {"180055512345", "18005551234"}};
+    const Case cases[] = {{"5551234", nullptr, "5551234"},
+                          {"18005551234", nullptr, "18005551234"},
+                          {"", nullptr, ""},
+                          {"1-800-555", nullptr, "1800555"},
+                          {"180055512345", nullptr, "18005551234"},
+                          {"8005551234", nullptr, nullptr},
+                          {"555123", nullptr, nullptr},
+                          {nullptr, "555-1234", nullptr},
+                          {nullptr, "1800555 123", nullptr}};
     for (const Case& c : cases) {
-        display([&c](QDialog& d) {
-            edit(d, "txtPhone")->clear();
-            type(edit(d, "txtPhone"), QString::fromLatin1(c.typed));
+        const QString entry = QString::fromLatin1(c.typed ? c.typed : c.pasted);
+        service.setPhone(QStringLiteral("5550000"));
+        service.setDirty(false);
+        prompter.messages.clear();
+        display([&c, this](QDialog& d) {
+            QLineEdit* phone = edit(d, "txtPhone");
+            phone->clear();
+            if (c.typed) type(phone, QString::fromLatin1(c.typed));
+            else phone->setText(QString::fromLatin1(c.pasted));
             click(d, "cmdOK");
+            if (c.stored) return;
+            EXPECT_TRUE(d.isVisible()) << phone->text().toStdString();
+            EXPECT_EQ(d.focusWidget(), phone);
+            click(d, "cmdCancel");
         });
-        EXPECT_EQ(service.Phone(), QString::fromLatin1(c.stored)) << c.typed;
+        if (c.stored) {
+            EXPECT_TRUE(prompter.messages.empty()) << entry.toStdString();
+            EXPECT_EQ(service.Phone(), QString::fromLatin1(c.stored)) << entry.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(service.Dirty()) << entry.toStdString();
+        EXPECT_EQ(service.Phone(), QStringLiteral("5550000")) << entry.toStdString();
+        ASSERT_EQ(prompter.messages.size(), 1u) << entry.toStdString();
+        EXPECT_EQ(prompter.messages[0].text,
+                  QStringLiteral("The telephone number \"") + entry
+                      + QStringLiteral("\" cannot be dialled as typed: type 7 digits for a local number, or 11 digits "
+                                       "(1, the area code and the number), without other characters.\r"
+                                       "Leave the box empty to dial Zelt's number."));
+        EXPECT_EQ(prompter.messages[0].icon, platform::Icon::Exclamation);
     }
+}
+
+TEST_F(ConnectionDialog, AStoredNumberThatWouldNotBeDialledIsShownAndRefused)
+{
+    // A settings file written by hand or by an older version.
+    service.setPhone(QStringLiteral("8005551234"));
+    display([this](QDialog& d) {
+        EXPECT_EQ(edit(d, "txtPhone")->text(), QStringLiteral("8005551234"));
+        click(d, "cmdOK");
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        edit(d, "txtPhone")->setText(QStringLiteral("18005551234"));
+        click(d, "cmdOK");
+    });
+    EXPECT_EQ(service.Phone(), QStringLiteral("18005551234"));
 }
 
 TEST_F(ConnectionDialog, MissingDownloadFolderFallsBackToTheReportsFolder)
@@ -127,6 +175,51 @@ TEST_F(ConnectionDialog, ADevicePathTypedByHandIsKept)
     });
     EXPECT_TRUE(service.Dirty());
     EXPECT_EQ(service.Device(), QStringLiteral("/dev/ttyACM3"));
+}
+
+// A device that does not exist cannot dial: OK says so, and the user may
+// keep it (a modem not plugged in yet) or change it.
+TEST_F(ConnectionDialog, OkWithADeviceThatDoesNotExistSaysSo)
+{
+    const QString missing = folder.file(QStringLiteral("ttyUSB0"));
+    const QString present = folder.write(QStringLiteral("ttyS1"), {});
+    const struct {
+        QString device;
+        std::optional<platform::Answer> answer; // none: no question
+        bool stored;
+    } cases[] = {
+        {missing, platform::Answer::Yes, true},
+        {missing, platform::Answer::No, false},
+        {present, std::nullopt, true},
+        {QStringLiteral("USB modem"), std::nullopt, true}, // a name from the list, not a path
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device.toStdString());
+        service.setDevice(QStringLiteral("ttyS0 modem"));
+        service.setDirty(false);
+        prompter.messages.clear();
+        if (c.answer) prompter.answerMessages({*c.answer});
+        display([&](QDialog& d) {
+            combo(d, "cboDevice")->setEditText(c.device);
+            click(d, "cmdOK");
+            EXPECT_EQ(d.isVisible(), !c.stored);
+            if (d.isVisible()) {
+                // Back on the device box, to change it.
+                EXPECT_TRUE(d.focusWidget() == combo(d, "cboDevice") || d.focusWidget() == combo(d, "cboDevice")->lineEdit());
+                click(d, "cmdCancel");
+            }
+        });
+        if (c.answer) {
+            ASSERT_EQ(prompter.messages.size(), 1u);
+            EXPECT_EQ(prompter.messages[0].text, "There is no device " + missing
+                                                     + ": the modem is not plugged in, or its device has another name."
+                                                       "\rKeep " + missing + " under \"Connect Using:\"?");
+            EXPECT_EQ(prompter.messages[0].buttons, platform::Buttons::YesNo);
+        } else {
+            EXPECT_TRUE(prompter.messages.empty());
+        }
+        EXPECT_EQ(service.Device(), c.stored ? c.device : QStringLiteral("ttyS0 modem"));
+    }
 }
 
 TEST_F(ConnectionDialog, PathsTheSettingsFileCannotHoldAreRefusedByName)

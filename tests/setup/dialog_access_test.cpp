@@ -1,8 +1,14 @@
 // What a keyboard or a screen reader gets of every setup dialog: each field
 // is named after its label, no two alike; within an option group no two
-// options share an access key.
+// options share an access key; on every tab page each control is reached by
+// a key of its own (the rule is told in support/access_keys.h), and OK and
+// Cancel take the same keys in every dialog.
 
 #include "setup_fixture.h"
+#include "support/access_keys.h"
+#include "support/accessible_names.h"
+#include "zeltwin/setup/frm_reg_read.h"
+#include "zeltwin/shell/registry_helpers.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -13,7 +19,13 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMap>
+#include <map>
+#include <vector>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTextEdit>
 
 using namespace setup_test;
@@ -48,14 +60,7 @@ bool isField(const QWidget* w)
            || qobject_cast<const QTextEdit*>(w);
 }
 
-QString accessibleName(QWidget* w)
-{
-    // Qt on Linux reports a list box's value as its name and leaves the
-    // name to the field's own property and its label relation.
-    if (qobject_cast<QComboBox*>(w)) return w->accessibleName();
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
-    return face ? face->text(QAccessible::Name) : QString();
-}
+QString accessibleName(QWidget* w) { return testing_support::heardName(w); }
 
 // Every field (a combo box's own line edit aside) has a name that starts
 // with the words of one of the dialog's labels, and no two share a name.
@@ -107,7 +112,28 @@ void expectAccessKeysUniqueInEachGroup(QDialog& d, const char* dialog)
     }
 }
 
-class DialogAccess : public SetupFixture {};
+class DialogAccess : public SetupFixture {
+protected:
+    // Shows each setup dialog in turn as the Setup menu opens it; `check`
+    // gets it while it is on screen.
+    void onEveryDialog(const std::function<void(QDialog&, const char* name)>& check)
+    {
+        const struct {
+            const char* name;
+            void (zeltwin::SetupDialogs::*display)(CService&);
+        } all[] = {
+            {"Setup Office", &zeltwin::SetupDialogs::DisplayOffice},
+            {"Setup Modem", &zeltwin::SetupDialogs::DisplayProperties},
+            {"Setup Printer", &zeltwin::SetupDialogs::DisplayPrint},
+            {"Setup Claims", &zeltwin::SetupDialogs::DisplayClaimFile},
+            {"Setup Statements", &zeltwin::SetupDialogs::DisplayStatementFile},
+        };
+        for (const auto& dialog : all) {
+            whileShown([&] { (dialogs().*dialog.display)(service); }, [&](QDialog& d) { check(d, dialog.name); },
+                       true);
+        }
+    }
+};
 
 TEST_F(DialogAccess, FieldsAreNamedByTheirLabelsAndOptionsHaveTheirOwnKeys)
 {
@@ -116,22 +142,156 @@ TEST_F(DialogAccess, FieldsAreNamedByTheirLabelsAndOptionsHaveTheirOwnKeys)
     service.setPassword(QStringLiteral("secret"));
     telephony.devices = {QStringLiteral("/dev/ttyS0")};
     telephony.locationNames = {QStringLiteral("Office")};
-    const struct {
-        const char* name;
-        std::function<void()> show;
-    } dialogsToCheck[] = {
-        {"Setup Office", [this] { dialogs().DisplayOffice(service); }},
-        {"Setup Modem", [this] { dialogs().DisplayProperties(service); }},
-        {"Setup Printer", [this] { dialogs().DisplayPrint(service); }},
-        {"Setup Claims", [this] { dialogs().DisplayClaimFile(service); }},
-        {"Setup Statements", [this] { dialogs().DisplayStatementFile(service); }},
+    onEveryDialog([](QDialog& d, const char* name) {
+        expectFieldsNamedByTheirLabels(d, name);
+        expectAccessKeysUniqueInEachGroup(d, name);
+    });
+}
+
+// The rule's checker finds each kind of fault in a small window of its own,
+// and passes what the rule allows.
+TEST(AccessKeyRule, FindsEachKindOfFaultAndPassesWhatIsAllowed)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QWidget&)> build;
+        int problems;
     };
-    for (const auto& dialog : dialogsToCheck) {
-        whileShown(dialog.show, [&](QDialog& d) {
-            expectFieldsNamedByTheirLabels(d, dialog.name);
-            expectAccessKeysUniqueInEachGroup(d, dialog.name);
-        }, true);
+    const auto button = [](QWidget& parent, const char* text) { new QPushButton(QString::fromLatin1(text), &parent); };
+    const auto option = [](QWidget& parent, const char* text) { new QRadioButton(QString::fromLatin1(text), &parent); };
+    const auto tabs = [](QWidget& window, std::initializer_list<const char*> titles) {
+        auto* tabWidget = new QTabWidget(&window);
+        QList<QWidget*> pages;
+        for (const char* title : titles) {
+            pages << new QWidget;
+            tabWidget->addTab(pages.last(), QString::fromLatin1(title));
+        }
+        return pages;
+    };
+    const Case cases[] = {
+        {"two buttons, two keys", [&](QWidget& w) { button(w, "&OK"); button(w, "&Cancel"); }, 0},
+        {"an option and a button on C", [&](QWidget& w) { option(w, "&Connex"); button(w, "&Cancel"); }, 1},
+        {"a button without a key", [&](QWidget& w) { button(w, "Perform Update"); }, 1},
+        {"a page's key against a button outside",
+         [&](QWidget& w) { button(w, "&OK"); button(*tabs(w, {"&Reports", "&File"})[1], "N&o"); }, 1},
+        {"the same key on two pages",
+         [&](QWidget& w) {
+             const auto pages = tabs(w, {"&Reports", "&File"});
+             option(*pages[0], "&Yes"); option(*pages[1], "&Yes");
+         },
+         0},
+        {"a tab without a key", [&](QWidget& w) { tabs(w, {"&Reports", "File"}); }, 1},
+        {"options reached by their frame's key",
+         [&](QWidget& w) {
+             auto* frame = new QGroupBox(QStringLiteral("Compr&ess"), &w);
+             option(*frame, "Yes"); option(*frame, "No");
+         },
+         0},
+        {"options in a frame without a key",
+         [&](QWidget& w) {
+             auto* frame = new QGroupBox(QStringLiteral("Compress"), &w);
+             option(*frame, "Yes"); option(*frame, "No");
+         },
+         2},
+        {"a label's key that leads nowhere", [&](QWidget& w) { new QLabel(QStringLiteral("&Name:"), &w); }, 1},
+        {"a menu title against a button",
+         [&](QWidget& w) {
+             auto* bar = new QMenuBar(&w);
+             bar->addMenu(QStringLiteral("&File"));
+             button(w, "&Find");
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        c.build(window);
+        const QStringList problems = testing_support::accessKeyProblems(window);
+        EXPECT_EQ(problems.size(), c.problems) << c.what << ": " << problems.join(QStringLiteral("; ")).toStdString();
     }
+    QMenuBar bar;
+    QMenu* tools = bar.addMenu(QStringLiteral("&Tools"));
+    tools->addAction(QStringLiteral("Send &Claims"));
+    tools->addAction(QStringLiteral("&Contact Zelt"));
+    tools->addSeparator();
+    tools->addAction(QStringLiteral("Run in Debug Mode"));
+    tools->addMenu(QStringLiteral("&Re-print"))->addAction(QStringLiteral("Claim"));
+    bar.addAction(QStringLiteral("Perform &Update"));
+    EXPECT_EQ(testing_support::menuAccessKeyProblems(bar).size(), 3)
+        << testing_support::menuAccessKeyProblems(bar).join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(DialogAccess, EveryTabOfEveryDialogReachesItsControlsByKeysOfTheirOwn)
+{
+    telephony.devices = {QStringLiteral("/dev/ttyS0")};
+    telephony.locationNames = {QStringLiteral("Office")};
+    onEveryDialog([](QDialog& d, const char* name) {
+        EXPECT_EQ(testing_support::accessKeyProblems(d).join(QLatin1Char('\n')).toStdString(), "") << name;
+        // Alt+O is OK and Alt+C is Cancel wherever the office meets them.
+        EXPECT_EQ(child<QPushButton>(d, QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK")) << name;
+        EXPECT_EQ(child<QPushButton>(d, QStringLiteral("cmdCancel"))->text(), QStringLiteral("&Cancel")) << name;
+    });
+    platform::RegistryStore store{folder.file(QStringLiteral("registry.ini"))};
+    zeltwin::FrmRegRead* tool = dialogs().ShowRegistryTool(&store);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(testing_support::accessKeyProblems(*tool).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(testing_support::menuAccessKeyProblems(*tool->menuBar()).join(QLatin1Char('\n')).toStdString(), "");
+    tool->close();
+}
+
+// A screen reader on every setup dialog and the registry tool: each window
+// announced as such, each control the keyboard reaches named by its label,
+// and the names the office could not tell apart before.
+TEST_F(DialogAccess, AScreenReaderHearsEveryControlByItsLabel)
+{
+    telephony.devices = {QStringLiteral("/dev/ttyS0")};
+    telephony.locationNames = {QStringLiteral("Default Location")};
+    telephony.currentLocation = 0;
+    service.setDialAttempts(QStringLiteral("5"));
+    // The spool group is shown, and so heard, with its format.
+    service.setRepFormat(QStringLiteral("KWZELT"));
+    service.setStateRepFormat(QStringLiteral("KWZELT"));
+    // What a reader says for the controls it used to name by their values
+    // or by another frame's title, and a few more.
+    const std::map<std::string, std::vector<std::pair<const char*, const char*>>> heard = {
+        {"Setup Office", {{"fraUploadMethod", "Upload Method"}, {"fraWebSettings", "Web Settings"}, {"txtOffice", "Site ID"}}},
+        {"Setup Modem",
+         {{"cmbModem", "Dial Attempts"},
+          {"cboDevice", "Connect Using"},
+          {"cboLocation", "From Location"},
+          {"cmdConfigDev", "Configure device"},
+          {"cmdConfigLoc", "Configure dialing location"},
+          {"txtPhone", "Telephone Number"}}},
+        {"Setup Printer", {{"cmbPrinter", "Printer"}}},
+        {"Setup Claims", {{"fraClaimFile_5", "Claim Marker String"}, {"optCompress_0", "Yes"}, {"txtIndexKey", "Index Key"}}},
+        {"Setup Statements", {{"fraStatementFile_4", "Replace with 0-byte File"}}},
+    };
+    onEveryDialog([&heard](QDialog& d, const char* name) {
+        EXPECT_EQ(testing_support::accessibleNameProblems(d).join(QLatin1Char('\n')).toStdString(), "") << name;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&d)->role(), QAccessible::Dialog) << name;
+        for (const auto& [control, expected] : heard.at(name))
+            EXPECT_EQ(testing_support::heardName(child<QWidget>(d, QString::fromLatin1(control))).toStdString(), expected)
+                << name;
+    });
+    platform::RegistryStore store{folder.file(QStringLiteral("registry.ini"))};
+    zeltwin::FrmRegRead* tool = dialogs().ShowRegistryTool(&store);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(testing_support::accessibleNameProblems(*tool).join(QLatin1Char('\n')).toStdString(), "");
+    tool->close();
+}
+
+// A choice inside a frame inside another is heard with its own frame's
+// title, not the outer one's.
+TEST_F(DialogAccess, UploadMethodOptionsAreHeardWithTheirOwnFrame)
+{
+    whileShown([this] { dialogs().DisplayOffice(service); }, [](QDialog& d) {
+        for (const char* option : {"optAuto_0", "optAuto_1"}) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(child<QWidget>(d, QString::fromLatin1(option)));
+            QStringList labels;
+            for (const auto& [label, relation] : face->relations(QAccessible::Label))
+                labels << label->text(QAccessible::Name);
+            EXPECT_EQ(labels.join(QLatin1Char('|')).toStdString(), "Upload Method") << option;
+        }
+    }, true);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // selection, as the user sees them.
 
 #include "startup_fixture.h"
+#include "support/access_keys.h"
+#include "support/accessible_names.h"
 #include "zeltwin/app/start_up_windows.h"
 #include "zeltwin/window/transfer_window.h"
 #include "zeltwin/window/tapi_comm.h"
@@ -52,8 +54,10 @@ TEST(BatchUploadQuestion, ShowsItsTexts)
                                "After you see the batch with today's date please click the \"YES\" button below."));
     EXPECT_TRUE(texts.contains("If you encounter a problem or error and never see a new batch appear with today's "
                                "date on the TRACKING page click \"NO\" and try sending the file again."));
-    EXPECT_EQ(dialog.findChild<QPushButton*>("cmdUploadSuccessful")->text(), "Yes");
-    EXPECT_EQ(dialog.findChild<QPushButton*>("cmdUploadUnsuccessful")->text(), "No");
+    EXPECT_EQ(dialog.findChild<QPushButton*>("cmdUploadSuccessful")->text(), "&Yes");
+    EXPECT_EQ(dialog.findChild<QPushButton*>("cmdUploadUnsuccessful")->text(), "&No");
+    EXPECT_EQ(testing_support::accessKeyProblems(dialog).join('\n').toStdString(), "");
+    EXPECT_EQ(testing_support::accessibleNameProblems(dialog).join('\n').toStdString(), "");
 }
 
 TEST(WaitWindow, ShowsPleaseWaitWithoutHoldingTheCaller)
@@ -62,6 +66,8 @@ TEST(WaitWindow, ShowsPleaseWaitWithoutHoldingTheCaller)
     EXPECT_TRUE(wait.isVisible());
     EXPECT_EQ(wait.windowTitle(), "ZeltWin");
     EXPECT_EQ(wait.findChild<QLabel*>("lblWait")->text(), "Please wait...");
+    EXPECT_EQ(testing_support::accessibleNameProblems(wait).join('\n').toStdString(), "")
+        << "a screen reader announces it as a window";
 }
 
 } // namespace

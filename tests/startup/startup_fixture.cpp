@@ -75,9 +75,10 @@ QString StartupFixture::installProgram(const QString& name)
 bool StartupFixture::start(const QStringList& arguments)
 {
     app_ = std::make_unique<zeltwin::app::ZeltApplication>(
-        zeltwin::app::AppSeams{prompter, clock, launcher, printer, *positions, question,
-                            platform::ProgramFolder(programFolder), appDataFolder, printerName},
+        zeltwin::app::AppSeams{prompter, clock, launcher, printerInUse ? *printerInUse : printer, *positions,
+                               question, platform::ProgramFolder(programFolder), appDataFolder, printerName},
         arguments);
+    if (beforeStart) beforeStart(*app_);
     return app_->start();
 }
 

@@ -72,6 +72,10 @@ protected:
     platform::FakeClock clock;
     testing_support::FakeLauncher launcher;
     testing_support::RecordingPrinter printer;
+    // A printer the program prints through instead of `printer`.
+    platform::Printer* printerInUse = nullptr;
+    // Runs once the program is put together, before its start-up.
+    std::function<void(zeltwin::app::ZeltApplication&)> beforeStart;
     std::unique_ptr<QSettings> positions;
     ScriptedUploadQuestion question{clock};
     std::unique_ptr<zeltwin::app::ZeltApplication> app_;

@@ -1,3 +1,5 @@
+#include "support/access_keys.h"
+#include "support/accessible_names.h"
 #include "window_fixture.h"
 #include "zeltwin/shell/info_boxes.h"
 #include "zeltwin/shell/product_info.h"
@@ -42,6 +44,20 @@ TEST(InfoBoxes, SplashShowsTheProductNameBelowAnEmptyLineAndTheLegalNotice)
     EXPECT_TRUE(splash.isVisible());
     EXPECT_EQ(labelOf(splash, "lblProduct"), "\nZeltWin V9.00");
     EXPECT_EQ(labelOf(splash, "lblCopy"), zeltwin::product::legalNotice());
+}
+
+// A screen reader announces each box as a window or a dialog, with its
+// controls named; the keyboard reaches each by a key of its own.
+TEST(InfoBoxes, AScreenReaderAndTheKeyboardReachEachBox)
+{
+    QWidget owner;
+    zeltwin::Splash splash;
+    zeltwin::frmAbout about(&owner);
+    zeltwin::frmContact contact(&owner);
+    for (QWidget* box : std::initializer_list<QWidget*>{&splash, &about, &contact}) {
+        EXPECT_EQ(testing_support::accessibleNameProblems(*box).join('\n').toStdString(), "") << box->objectName().toStdString();
+        EXPECT_EQ(testing_support::accessKeyProblems(*box).join('\n').toStdString(), "") << box->objectName().toStdString();
+    }
 }
 
 TEST(InfoBoxes, CarriageReturnsBecomeLabelLineBreaks)

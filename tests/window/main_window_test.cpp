@@ -1,3 +1,5 @@
+#include "support/access_keys.h"
+#include "support/accessible_names.h"
 #include "window_fixture.h"
 #include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/line/terminal_screen.h"
@@ -84,7 +86,7 @@ TEST_F(WindowFixture, NormalStartLoadsTheSettingsAndClosesWithoutQuestions)
     EXPECT_EQ(w.panelText("Device"), "/dev/ttyUSB0");
     EXPECT_TRUE(w.findChild<QToolButton*>("picPrep")->isVisible());
     EXPECT_EQ(w.findChild<QToolButton*>("picPrep")->toolTip(), "Prepare Claims for Transmission");
-    EXPECT_EQ(w.findChild<QLabel*>("lblDXimage")->text(), "Prepare Claims (QDIMAGE)");
+    EXPECT_EQ(w.findChild<QLabel*>("lblDXimage")->text(), "&Prepare Claims (QDIMAGE)");
     EXPECT_GE(clock.now().toSecsSinceEpoch() - QDateTime(QDate(2026, 3, 2), QTime(10, 0)).toSecsSinceEpoch(), 1)
         << "Display pauses about a second";
 
@@ -384,6 +386,7 @@ TEST_F(WindowFixture, ThePictureAndTheTerminalHaveNames)
     };
     EXPECT_EQ(nameOf(w.findChild<QToolButton*>("picPrep")), "Prepare Claims");
     EXPECT_EQ(nameOf(w.PDQComm1().findChild<zeltwin::TerminalScreen*>()), "Terminal");
+    EXPECT_EQ(testing_support::accessibleNameProblems(w).join('\n').toStdString(), "");
 }
 
 TEST_F(WindowFixture, EveryMenuItemAndToolbarKeyIsPresentWithItsCaption)
@@ -393,7 +396,7 @@ TEST_F(WindowFixture, EveryMenuItemAndToolbarKeyIsPresentWithItsCaption)
         {"mnuSave", "&Save Settings"}, {"mnuFileExit", "E&xit"}, {"mnuTools_0", "Send &Claims"},
         {"mnuTools_1", "&Send Statements"}, {"mnuTools_2", "&Print Reports"}, {"mnuTools_3", "&Get Reports"},
         {"mnuReprint_0", "&Claim"}, {"mnuReprint_1", "&Statement"}, {"mnuTools_5", "C&ontact Zelt"},
-        {"mnuTools_6", "&Hang up"}, {"mnuTools_8", "Run in Debug Mode"}, {"mnuUpdate", "Perform Update"},
+        {"mnuTools_6", "&Hang up"}, {"mnuTools_8", "Run in &Debug Mode"}, {"mnuUpdate", "Perform &Update"},
         {"mnuSetup_0", "&Office"}, {"mnuSetup_1", "&Modem"}, {"mnuSetup_2", "&Printer"},
         {"mnuSetup_4", "&Claims"}, {"mnuSetup_7", "&Statements"}, {"mnuAbout", "&About"},
         {"SendClaims", "Send Claims"}, {"SendStatements", "Send Statements"}, {"Hangup", "Hang Up"},
@@ -412,9 +415,12 @@ TEST_F(WindowFixture, EveryMenuItemAndToolbarKeyIsPresentWithItsCaption)
 }
 
 // Alt and a letter opens one item of a menu: within the menu bar and each
-// menu, no two entries share their access key.
-TEST_F(WindowFixture, AccessKeysAreUniqueWithinEveryMenu)
+// menu, no two entries share their access key and every entry has one; the
+// menu bar's keys and the window's own controls (the picture through its
+// caption) do not clash either (the rule: support/access_keys.h).
+TEST_F(WindowFixture, EveryMenuEntryAndControlHasAnAccessKeyOfItsOwn)
 {
+    writeSettings([](CService& s) { s.setRepFormat("QDIMAGE"); });
     start();
     QList<QWidget*> menus{window->menuBar()};
     for (QMenu* menu : window->findChildren<QMenu*>()) menus << menu;
@@ -430,6 +436,8 @@ TEST_F(WindowFixture, AccessKeysAreUniqueWithinEveryMenu)
             owners.insert(combined, a->text());
         }
     }
+    EXPECT_EQ(testing_support::menuAccessKeyProblems(*window->menuBar()).join('\n').toStdString(), "");
+    EXPECT_EQ(testing_support::accessKeyProblems(*window).join('\n').toStdString(), "");
 }
 
 TEST_F(WindowFixture, ItemsWithoutACommandStayDisabledInEveryState)

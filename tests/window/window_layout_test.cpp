@@ -77,7 +77,9 @@ TEST_F(WindowFixture, TheStatusPanelShowsEveryStatusTextWhole)
         "Connected to " + name, name + " is busy", "No dialtone", "No answer", "Session Complete",
         "Unable to connect to " + name, "Unable to place call", "Hanging up...", "Sending files to " + name,
         "Receiving files from " + name, "Received 12 file(s) from " + name, "Sent 1 file to " + name,
-        "File transfer failed", "Printout saved as /home/front-desk/Zelt/Printouts/Printout-20261212-191730-325-1.pdf"};
+        "File transfer failed", "Printout saved as /home/front-desk/Zelt/Printouts/Printout-20261212-191730-325-1.pdf",
+        "The clearinghouse's line (" + name + ") was busy: please try again later",
+        "Unable to access modem: /dev/ttyUSB0 is in use by minicom (process 81234)"};
     auto* status = w.statusBar()->findChild<QLabel*>("Status");
     ASSERT_TRUE(status);
     for (const QString& text : texts) {

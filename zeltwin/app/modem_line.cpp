@@ -6,6 +6,8 @@
 #include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/shell/service.h"
 
+#include <QFileInfo>
+
 namespace zeltwin::app {
 
 ModemLine::ModemLine(zeltwin::TapiComm& window, ProgramState& state, platform::Clock& clock,
@@ -22,11 +24,11 @@ void ModemLine::attach()
     zeltwin::TapiComm* window = &window_;
     QObject::connect(&telephony_, &zeltwin::TelephonyControl::callState, window, &zeltwin::TapiComm::PDQTapi1_CallState);
     // The status bar says only that the call could not be placed; the
-    // terminal keeps the device and why.
+    // terminal keeps the device, why, and what to do about it.
     QObject::connect(&telephony_, &zeltwin::TelephonyControl::callFailed, window, [this](qint32, qint32 result) {
         if (result != zeltwin::TelephonyControl::kPlaced)
             window_.PDQComm1().disp(QStringLiteral("\r\nUnable to place call: ") + placementFailure(result)
-                                    + QStringLiteral("\r\n"));
+                                    + QStringLiteral("\r\n") + placementNextStep(result));
     });
     QObject::connect(&telephony_, &zeltwin::TelephonyControl::callFailed, window, &zeltwin::TapiComm::PDQTapi1_CallFailed);
     QObject::connect(&telephony_, &zeltwin::TelephonyControl::locationChange, window,
@@ -63,6 +65,15 @@ QString ModemLine::placementFailure(qint32 result) const
     case TelephonyControl::kBadNumber: return QStringLiteral("there is no number to dial");
     default: return device + QStringLiteral(": error %1").arg(result);
     }
+}
+
+QString ModemLine::placementNextStep(qint32 result) const
+{
+    const QString device = telephony_.currentDevice();
+    if (result != zeltwin::TelephonyControl::kNoDevice || device.isEmpty() || QFileInfo::exists(device)) return {};
+    return QStringLiteral("There is no device %1.\r\nPlug the modem in, or choose its device under \"Connect Using:\" "
+                          "in Setup, Modem.\r\n")
+        .arg(device);
 }
 
 zeltwin::PlaceCallResult ModemLine::placeCall(const QString& number, const PreparedBatch& batch)

@@ -55,6 +55,8 @@ public:
 private:
     // Why a placement failed, naming the device.
     QString placementFailure(qint32 result) const;
+    // What the user can do about it, as a line; empty when nothing to say.
+    QString placementNextStep(qint32 result) const;
 
     zeltwin::TapiComm& window_;
     zeltwin::TelephonyControl telephony_;

@@ -12,6 +12,7 @@
 #include "zeltwin/send/send_procedure.h"
 #include "zeltwin/window/tapi_comm_send_window.h"
 #include "zeltwin/setup/setup_dialogs.h"
+#include "zeltwin/shell/accessible_roles.h"
 #include "zeltwin/shell/info_boxes.h"
 #include "zeltwin/shell/product_info.h"
 #include "zeltwin/shell/shell_texts.h"
@@ -45,6 +46,7 @@ private:
 ZeltApplication::ZeltApplication(AppSeams seams, const QStringList& arguments)
     : seams_(std::move(seams)), commandLine_(reduceCommandLine(arguments))
 {
+    zeltwin::installAccessibleRoles();
     window_ = std::make_unique<zeltwin::TapiComm>(zeltwin::TapiCommContext{
         state_, seams_.prompter, seams_.clock, seams_.programFolder, seams_.positions, seams_.appDataFolder,
         seams_.printerName});

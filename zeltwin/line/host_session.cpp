@@ -125,6 +125,7 @@ SessionOutcome HostSession::RunHostSession()
         uploadUnsettled_ = false;
         uploadDisputed_ = false;
         hungUp_ = false;
+        failureReason_.clear();
         slowestPrompt_ = 0;
         if (state_.SessionMode.isEmpty()) state_.SessionMode = QStringLiteral("SEND");
         Next next = logOn();
@@ -145,7 +146,11 @@ HostSession::Next HostSession::logOn()
     show(kCrLf + QStringLiteral(" ================ ZELT EDI ELECTRONIC DATA SYSTEM ==================") + kCrLf + kCrLf);
     show(QStringLiteral("Logging on... "));
     const QString account = settings_.Account();
-    if (!awaitHostPrompt(QStringLiteral("Logon ID"), 12)) return Next::Closing;
+    if (!awaitHostPrompt(QStringLiteral("Logon ID"), 12)) {
+        // Timed out (a lost carrier hangs up and says so itself).
+        if (!hungUp_) failureReason_ = QStringLiteral("The host did not show its logon prompt after the call connected.");
+        return Next::Closing;
+    }
     sendLine(account);
     if (!awaitHostPrompt(QStringLiteral("What is your password"), 8)) return Next::Closing;
     sendLine(makePassword_(account));
@@ -352,9 +357,10 @@ void HostSession::showBanner()
         showUnconfirmedUpload();
         return;
     }
+    const QString reason = failureReason_.isEmpty() ? QString() : blanks(3) + failureReason_ + kCrLf + kCrLf;
     show(kCrLf + kCrLf
          + QStringLiteral("   !!!!!!!!!!!!!!!!!!! ERROR: Claims not transmitted. !!!!!!!!!!!!!!!!!!!!!!") + kCrLf + kCrLf
-         + blanks(25) + QStringLiteral("===  PLEASE TRY AGAIN.  ==="));
+         + reason + blanks(25) + QStringLiteral("===  PLEASE TRY AGAIN.  ==="));
 }
 
 // Shown whatever the debug switch says: the user must not take it for a

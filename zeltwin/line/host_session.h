@@ -141,6 +141,9 @@ private:
     bool wholeFileLeft_ = false;
     bool uploadDisputed_ = false;
     bool hungUp_ = false;
+    // Why the session failed, in words for the user; empty when the banner
+    // says enough.
+    QString failureReason_;
 };
 
 } // namespace zeltwin

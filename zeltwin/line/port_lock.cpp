@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,10 +103,11 @@ PortLock::Claim PortLock::claim(const QString& devicePath)
         const std::optional<qint64> pid = pidInFile(path_);
         if (!pid) continue; // gone meanwhile
         if (*pid > 0 && !processAlive(*pid)) {
-            // Stale: its process is gone. One that cannot be removed is
-            // no claim on the port either.
-            if (QFile::remove(path_) || !QFileInfo::exists(path_)) continue;
-            return Claim::Taken;
+            // Stale: its process is gone. One that cannot be replaced is no
+            // claim on the port either.
+            const TakeOver taken = takeOverStale();
+            if (taken == TakeOver::Won || taken == TakeOver::Impossible) return Claim::Taken;
+            continue; // another program was quicker, or the file changed
         }
         // A file that names no process may be one being written right now:
         // it is not ours to take.
@@ -115,20 +117,66 @@ PortLock::Claim PortLock::claim(const QString& devicePath)
     return Claim::Held;
 }
 
-// Written whole under a name of its own, then linked into place: nobody
-// ever reads a half-written lock file of ours.
-PortLock::Create PortLock::createOurs()
+// Of several programs that find the same stale lock file at once, one gets
+// the port: each holds an flock on the file it found while it looks at it
+// again and puts its own file in its place by one rename. One that then
+// finds the name leading to another file lost the race and looks again.
+PortLock::TakeOver PortLock::takeOverStale()
+{
+    const QByteArray path = QFile::encodeName(path_);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT ? TakeOver::Again : TakeOver::Impossible;
+    int locked = 0;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    struct stat held {};
+    struct stat named {};
+    const bool same = locked == 0 && ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0
+                      && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    TakeOver result = TakeOver::Again;
+    if (same) {
+        const std::optional<qint64> pid = pidInFile(path_);
+        if (pid && *pid > 0 && !processAlive(*pid)) result = replaceWithOurs();
+    }
+    ::close(fd); // and with it the flock
+    return result;
+}
+
+PortLock::TakeOver PortLock::replaceWithOurs()
+{
+    const QByteArray temporary = writeTemporary();
+    if (temporary.isEmpty()) return TakeOver::Impossible;
+    if (::rename(temporary.constData(), QFile::encodeName(path_).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return TakeOver::Impossible;
+    }
+    // A program that honours no flock may have put its own file there
+    // since: the file read back says who holds the port.
+    if (pidInFile(path_) != ::getpid()) return TakeOver::Again;
+    ownsFile_ = true;
+    return TakeOver::Won;
+}
+
+// Our lock file, written whole under a name of its own; empty when it
+// cannot be written.
+QByteArray PortLock::writeTemporary() const
 {
     const QByteArray temporary = QFile::encodeName(folder_ + QStringLiteral("/.LTMP.%1").arg(::getpid()));
     ::unlink(temporary.constData());
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return Create::CannotWrite;
+    if (fd < 0) return QByteArray();
     const bool written = writeAll(fd, lockContent(::getpid())) && ::fchmod(fd, 0644) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        ::unlink(temporary.constData());
-        return Create::CannotWrite;
-    }
+    if (written && closed) return temporary;
+    ::unlink(temporary.constData());
+    return QByteArray();
+}
+
+// Linked into place: nobody ever reads a half-written lock file of ours.
+PortLock::Create PortLock::createOurs()
+{
+    const QByteArray temporary = writeTemporary();
+    if (temporary.isEmpty()) return Create::CannotWrite;
     const int linked = ::link(temporary.constData(), QFile::encodeName(path_).constData());
     const int linkError = errno;
     ::unlink(temporary.constData());

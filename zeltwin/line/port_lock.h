@@ -2,8 +2,11 @@
 // The lock file that serial programs on Linux look for before they open a
 // port: "LCK..<device name>" in the system's lock folder, holding the
 // owner's process id as ten characters right-aligned and a newline. A file
-// whose process is gone is stale and taken over.
+// whose process is gone is stale and taken over; of programs that take the
+// same stale file over at once, one gets the port. A process that runs
+// under another account is alive, though we may not signal it.
 
+#include <QByteArray>
 #include <QString>
 
 namespace zeltwin {
@@ -50,7 +53,15 @@ public:
 
 private:
     enum class Create { Created, Exists, CannotWrite };
+    enum class TakeOver {
+        Won,        // our file replaced the stale one
+        Again,      // the file changed or another program took it: look again
+        Impossible, // it cannot be replaced here (no claim on the port either)
+    };
     Create createOurs();
+    TakeOver takeOverStale();
+    TakeOver replaceWithOurs();
+    QByteArray writeTemporary() const;
 
     QString folder_;
     QString path_;

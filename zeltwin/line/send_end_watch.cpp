@@ -1,5 +1,7 @@
 #include "send_end_watch.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <optional>
 
@@ -10,12 +12,39 @@ namespace {
 
 constexpr char kZpad = '*';
 constexpr char kZdle = '\x18';
+// Run-length frames escape their runs with this character.
+constexpr char kZresc = '\x7e';
 constexpr int kZsinit = 2, kZfile = 4, kZdata = 10, kZeof = 11, kZcommand = 18;
-// A header's type and four position bytes.
-constexpr int kHeaderBytes = 5;
-constexpr int kHexHeaderDigits = 2 * kHeaderBytes + 4; // and a 16-bit CRC
+// A header's type and four position bytes; a variable-length header says
+// how many bytes follow its type (at most 16).
+constexpr int kHeaderBytes = 4;
+constexpr int kVariableHeaderLimit = 16;
 // The most of a ZFILE subpacket kept: its name and length come first.
 constexpr qsizetype kFileInfoLimit = 1024;
+
+// What the character after ZPAD ZDLE says of the frame: how its header is
+// written and how the data subpackets after a binary header are.
+struct FrameKind {
+    bool hex = false;
+    bool crc32 = false;         // of the header and the data: 4 bytes, else 2
+    bool runLength = false;     // the data subpackets are run-length encoded
+    bool variableLength = false; // the header gives its own length first
+};
+
+std::optional<FrameKind> frameKind(char c)
+{
+    switch (c) {
+    case 'A': return FrameKind{};
+    case 'B': return FrameKind{true, false, false, false};
+    case 'C': return FrameKind{false, true, false, false};
+    case 'D': return FrameKind{false, true, true, false};
+    case 'a': return FrameKind{false, false, false, true};
+    case 'b': return FrameKind{true, false, false, true};
+    case 'c': return FrameKind{false, true, false, true};
+    case 'd': return FrameKind{false, true, true, true};
+    default: return std::nullopt;
+    }
+}
 
 bool isFlowControl(char c) { return c == '\x11' || c == '\x13' || c == '\x91' || c == '\x93'; }
 bool isFrameEnd(char c) { return c == 'h' || c == 'i' || c == 'j' || c == 'k'; }
@@ -42,6 +71,60 @@ qint64 lengthInFileInfo(const QByteArray& info)
         length = length * 10 + (info.at(i++) - '0');
     return i == start ? -1 : length;
 }
+
+// Undoes the run-length encoding of a subpacket's bytes (after their ZDLE
+// escapes): a byte stands for itself, ZRESC '@' for ZRESC, ZRESC and a
+// count between ' ' and '?' for that many blanks less 29, ZRESC, a count
+// from 'A' and a byte for that byte the count less 64 times.
+class RunLength {
+public:
+    // How many times `c` stands for itself (the byte in `byte`); 0 while it
+    // is part of a run not yet whole.
+    qint64 take(char c, char& byte)
+    {
+        const int u = static_cast<unsigned char>(c);
+        switch (pending_) {
+        case kNone:
+            if (c == kZresc) {
+                pending_ = kEscape;
+                return 0;
+            }
+            byte = c;
+            return 1;
+        case kEscape:
+            pending_ = kNone;
+            if (u >= 0x20 && u < 0x40) {
+                byte = ' ';
+                return u - 0x1d;
+            }
+            if (u == 0x40) {
+                byte = kZresc;
+                return 1;
+            }
+            pending_ = u;
+            return 0;
+        default: {
+            const int count = pending_ - 0x40;
+            pending_ = kNone;
+            byte = c;
+            // A count below one is no run: the byte counts once, the way a
+            // misread errs (towards data having left).
+            return std::max(1, count);
+        }
+        }
+    }
+    // The subpacket ended: a run left open stands for one ZRESC.
+    qint64 end()
+    {
+        const bool open = pending_ != kNone;
+        pending_ = kNone;
+        return open ? 1 : 0;
+    }
+
+private:
+    static constexpr int kNone = 0, kEscape = -1;
+    int pending_ = kNone;
+};
 
 class ZmodemSendEndWatch final : public SendEndWatch {
 public:
@@ -71,17 +154,11 @@ private:
             stars_ = c == kZpad ? stars_ + 1 : 0;
             return;
         case State::Kind:
-            field_.clear();
-            hexDigits_.clear();
-            escaped_ = false;
-            crc32_ = c == 'C';
-            state_ = c == 'A' || c == 'C' ? State::BinaryHeader : c == 'B' ? State::HexHeader : State::Search;
+            startHeader(c);
             return;
         case State::BinaryHeader:
-            if (const auto byte = decode(c)) {
-                field_ += *byte;
-                if (field_.size() == kHeaderBytes + crcBytes()) headerDone(field_);
-            }
+            if (const auto byte = decode(c)) takeHeaderByte(*byte);
+            else if (frameEnd_) state_ = State::Search; // no header after all
             return;
         case State::HexHeader:
             takeHexDigit(c);
@@ -95,7 +172,49 @@ private:
         }
     }
 
-    int crcBytes() const { return crc32_ ? 4 : 2; }
+    void startHeader(char c)
+    {
+        const auto kind = frameKind(c);
+        state_ = State::Search;
+        if (!kind) return;
+        header_ = *kind;
+        field_.clear();
+        hexDigits_.clear();
+        escaped_ = false;
+        headerLength_ = header_.variableLength ? -1 : kHeaderBytes;
+        state_ = header_.hex ? State::HexHeader : State::BinaryHeader;
+    }
+
+    // Bytes of the header: [length] type data CRC (the CRC is not checked).
+    void takeHeaderByte(char byte)
+    {
+        if (headerLength_ < 0) {
+            headerLength_ = static_cast<unsigned char>(byte);
+            if (headerLength_ > kVariableHeaderLimit) state_ = State::Search;
+            return;
+        }
+        field_ += byte;
+        const int crc = header_.hex || !header_.crc32 ? 2 : 4;
+        if (field_.size() == 1 + headerLength_ + crc) headerDone(field_);
+    }
+
+    // A hex header is the same bytes written as two hex digits each.
+    void takeHexDigit(char c)
+    {
+        if (hexValue(c) < 0) {
+            state_ = State::Search;
+            return;
+        }
+        hexDigits_ += c;
+        if (hexDigits_.size() < 2) return;
+        const char byte = static_cast<char>(hexValue(hexDigits_.at(0)) * 16 + hexValue(hexDigits_.at(1)));
+        hexDigits_.clear();
+        takeHeaderByte(byte);
+        // Nothing of ours follows a hex header as data.
+        if (state_ == State::Subpacket) state_ = State::Search;
+    }
+
+    int dataCrcBytes() const { return data_.crc32 ? 4 : 2; }
 
     // One byte of a binary part with its ZDLE escape undone; nothing for the
     // escape itself, for flow control and for a frame end (which sets
@@ -121,40 +240,30 @@ private:
         return c;
     }
 
-    void takeHexDigit(char c)
-    {
-        if (hexValue(c) < 0) {
-            state_ = State::Search;
-            return;
-        }
-        hexDigits_ += c;
-        if (hexDigits_.size() < kHexHeaderDigits) return;
-        QByteArray header;
-        for (int i = 0; i < kHeaderBytes; ++i)
-            header += static_cast<char>(hexValue(hexDigits_.at(2 * i)) * 16 + hexValue(hexDigits_.at(2 * i + 1)));
-        hexDigits_.clear();
-        headerDone(header);
-        // Nothing of ours follows a hex header as data.
-        if (state_ == State::Subpacket) state_ = State::Search;
-    }
-
+    // `header`: type, the header's data (the position's lowest byte
+    // first), CRC.
     void headerDone(const QByteArray& header)
     {
-        hexDigits_.clear();
         const int type = static_cast<unsigned char>(header.at(0));
         state_ = State::Search;
+        // The data subpackets after a binary header are written as it is.
+        if (!header_.hex) data_ = header_;
+        runLength_ = RunLength();
         if (type == kZeof) {
             lastDataSent_ = true;
         } else if (type == kZfile) {
             carries_ = Carries::FileInfo;
+            ++fileNumber_;
+            fileProgress_ = 0;
             fileInfo_.clear();
             fileLength_ = -1;
             state_ = State::Subpacket;
         } else if (type == kZdata) {
             carries_ = Carries::Data;
-            // The position's lowest byte comes first.
             offset_ = 0;
-            for (int i = kHeaderBytes - 1; i >= 1; --i) offset_ = offset_ * 256 + static_cast<unsigned char>(header.at(i));
+            for (int i = std::min(kHeaderBytes, headerLength_); i >= 1; --i)
+                offset_ = offset_ * 256 + static_cast<unsigned char>(header.at(i));
+            fileProgress_ = offset_;
             state_ = State::Subpacket;
         } else if (type == kZsinit || type == kZcommand) {
             carries_ = Carries::Nothing;
@@ -166,25 +275,43 @@ private:
     {
         const auto byte = decode(c);
         if (frameEnd_) {
+            if (data_.runLength) carry(kZresc, runLength_.end());
             frameEnds_ = endsFrame(frameEnd_);
-            crcLeft_ = crcBytes();
+            crcLeft_ = dataCrcBytes();
             state_ = State::Crc;
             if (carries_ == Carries::FileInfo) fileLength_ = lengthInFileInfo(fileInfo_);
             return;
         }
         if (!byte) return;
-        if (carries_ == Carries::FileInfo && fileInfo_.size() < kFileInfoLimit) fileInfo_ += *byte;
+        if (!data_.runLength) {
+            carry(*byte, 1);
+            return;
+        }
+        char plain = 0;
+        carry(plain, runLength_.take(*byte, plain));
+    }
+
+    // `count` bytes `byte` of the subpacket's content.
+    void carry(char byte, qint64 count)
+    {
+        if (count <= 0) return;
+        if (carries_ == Carries::FileInfo && fileInfo_.size() < kFileInfoLimit)
+            fileInfo_ += QByteArray(std::min(count, kFileInfoLimit - fileInfo_.size()), byte);
         if (carries_ != Carries::Data) return;
-        ++offset_;
+        offset_ += count;
+        fileProgress_ = offset_;
         if (fileLength_ >= 0 && offset_ >= fileLength_) lastDataSent_ = true;
     }
 
     State state_ = State::Search;
     Carries carries_ = Carries::Nothing;
+    FrameKind header_;
+    FrameKind data_;
+    RunLength runLength_;
+    int headerLength_ = kHeaderBytes;
     int cancels_ = 0;
     int stars_ = 0;
     bool escaped_ = false;
-    bool crc32_ = false;
     char frameEnd_ = 0;
     bool frameEnds_ = false;
     int crcLeft_ = 0;
@@ -198,20 +325,34 @@ private:
 // ------------------------------------------------------------------ Kermit
 
 constexpr char kMark = '\x01';
-constexpr char kPacketEnd = '\r';
+// A packet ends at this until both sides have said which end they want.
+constexpr char kDefaultPacketEnd = '\r';
 // No packet of ours or theirs is longer (extended packets reach 9024).
 constexpr qsizetype kPacketLimit = 10000;
 
 // The fields of a Send-Init packet and of its acknowledgement.
-constexpr int kQctlField = 5, kQbinField = 6, kCheckField = 7, kReptField = 8;
+constexpr int kEolField = 4, kQctlField = 5, kQbinField = 6, kCheckField = 7, kReptField = 8;
 
 bool isPrefixCharacter(char c) { return (c >= 33 && c <= 62) || (c >= 96 && c <= 126); }
 
 char field(const QByteArray& data, int index) { return index < data.size() ? data.at(index) : '\0'; }
 
+// The end-of-line character a Send-Init asks the other side to end its
+// packets with (a control character, written plus 32); nullopt when it
+// names none.
+std::optional<char> askedPacketEnd(const QByteArray& init)
+{
+    const int eol = static_cast<unsigned char>(field(init, kEolField)) - 32;
+    if (eol < 1 || eol >= 32 || eol == kMark) return std::nullopt;
+    return static_cast<char>(eol);
+}
+
 // Splits a stream into packets: what follows a mark up to the packet end.
 class KermitPackets {
 public:
+    // The end-of-line character the packets end with from now on.
+    void setPacketEnd(char end) { end_ = end; }
+
     template <typename Handle>
     void take(const QByteArray& bytes, Handle handle)
     {
@@ -221,7 +362,7 @@ public:
                 inPacket_ = true;
             } else if (!inPacket_) {
                 continue;
-            } else if (c == kPacketEnd) {
+            } else if (c == end_) {
                 inPacket_ = false;
                 handle(packet_);
             } else if (packet_.size() < kPacketLimit) {
@@ -235,6 +376,7 @@ public:
 private:
     QByteArray packet_;
     bool inPacket_ = false;
+    char end_ = kDefaultPacketEnd;
 };
 
 class KermitSendEndWatch final : public SendEndWatch {
@@ -278,21 +420,32 @@ private:
         switch (packet->type) {
         case 'S':
             ourInit_ = packet->data;
+            // The far side ends its packets, its acknowledgement of this one
+            // first, as we ask.
+            if (const auto end = askedPacketEnd(ourInit_)) theirs_.setPacketEnd(*end);
             return;
         case 'F':
-            ++file_;
-            fileBytes_ = 0;
-            lastDataSeq_ = -1;
+            if (packet->seq == lastSeq_) return; // sent again
+            lastSeq_ = packet->seq;
+            ++fileNumber_;
+            fileBytesSent_ = 0;
+            fileProgress_ = 0;
+            unacknowledged_.clear();
             return;
-        case 'D':
-            if (packet->seq == lastDataSeq_) return; // sent again
-            lastDataSeq_ = packet->seq;
-            fileBytes_ += decodedLength(packet->data);
-            if (file_ >= 0 && (file_ >= fileSizes_.size() || fileBytes_ >= fileSizes_.at(file_))) lastDataSent_ = true;
+        case 'D': {
+            const qint64 length = decodedLength(packet->data);
+            unacknowledged_.insert(packet->seq, length);
+            if (packet->seq == lastSeq_) return; // sent again
+            lastSeq_ = packet->seq;
+            fileBytesSent_ += length;
+            if (fileNumber_ >= 0
+                && (fileNumber_ >= fileSizes_.size() || fileBytesSent_ >= fileSizes_.at(fileNumber_)))
+                lastDataSent_ = true;
             return;
+        }
         case 'Z':
         case 'B':
-            if (file_ >= 0) lastDataSent_ = true;
+            if (fileNumber_ >= 0) lastDataSent_ = true;
             return;
         default:
             return;
@@ -302,10 +455,19 @@ private:
     void theirPacket(const QByteArray& raw)
     {
         if (raw.size() >= 3 && raw.at(2) == 'E') farSideCancelled_ = true;
-        if (negotiated_ || ourInit_.isEmpty()) return;
+        if (ourInit_.isEmpty()) return;
         const auto packet = parse(raw);
-        if (!packet || packet->type != 'Y' || packet->seq != 0) return;
-        negotiate(packet->data);
+        if (!packet || packet->type != 'Y') return;
+        if (!negotiated_) {
+            if (packet->seq == 0) negotiate(packet->data);
+            return;
+        }
+        // The far side has a data packet whole: its bytes count as gone.
+        // (Bytes handed to the line may wait in its buffers for seconds.)
+        if (const auto acknowledged = unacknowledged_.find(packet->seq); acknowledged != unacknowledged_.end()) {
+            fileProgress_ += acknowledged.value();
+            unacknowledged_.erase(acknowledged);
+        }
     }
 
     // What both Send-Inits agreed on: our control prefix; the eighth-bit
@@ -314,6 +476,8 @@ private:
     void negotiate(const QByteArray& theirInit)
     {
         negotiated_ = true;
+        // Our packets end from now on as the far side asked.
+        if (const auto end = askedPacketEnd(theirInit)) ours_.setPacketEnd(*end);
         const char qctl = field(ourInit_, kQctlField);
         if (isPrefixCharacter(qctl)) qctl_ = qctl;
         const char ourQbin = field(ourInit_, kQbinField);
@@ -351,9 +515,11 @@ private:
     char qbin_ = 0;
     char rept_ = 0;
     int check_ = 1;
-    int file_ = -1;
-    qint64 fileBytes_ = 0;
-    int lastDataSeq_ = -1;
+    int lastSeq_ = -1;
+    qint64 fileBytesSent_ = 0;
+    // The file's data packets the far side has not acknowledged yet, by
+    // number: their decoded lengths.
+    QHash<int, qint64> unacknowledged_;
 };
 
 } // namespace

@@ -138,7 +138,10 @@ void SerialTerminal::onReceived(const QByteArray& bytes)
     if (heard_.size() > kHeardLimit) heard_.remove(0, heard_.size() - kHeardLimit);
     if (job_) {
         job_->noteLineActivity(0);
-        if (sendEndWatch_) sendEndWatch_->noteTheirs(bytes);
+        if (sendEndWatch_) {
+            sendEndWatch_->noteTheirs(bytes);
+            noteKermitProgress();
+        }
         // What the transfer does not take is the host's next text.
         line_.read(job_->feed(line_.peek()));
         return;
@@ -322,6 +325,7 @@ void SerialTerminal::onJobOutput(const QByteArray& bytes)
         handedToLine_ += bytes.size();
         sendEndWatch_->noteOurs(bytes);
         if (!lastDataFrom_ && sendEndWatch_->lastDataSent()) lastDataFrom_ = from;
+        noteKermitProgress();
     }
     if (job_) job_->setOutputHeld(line_.bytesToWrite() > 0);
 }
@@ -334,6 +338,14 @@ void SerialTerminal::settleLastDataSent()
     if (!sendEndWatch_ || !lastDataFrom_ || sendEndWatch_->farSideCancelled()) return;
     const qint64 gone = takenByDevice_ - line_.deviceOutputQueued();
     if (*lastDataFrom_ < gone) lastDataSent_ = true;
+}
+
+// Kermit tells nothing of its progress: its packets and the far side's
+// acknowledgements show it.
+void SerialTerminal::noteKermitProgress()
+{
+    if (protocol_ == kProtocolKermit && job_ && sendEndWatch_)
+        job_->noteKermitBytesSent(sendEndWatch_->fileNumber(), sendEndWatch_->fileProgress());
 }
 
 void SerialTerminal::onLineWritten(qint64 bytes)

@@ -176,6 +176,7 @@ private:
     void onJobOutput(const QByteArray& bytes);
     void onLineWritten(qint64 bytes);
     void watchSendEnd(const QStringList& files);
+    void noteKermitProgress();
     void settleLastDataSent();
     void watchCall();
     void endTransfer(bool ok);

@@ -365,6 +365,17 @@ void TransferJob::startFile(const QString& name)
     }
 }
 
+void TransferJob::noteKermitBytesSent(int file, qint64 bytes)
+{
+    if (!sending_ || protocol_ != Protocol::Kermit || file < kermitFile_ || file >= sendFiles_.size()) return;
+    // The packets of the next file mean the far side took the last one whole.
+    while (kermitFile_ < file) {
+        finishCurrentFile();
+        startFile(QFileInfo(sendFiles_.at(++kermitFile_)).fileName());
+    }
+    noteProgress(bytes);
+}
+
 void TransferJob::noteProgress(qint64 bytes)
 {
     currentBytes_ = bytes;
@@ -490,8 +501,8 @@ void TransferJob::onExited(int exitCode, QProcess::ExitStatus status)
         scanStaging();
         if (sending_ && protocol_ == Protocol::Kermit) {
             // Kermit reports nothing per file: a good exit means all went.
-            for (qsizetype i = 0; i < sendFiles_.size(); ++i) {
-                if (i > 0) startFile(QFileInfo(sendFiles_.at(i)).fileName());
+            for (qsizetype i = kermitFile_; i < sendFiles_.size(); ++i) {
+                if (i > kermitFile_) startFile(QFileInfo(sendFiles_.at(i)).fileName());
                 finishCurrentFile();
             }
         } else {

@@ -64,6 +64,10 @@ public:
     qint64 processId() const { return process_.processId(); }
     // Ends the job now as failed.
     void abort();
+    // What a Kermit send's packets show: `bytes` of file number `file` (0
+    // for the first) have gone. The program itself tells nothing of its
+    // progress.
+    void noteKermitBytesSent(int file, qint64 bytes);
     // After a failed end: why, where that is known beyond the program's
     // own exit (empty otherwise).
     QString failure() const { return failure_; }
@@ -135,6 +139,7 @@ private:
     QSet<QString> seen_;
     QString current_;
     qint64 currentBytes_ = -1;
+    int kermitFile_ = 0; // the file of a Kermit send under way
     qint64 reportedBytes_ = -1;
     qint64 currentSize_ = -1; // of the file under way; -1: not known
     QElapsedTimer sinceProgress_;

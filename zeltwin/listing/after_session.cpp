@@ -97,10 +97,18 @@ void printSentListing(const ListingServices& s, const AfterSendBatch& b)
     else
         failed = platform::writeWholeFile(copy, *bytes);
     if (failed) {
-        tellInTerminal(s, QStringLiteral("The listing of the sent %1 was not printed: the copy %2 could not be made "
-                                         "(%3).")
-                              .arg(b.statements ? QStringLiteral("statements") : QStringLiteral("claims"), copy,
-                                   platform::describe(*failed)));
+        const QString what = b.statements ? QStringLiteral("statements") : QStringLiteral("claims");
+        const QString text = QStringLiteral("The listing of the sent %1 was not printed: the copy %2 could not be made "
+                                            "(%3).")
+                                 .arg(what, copy, platform::describe(*failed));
+        // An unattended run shows no terminal: the user must see it in a box.
+        if (s.state.Unattended)
+            s.prompter.message(text + QStringLiteral("\rOnce the cause is mended, print it with Tools, Re-print Today's "
+                                                     "Report, %1.")
+                                          .arg(b.statements ? QStringLiteral("Statement") : QStringLiteral("Claim")),
+                               platform::Buttons::Ok, platform::Icon::Exclamation, QString::fromLatin1(kProgramTitle));
+        else
+            tellInTerminal(s, text);
         return;
     }
     if (b.cleanCR == QLatin1String("1") && platform::basic::UCase(b.repMethod) != QLatin1String("NONE"))

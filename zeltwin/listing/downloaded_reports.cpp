@@ -7,6 +7,7 @@
 #include "platform/file_resolver.h"
 #include "zeltwin/shell/shell_texts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -59,7 +60,7 @@ ReportShape shapeOf(const QString& path)
 
 void printerLine(const ListingServices& s, const QString& text)
 {
-    if (!s.printer.printLine(text)) throw makeListingError(listing_errors::kPrinterError);
+    if (!s.printer.printLine(text)) throw printerError(s.printer);
 }
 
 // A form feed in a line is a page break; only the first in a line counts.
@@ -72,7 +73,7 @@ void printReportLine(const ListingServices& s, const QString& line, bool lastLin
     }
     printerLine(s, line.left(feed));
     if (!lastLine) {
-        if (!s.printer.newPage()) throw makeListingError(listing_errors::kPrinterError);
+        if (!s.printer.newPage()) throw printerError(s.printer);
         printerLine(s, QString());
     }
     const QString rest = line.mid(feed + 1);
@@ -91,7 +92,7 @@ void printReport(const ListingServices& s, const QString& path, platform::PageOr
     LineReader reader(path);
     if (reader.atEnd()) printerLine(s, QString()); // a report without lines is one empty line
     while (const auto line = reader.next()) printReportLine(s, *line, reader.atEnd());
-    if (!s.printer.endDocument()) throw makeListingError(listing_errors::kPrinterError);
+    if (!s.printer.endDocument()) throw printerError(s.printer);
 }
 
 // False when the batch file is missing or a copy failed (the user has been told).
@@ -102,6 +103,23 @@ bool handReportsToPort(const ListingServices& s, const QStringList& reports)
         platform::pauseFor(s.clock, 1.0);
         if (portCopyFailed(s, report)) return false;
     }
+    return true;
+}
+
+// Whether the reports may go: the user says they printed, or, where no
+// printer exists, each was saved whole as a PDF file, and nothing needs
+// asking; the user is told where the files are instead.
+bool printedOrSaved(const ListingServices& s, const QStringList& savedAs, qsizetype reportCount)
+{
+    if (savedAs.isEmpty() || savedAs.size() != reportCount)
+        return s.prompter.message(QStringLiteral("Did the reports print OK?"), platform::Buttons::YesNo,
+                                  platform::Icon::Question, QString::fromLatin1(kProgramTitle)) == platform::Answer::Yes;
+    QStringList names;
+    for (const QString& pdf : savedAs) names << QFileInfo(pdf).fileName();
+    s.prompter.message(QStringLiteral("No printer is set up: the reports were saved as PDF files in %1\r%2")
+                           .arg(QDir::toNativeSeparators(QFileInfo(savedAs.first()).absolutePath()),
+                                names.join(QLatin1Char('\r'))),
+                       platform::Buttons::Ok, platform::Icon::Information, QString::fromLatin1(kProgramTitle));
     return true;
 }
 
@@ -126,6 +144,7 @@ void DoPrintReports(const ListingServices& s, bool afterSession)
     }
     s.busy(true);
     const platform::PageOrientation saved = s.printer.orientation();
+    QStringList savedAs; // the PDF files the reports became, where no printer exists
     const auto restore = [&] {
         s.busy(false);
         s.printer.setOrientation(saved);
@@ -138,7 +157,10 @@ void DoPrintReports(const ListingServices& s, bool afterSession)
             }
         } else {
             findPrinter(s);
-            for (const QString& report : reports) printReport(s, report, saved);
+            for (const QString& report : reports) {
+                printReport(s, report, saved);
+                if (!s.printer.lastSavedPdf().isEmpty()) savedAs << s.printer.lastSavedPdf();
+            }
         }
     } catch (const ListingError& error) {
         showPrintingError(s.prompter, error);
@@ -146,11 +168,8 @@ void DoPrintReports(const ListingServices& s, bool afterSession)
         restore();
         return;
     }
-    if (!s.state.Unattended &&
-        s.prompter.message(QStringLiteral("Did the reports print OK?"), platform::Buttons::YesNo,
-                           platform::Icon::Question, QString::fromLatin1(kProgramTitle)) == platform::Answer::Yes) {
+    if (!s.state.Unattended && printedOrSaved(s, savedAs, reports.size()))
         for (const QString& report : reports) QFile::remove(report);
-    }
     restore();
 }
 

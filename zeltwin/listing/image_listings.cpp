@@ -337,7 +337,7 @@ private:
         if (channel_.toFile()) {
             channel_.writeFormFeed();
         } else if (!s_.printer.endDocument()) {
-            throw makeListingError(listing_errors::kPrinterError);
+            throw printerError(s_.printer);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "listing_error.h"
 
 #include "platform/basic_runtime.h"
+#include "platform/printer.h"
 #include "platform/prompter.h"
 
 namespace zeltwin::listing {
@@ -9,24 +10,32 @@ ListingError makeListingError(int number)
 {
     using namespace listing_errors;
     switch (number) {
-    case kInvalidCall: return {number, QStringLiteral("Invalid procedure call or argument")};
-    case kOverflow: return {number, QStringLiteral("Overflow")};
-    case kDivisionByZero: return {number, QStringLiteral("Division by zero")};
-    case kTypeMismatch: return {number, QStringLiteral("Type mismatch")};
-    case kFileNotFound: return {number, QStringLiteral("File not found")};
-    case kDeviceIo: return {number, QStringLiteral("Device I/O error")};
-    case kPastEndOfFile: return {number, QStringLiteral("Input past end of file")};
-    case kPathFileAccess: return {number, QStringLiteral("Path/File access error")};
-    case kPrinterError: return {number, QStringLiteral("Printer error")};
-    default: return {number, QStringLiteral("Application-defined or object-defined error")};
+    case kInvalidCall: return {number, QStringLiteral("Invalid procedure call or argument"), {}};
+    case kOverflow: return {number, QStringLiteral("Overflow"), {}};
+    case kDivisionByZero: return {number, QStringLiteral("Division by zero"), {}};
+    case kTypeMismatch: return {number, QStringLiteral("Type mismatch"), {}};
+    case kFileNotFound: return {number, QStringLiteral("File not found"), {}};
+    case kDeviceIo: return {number, QStringLiteral("Device I/O error"), {}};
+    case kPastEndOfFile: return {number, QStringLiteral("Input past end of file"), {}};
+    case kPathFileAccess: return {number, QStringLiteral("Path/File access error"), {}};
+    case kPrinterError: return {number, QStringLiteral("Printer error"), {}};
+    default: return {number, QStringLiteral("Application-defined or object-defined error"), {}};
     }
+}
+
+ListingError printerError(const platform::Printer& printer)
+{
+    ListingError error = makeListingError(listing_errors::kPrinterError);
+    error.cause = printer.lastError();
+    return error;
 }
 
 QString printingErrorText(const ListingError& error)
 {
-    if (error.number == listing_errors::kPrinterError)
-        return QStringLiteral("Printer Error\rPlease fix printer problem then try again.");
-    return error.description;
+    const QString text = error.number == listing_errors::kPrinterError
+                             ? QStringLiteral("Printer Error\rPlease fix printer problem then try again.")
+                             : error.description;
+    return error.cause.isEmpty() ? text : text + QStringLiteral("\r\r") + error.cause;
 }
 
 void showPrintingError(platform::Prompter& prompter, const ListingError& error)

@@ -6,13 +6,19 @@
 
 #include <QString>
 
-namespace platform { class Prompter; }
+namespace platform {
+class Printer;
+class Prompter;
+} // namespace platform
 
 namespace zeltwin::listing {
 
 struct ListingError {
     int number = 0;
     QString description;
+    // The printer's own words on what failed (a full disk under a PDF file);
+    // empty when it had none.
+    QString cause;
 };
 
 namespace listing_errors {
@@ -28,9 +34,12 @@ inline constexpr int kPrinterError = 482;
 } // namespace listing_errors
 
 ListingError makeListingError(int number);
+// The printer's error (482), with the printer's own words on it.
+ListingError printerError(const platform::Printer& printer);
 
 // The message box of a printing error: title "Printer Error", exclamation
-// icon; fixed wording for the printer's own error, else the description.
+// icon; fixed wording for the printer's own error, else the description;
+// then the cause, where the printer gave one.
 QString printingErrorText(const ListingError& error);
 void showPrintingError(platform::Prompter& prompter, const ListingError& error);
 

@@ -19,7 +19,6 @@ namespace {
 QString blanks(int count) { return QString(qMax(0, count), QLatin1Char(' ')); }
 QString stars(int count) { return QString(count, QLatin1Char('*')); }
 
-void printerFailed() { throw makeListingError(listing_errors::kPrinterError); }
 
 } // namespace
 
@@ -95,7 +94,7 @@ void ListingChannel::writeLine(const QString& text)
     if (toFile_) {
         writeBytes(platform::toAnsi(text) + "\r\n");
     } else if (!s_.printer.printLine(text)) {
-        printerFailed();
+        throw printerError(s_.printer);
     }
 }
 
@@ -106,7 +105,7 @@ void ListingChannel::newPage()
     if (toFile_) {
         writeFormFeed();
     } else if (!s_.printer.newPage()) {
-        printerFailed();
+        throw printerError(s_.printer);
     }
 }
 
@@ -119,7 +118,7 @@ void ListingChannel::closeFile()
 void ListingChannel::finish()
 {
     if (!toFile_) {
-        if (!s_.printer.endDocument()) printerFailed();
+        if (!s_.printer.endDocument()) throw printerError(s_.printer);
         return;
     }
     writeFormFeed();

@@ -7,13 +7,6 @@ namespace zeltwin {
 
 namespace {
 
-bool allDigits(const QString& text)
-{
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return !text.isEmpty();
-}
-
 // The digits laid out as text, so a leading zero stays.
 QString layOut(const QString& digits)
 {
@@ -49,7 +42,7 @@ void placeCall(SendRun& run, const QString& number)
 
 QString numberToDial(const QString& numberSetting, const QString& phone)
 {
-    if ((phone.size() == 7 || phone.size() == 11) && allDigits(phone)) return layOut(phone);
+    if (zeltwin::clearinghouse::dialsAsTyped(phone)) return layOut(phone);
     const bool local = platform::basic::UCase(numberSetting).contains(QLatin1String("LOCAL"));
     return layOut(QString::fromLatin1(local ? zeltwin::clearinghouse::kLocalNumber : zeltwin::clearinghouse::kTollFreeNumber));
 }
@@ -82,7 +75,14 @@ StepEnd dialHost(SendRun& run)
             run.s.calls.hangUp();
             return StepEnd::Next;
         }
-        if (!run.outcome.lineBusy || redialsLeft == 0) return StepEnd::Next;
+        if (!run.outcome.lineBusy) return StepEnd::Next;
+        if (redialsLeft == 0) {
+            // "<name> is busy" reads as if the program were: the office
+            // must know it was the clearinghouse's line, and what to do.
+            run.status(QStringLiteral("The clearinghouse's line (%1) was busy: please try again later")
+                           .arg(run.s.settings.Name()));
+            return StepEnd::Next;
+        }
 
         state.InSession = true;
         run.status(QStringLiteral("Busy. Re-dial pending..."));

@@ -109,9 +109,11 @@ void SendProcedure::handleFault(const SendFault& fault)
 {
     QString text;
     if (fault.error.number == runtime_errors::kModemInUse) {
-        s_.window.setStatus(QStringLiteral("Unable to access modem"));
         text = QStringLiteral("Your modem may be in use by another program");
         if (!fault.context.isEmpty()) text += QStringLiteral("\r\n") + fault.context;
+        // What holds the modem stays in sight once the box is closed.
+        s_.window.setStatus(fault.context.isEmpty() ? QStringLiteral("Unable to access modem")
+                                                    : QStringLiteral("Unable to access modem: ") + fault.context);
     } else {
         text = QStringLiteral("Error %1 %2 %3").arg(fault.error.number).arg(fault.error.description, fault.context);
         s_.window.setStatus(QString());

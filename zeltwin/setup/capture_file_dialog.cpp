@@ -503,7 +503,7 @@ bool CaptureFileDialog::textsStorable()
                << setup_ui::StoredField{box(QStringLiteral("txtIndexOffset")), QStringLiteral("Index Offset")}
                << setup_ui::StoredField{box(QStringLiteral("txtDataKey")), QStringLiteral("Data Key")}
                << setup_ui::StoredField{box(QStringLiteral("txtDataOffset")), QStringLiteral("Data Offset")}
-               << setup_ui::StoredField{markerBox(), markerFrame ? markerFrame->title() : QString()}
+               << setup_ui::StoredField{markerBox(), markerFrame ? setup_ui::labelWords(markerFrame->title()) : QString()}
                << setup_ui::StoredField{box(QStringLiteral("txtEOLChars")), QStringLiteral("EOL Character(s)")};
     }
     return setup_ui::storableOrRefused(ctx_.prompter, QString::fromLatin1(kProgramTitle), fields);

@@ -1,5 +1,8 @@
 #include "field_names.h"
 
+#include "zeltwin/shell/accessible_roles.h"
+
+#include <QGroupBox>
 #include <QLabel>
 #include <QString>
 
@@ -30,6 +33,11 @@ QString labelWords(QString text)
 
 void nameFieldsAfterLabels(QWidget& dialog)
 {
+    installAccessibleRoles();
+    // A frame is named by its own title; left to the toolkit, a frame inside
+    // another takes the outer one's title.
+    for (QGroupBox* frame : dialog.findChildren<QGroupBox*>())
+        if (frame->accessibleName().isEmpty()) frame->setAccessibleName(labelWords(frame->title()));
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
         QWidget* field = label->buddy();
         if (field && field->accessibleName().isEmpty()) field->setAccessibleName(labelWords(label->text()));

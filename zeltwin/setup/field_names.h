@@ -13,8 +13,10 @@ namespace zeltwin::setup_ui {
 // trailing colon.
 QString labelWords(QString text);
 
-// Names every field that is a label's buddy after that label, unless it
-// has a name already. Call once the form is built.
+// Names every field that is a label's buddy after that label, and every
+// frame after its title, unless it has a name already; drop-down lists are
+// then named by their names, not by their entries. Call once the form is
+// built.
 void nameFieldsAfterLabels(QWidget& dialog);
 
 // The claim and statement dialogs: the line-map grid (row label, then the

@@ -6,10 +6,12 @@
 #include "platform/file_resolver.h"
 #include "platform/prompter.h"
 #include "ui_properties.h"
+#include "zeltwin/shell/clearinghouse.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace zeltwin {
 namespace {
@@ -23,6 +25,16 @@ constexpr int kAttemptEntries = 50;
 QString folderWithSeparator(const QString& folder)
 {
     return folder.endsWith(QLatin1Char(platform::kSeparator)) ? folder : folder + QLatin1Char(platform::kSeparator);
+}
+
+// Said when the office's own number would not be dialled as typed: the
+// call would go to the clearinghouse's number instead, unseen.
+QString ownNumberRefusal(const QString& typed)
+{
+    return QStringLiteral("The telephone number \"") + typed
+           + QStringLiteral("\" cannot be dialled as typed: type 7 digits for a local number, or 11 digits "
+                            "(1, the area code and the number), without other characters.\r"
+                            "Leave the box empty to dial Zelt's number.");
 }
 
 } // namespace
@@ -134,8 +146,7 @@ void Properties::store(CService& s) const
 {
     s.setName(Trim(ui_->txtName->text()));
     s.setNumber(ui_->optLocal->isChecked() ? QStringLiteral("LOCAL") : QStringLiteral("TOLLFREE"));
-    const qsizetype phoneLength = ui_->txtPhone->text().size();
-    s.setPhone(phoneLength == 11 || phoneLength == 7 ? ui_->txtPhone->text() : QString());
+    s.setPhone(clearinghouse::dialsAsTyped(ui_->txtPhone->text()) ? ui_->txtPhone->text() : QString());
     s.setProtocol(ui_->optKermit->isChecked() ? QStringLiteral("KERMIT") : QStringLiteral("ZMODEM"));
     s.setDialAttempts(ui_->cmbModem->currentText());
     s.setDownloadPath(Trim(ui_->txtDPath->text()));
@@ -152,6 +163,7 @@ bool Properties::downloadFolderExists() const
 void Properties::cmdOK_Click()
 {
     if (Val(ui_->cmbModem->currentText()) != Val(openingAttempts_)) changed_ = true;
+    if (!ownNumberDialsAsTyped()) return;
     if (!downloadFolderExists()) {
         if (!QDir(ctx_.reportsFolder).exists()) QDir().mkpath(ctx_.reportsFolder);
         ctx_.prompter.message(QStringLiteral("The download path you specified does not exist.\rIt will default to ")
@@ -166,7 +178,35 @@ void Properties::cmdOK_Click()
                                                   {ui_->txtDPath, QStringLiteral("Reports Path")},
                                                   {ui_->cboDevice, QStringLiteral("Connect Using")}}))
         return;
+    if (!missingDeviceKept()) return;
     accept();
+}
+
+// A device that is not there cannot dial: the office hears of it here, not
+// from a failed send. A modem set up before it is plugged in may be kept.
+bool Properties::missingDeviceKept()
+{
+    const QString device = Trim(ui_->cboDevice->currentText());
+    if (!device.startsWith(QLatin1Char(platform::kSeparator)) || QFileInfo::exists(device)) return true;
+    const auto answer = ctx_.prompter.message(
+        QStringLiteral("There is no device %1: the modem is not plugged in, or its device has another name.\r"
+                       "Keep %1 under \"Connect Using:\"?")
+            .arg(device),
+        platform::Buttons::YesNo, platform::Icon::Exclamation, QString::fromLatin1(kProgramTitle));
+    if (answer == platform::Answer::Yes) return true;
+    ui_->cboDevice->setFocus();
+    return false;
+}
+
+bool Properties::ownNumberDialsAsTyped()
+{
+    const QString typed = ui_->txtPhone->text();
+    if (typed.isEmpty() || clearinghouse::dialsAsTyped(typed)) return true;
+    ctx_.prompter.message(ownNumberRefusal(typed), platform::Buttons::Ok, platform::Icon::Exclamation,
+                          QString::fromLatin1(kProgramTitle));
+    ui_->txtPhone->setFocus();
+    ui_->txtPhone->selectAll();
+    return false;
 }
 
 void Properties::cmdCancel_Click() { reject(); }

@@ -1,5 +1,6 @@
 #include "info_boxes.h"
 
+#include "accessible_roles.h"
 #include "artwork.h"
 #include "product_info.h"
 #include "ui_frm_about.h"
@@ -36,6 +37,7 @@ void centreOnScreen(QWidget& window)
 
 Splash::Splash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::Splash>())
 {
+    installAccessibleRoles();
     ui_->setupUi(this);
     ui_->Picture1->setPixmap(artwork::splashPicture());
 }

@@ -1,5 +1,7 @@
 #include "small_window.h"
 
+#include "accessible_roles.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 
@@ -24,6 +26,7 @@ void makeSmallWindow(QWidget& window, Qt::WindowType type, bool closable)
     if (closable) flags |= Qt::WindowCloseButtonHint;
     flags |= window.windowFlags() & Qt::WindowStaysOnTopHint;
     window.setWindowFlags(flags);
+    installAccessibleRoles();
     window.setMinimumWidth(std::max(window.minimumWidth(), widthForTitle(window.windowTitle())));
 }
 

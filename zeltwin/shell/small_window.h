@@ -8,7 +8,8 @@
 namespace zeltwin {
 
 // `type` is Qt::Dialog or Qt::Tool; `closable` keeps the close button.
-// Call after the title is set.
+// A screen reader announces the window as a dialog or a window. Call after
+// the title is set.
 void makeSmallWindow(QWidget& window, Qt::WindowType type, bool closable = true);
 
 // The narrowest window that shows `title` whole in its title bar, beside

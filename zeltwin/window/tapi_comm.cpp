@@ -471,7 +471,8 @@ void TapiComm::setPreparePicture(bool shown, const QString& caption)
 {
     ui_->picLabel->setVisible(shown);
     ui_->picPrep->setVisible(shown);
-    if (shown) ui_->lblDXimage->setText(caption);
+    // Alt+P moves to the picture; the caption names it for the keyboard.
+    if (shown) ui_->lblDXimage->setText(QLatin1Char('&') + caption);
 }
 
 // ------------------------------------------------ the call's view (CallWindow)

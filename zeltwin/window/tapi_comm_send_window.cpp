@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QMenu>
 
 namespace zeltwin {
@@ -18,11 +17,7 @@ void TapiCommSendWindow::turn(const char* name, bool on)
 
 void TapiCommSendWindow::showPreparePicture(bool show, const QString& claimFormat)
 {
-    if (auto* box = window_.findChild<QWidget*>(QStringLiteral("picLabel"))) box->setVisible(show);
-    if (auto* picture = window_.findChild<QWidget*>(QStringLiteral("picPrep"))) picture->setVisible(show);
-    if (!show) return;
-    if (auto* caption = window_.findChild<QLabel*>(QStringLiteral("lblDXimage")))
-        caption->setText(QStringLiteral("Prepare Claims (") + claimFormat + QLatin1Char(')'));
+    window_.setPreparePicture(show, QStringLiteral("Prepare Claims (") + claimFormat + QLatin1Char(')'));
 }
 
 void TapiCommSendWindow::lockForSend()
