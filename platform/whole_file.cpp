@@ -91,8 +91,8 @@ FileResult syncFolderOf(const QString& path, const std::function<int(int fd)>& s
     return std::nullopt;
 }
 
-WholeFileWriter::WholeFileWriter(QString target, NewFileAccess access)
-    : target_(resolvedTarget(target)), access_(access)
+WholeFileWriter::WholeFileWriter(QString target, NewFileAccess access, Durability durability)
+    : target_(resolvedTarget(target)), access_(access), durability_(durability)
 {
 }
 
@@ -133,19 +133,47 @@ FileResult WholeFileWriter::write(QByteArrayView bytes)
     return std::nullopt;
 }
 
+FileResult WholeFileWriter::append(int from, const QString& fromPath, QCryptographicHash* digest)
+{
+    if (failed_) return failed_;
+    if (fd_ < 0) return fail(EBADF, target_);
+    for (bool first = true; !digest; first = false) {
+        const ssize_t n = ::copy_file_range(from, nullptr, fd_, nullptr, size_t(kCopyChunkBytes) * 16, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) return std::nullopt;
+        if (n > 0) continue;
+        // File systems that cannot copy between them take the plain way.
+        if (first && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) break;
+        return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? fail(errno, target_) : fail(errno, fromPath);
+    }
+    const std::unique_ptr<char[]> chunk(new char[kCopyChunkBytes]);
+    for (;;) {
+        const ssize_t n = ::read(from, chunk.get(), size_t(kCopyChunkBytes));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno, fromPath);
+        if (n == 0) return std::nullopt;
+        const QByteArrayView bytes(chunk.get(), n);
+        // The digest is taken from the bytes as they pass, never read again.
+        if (digest) digest->addData(bytes);
+        if (auto error = write(bytes)) return error;
+    }
+}
+
 FileResult WholeFileWriter::commit()
 {
     if (failed_) return failed_;
     if (fd_ < 0) return fail(EBADF, target_);
     // Once the disk says the data is there, it is: reading it back would
     // only read the page cache just written.
-    if (::fdatasync(fd_) != 0) return fail(errno, target_);
+    const bool synced = durability_ == Durability::Synced;
+    if (synced && ::fdatasync(fd_) != 0) return fail(errno, target_);
     const int closed = closeChecked(fd_);
     fd_ = -1;
     if (closed != 0) return fail(closed, target_);
     if (::rename(encoded(temporary_).constData(), encoded(target_).constData()) != 0)
         return fail(errno, target_);
     temporary_.clear();
+    if (!synced) return std::nullopt;
     if (auto folder = syncFolderOf(target_)) {
         failed_ = folder;
         return failed_;
@@ -169,24 +197,24 @@ FileResult writeWholeFile(const QString& path, QByteArrayView bytes, NewFileAcce
     return writer.commit();
 }
 
-FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest)
+FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest, qint64 offset,
+                         Durability durability)
 {
     QFile source;
     if (const auto code = openRegularFile(source, from)) return errorOf(*code, from);
-    WholeFileWriter writer(to);
+    if (offset > 0 && ::lseek(source.handle(), off_t(offset), SEEK_SET) < 0) return errorOf(errno, from);
+    WholeFileWriter writer(to, NewFileAccess::Shared, durability);
     if (auto error = writer.open()) return error;
-    const std::unique_ptr<char[]> chunk(new char[kCopyChunkBytes]);
-    for (;;) {
-        const ssize_t n = ::read(source.handle(), chunk.get(), size_t(kCopyChunkBytes));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errorOf(errno, from);
-        if (n == 0) break;
-        const QByteArrayView bytes(chunk.get(), n);
-        // The digest is taken from the bytes as they pass, never read again.
-        if (sourceDigest) sourceDigest->addData(bytes);
-        if (auto error = writer.write(bytes)) return error;
-    }
+    if (auto error = writer.append(source.handle(), from, sourceDigest)) return error;
     return writer.commit();
+}
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 } // namespace platform

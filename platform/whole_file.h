@@ -36,10 +36,16 @@ QString describe(const FileError& error);
 // its own permissions.
 enum class NewFileAccess { Shared, OwnerOnly };
 
+// Whether a file written whole must survive a power cut: a working copy
+// that the program reads and removes again within the run need not be
+// synced (the rename still puts it in place whole).
+enum class Durability { Synced, WorkingCopy };
+
 // Writes a file's new content in pieces, then puts it in place whole.
 class WholeFileWriter {
 public:
-    explicit WholeFileWriter(QString target, NewFileAccess access = NewFileAccess::Shared);
+    explicit WholeFileWriter(QString target, NewFileAccess access = NewFileAccess::Shared,
+                             Durability durability = Durability::Synced);
     ~WholeFileWriter();
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
@@ -48,6 +54,11 @@ public:
     FileResult open();
     // Appends bytes; after a failure every later call fails with it.
     FileResult write(QByteArrayView bytes);
+    // Appends what is left of the open file `from` (`fromPath` names it in
+    // errors). Without `digest` the kernel copies it where the file systems
+    // let it, without passing it through the program; with one, every byte
+    // passes the digest on its way.
+    FileResult append(int from, const QString& fromPath, QCryptographicHash* digest = nullptr);
     // Syncs the temporary file, renames it over the target and syncs the
     // folder.
     FileResult commit();
@@ -63,6 +74,7 @@ private:
     QString target_;
     QString temporary_;
     NewFileAccess access_;
+    Durability durability_;
     int fd_ = -1;
     std::optional<FileError> failed_;
 };
@@ -70,10 +82,23 @@ private:
 // Replaces the whole content of `path` with `bytes`.
 FileResult writeWholeFile(const QString& path, QByteArrayView bytes, NewFileAccess access = NewFileAccess::Shared);
 
-// Copies `from` over `to` as a file replaced whole. `sourceDigest`, when
-// given, receives every byte copied as it passes (the digest of what the
-// copy holds, without reading anything twice).
-FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest = nullptr);
+// Copies `from` over `to` as a file replaced whole; with `offset`, only
+// what follows it. `sourceDigest`, when given, receives every byte copied
+// as it passes (the digest of what the copy holds, without reading
+// anything twice).
+FileResult copyWholeFile(const QString& from, const QString& to, QCryptographicHash* sourceDigest = nullptr,
+                         qint64 offset = 0, Durability durability = Durability::Synced);
+
+// A file as it stands: which file it is, its size and when it was last
+// written. A file with the same stamp has not been replaced or written
+// since (the clock's resolution is the file system's, nanoseconds here).
+struct FileStamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = -1;  // -1: no such file
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const QString& path);
 
 // Opens `path` for reading only when it is a regular file, in a way that
 // cannot block (a FIFO or device under a file's name is refused, not

@@ -7,6 +7,7 @@
 #include "zeltwin/send/ecf_summary.h"
 #include "zeltwin/send/zip_archive.h"
 #include "zeltwin/shell/registry_helpers.h"
+#include "zeltwin/claimfile/sent_record.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -82,6 +83,27 @@ TEST(EcfSummary, SendWritesTheSummaryAndKeepsThePrevious)
     EXPECT_EQ(h.folder.read("Claims/SVPICKUP.ZLT"), "previous summary\r\n");
     EXPECT_EQ(h.folder.read("12081427.ABC"), batch.toLatin1()) << "the claim file is sent unchanged";
     EXPECT_TRUE(h.batch.found);
+}
+
+// Claims sent before that wait in the file to be cleared are skipped by the
+// send: the summary counts the batch that goes, not the whole file.
+TEST(EcfSummary, CountsTheBatchNotAPartSentBefore)
+{
+    SendHarness h;
+    h.settings.setRepFormat("ECF");
+    h.settings.setZeroByte("1");
+    const auto claim = [](const char* id) { return (lineWith('1', 190, {{171, id}}) + "\r\n").toLatin1(); };
+    const QByteArray sentBefore = claim("11") + claim("12") + claim("13");
+    const QString claimFile = h.folder.write("ECSFILE.TXT", sentBefore);
+    ASSERT_FALSE(zeltwin::recordBatch(zeltwin::sentRecordPath(h.state.BackupFolder, false), claimFile, false, 0,
+                                      {sentBefore.size(), QCryptographicHash::hash(sentBefore, QCryptographicHash::Sha256)}));
+    h.folder.write("ECSFILE.TXT", sentBefore + claim("14"));
+    h.send();
+
+    const QList<QByteArray> records = h.folder.read("SVPICKUP.LOG").split('\n');
+    ASSERT_EQ(records.size(), 2) << "one record and the end after its line end";
+    EXPECT_TRUE(records[0].startsWith("14 ")) << records[0].constData();
+    EXPECT_EQ(h.folder.read("12081427.ABC"), claim("14"));
 }
 
 TEST(EcfSummary, EmptyPreviousSummaryDoesNotReplaceTheKeptOne)

@@ -7,6 +7,7 @@
 #include "zeltwin/send/upload_file.h"
 #include "zeltwin/send/zip_archive.h"
 #include "zeltwin/claimfile/sent_record.h"
+#include "zeltwin/claimfile/upload_mark.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,6 +230,48 @@ TEST(UploadFile, NoBatchWhileClaimsWaitToGoBackIntoTheFile)
                                                         + " during the last send are not back in it yet."));
     EXPECT_TRUE(h.calls.dialled.isEmpty());
     EXPECT_FALSE(h.folder.exists("12081427.ABC"));
+}
+
+// An upload that its program did not live to settle (killed, or the power
+// gone) may be on the host: the next send goes only on the user's word, and
+// a "No" keeps the note and sends nothing.
+TEST(UploadFile, ABatchThatMayBeOnTheHostGoesAgainOnlyWhenTheUserSaysSo)
+{
+    struct Case {
+        const char* what;
+        bool noted;
+        platform::Answer answer;
+        bool sent;
+    } cases[] = {
+        {"no upload left unsettled", false, platform::Answer::Yes, true},
+        {"the user sends it again", true, platform::Answer::Yes, true},
+        {"the user checks the host first", true, platform::Answer::No, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendHarness h;
+        const QString claimFile = h.folder.write("ECSFILE.TXT", "CLAIM 1\r\n");
+        const QString mark = zeltwin::uploadMarkPath(h.state.BackupFolder, false);
+        if (c.noted) {
+            ASSERT_FALSE(zeltwin::writeUploadMark(mark, {claimFile, 9, {}}));
+        }
+        h.prompter.answerMessages({c.answer});
+        h.send();
+        if (c.noted) {
+            ASSERT_EQ(h.prompter.messages.size(), 1u);
+            EXPECT_TRUE(h.prompter.messages[0].text.contains("may have reached the host"));
+            EXPECT_TRUE(h.prompter.messages[0].text.contains(claimFile));
+            EXPECT_TRUE(h.prompter.messages[0].text.endsWith("Send the claims waiting now?"));
+        } else {
+            EXPECT_TRUE(h.prompter.messages.empty());
+        }
+        EXPECT_EQ(!h.calls.dialled.isEmpty(), c.sent);
+        EXPECT_EQ(h.folder.exists("12081427.ABC") || !h.calls.dialled.isEmpty(), c.sent);
+        EXPECT_EQ(QFile::exists(mark), c.noted && !c.sent) << "the note goes once the user has said to send";
+        if (!c.sent) {
+            EXPECT_TRUE(h.window.lastStatus().contains("not confirmed")) << qPrintable(h.window.lastStatus());
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/program_state.h"
 #include "zeltwin/shell/service.h"
+#include "zeltwin/claimfile/upload_mark.h"
 
 #include <QStringList>
 #include <QCryptographicHash>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +41,7 @@ public:
     QStringList events;    // status texts, transfers, hang-ups, beeps
 
     std::function<void(const QString&)> onWait;
+    std::function<void()> onUpload;  // as the upload's transfer starts
 
     zeltwin::WaitOutcome waitForFirst(const QStringList& targets, int timeoutSeconds) override
     {
@@ -65,7 +69,11 @@ public:
     void display(const QString& text) override { shown += text; }
     void setStatus(const QString& text) override { events << "status " + text; }
     void beep() override { events << "beep"; }
-    void UploadFile() override { events << "upload"; }
+    void UploadFile() override
+    {
+        if (onUpload) onUpload();
+        events << "upload";
+    }
     void DownloadFile() override { events << "download"; }
     void DoHangup() override { events << "hangup"; }
     void reportError(const QString& d) override { events << "error " + d; }
@@ -452,4 +460,109 @@ TEST_F(HostSessionTest, TheConfirmedBatchIsRecordedBeforeTheSessionGoesOn)
         EXPECT_EQ(outcome.uploadSucceeded, confirmed);
         EXPECT_EQ(QFile::exists(record), confirmed) << "only a confirmed batch is recorded";
     }
+}
+
+namespace {
+
+constexpr int kKilled = 77;
+
+// A batch ready to go, with the backup folder its notes are kept in.
+struct MarkedBatch {
+    testing_support::TempFolder folder;
+    QByteArray batch = "CLAIM 1\r\n";
+    QString markPath;
+    QString recordPath;
+
+    void prepare(ProgramState& state, CService& settings, PreparedBatch& prepared)
+    {
+        settings.setZeroByte("1");
+        state.BackupFolder = folder.file("Backup");
+        prepared.claimUploadPath = folder.write("claims.txt", batch);
+        prepared.sent = {batch.size(), QCryptographicHash::hash(batch, QCryptographicHash::Sha256)};
+        markPath = zeltwin::uploadMarkPath(state.BackupFolder, false);
+        recordPath = zeltwin::sentRecordPath(state.BackupFolder, false);
+    }
+};
+
+} // namespace
+
+// Before the transfer begins, what goes is noted on the disk; the note is
+// settled with the host's word: a confirmed batch is in the record, a failed
+// or unconfirmed one is told now. Only an upload nobody settled leaves it.
+TEST_F(HostSessionTest, TheUploadIsNotedBeforeItBeginsAndSettledWithTheHostsWord)
+{
+    const std::deque<int> timedOut{zeltwin::kWaitTimedOut, zeltwin::kWaitTimedOut};
+    struct Case {
+        const char* name;
+        bool confirmed;
+        QByteArray heard;     // what the line brought by the hang-up, when the confirmation was not seen in time
+        bool lastDataSent;
+        bool recordFails;     // the record cannot be written
+        bool markStays;
+    } cases[] = {
+        {"confirmed", true, "", true, false, false},
+        {"confirmed during the hang-up", false, "\r\nUpload Successful\r\n", true, false, false},
+        {"refused", false, "\r\nUpload Failed\r\n", true, false, false},
+        {"not confirmed", false, "", true, false, false},
+        {"failed before the last data left", false, "", false, false, false},
+        {"confirmed, but the record cannot be written", true, "", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkedBatch m;
+        line = ScriptedLine();
+        state = ProgramState();
+        m.prepare(state, settings, prepared);
+        if (c.recordFails) m.folder.write("Backup/ClaimsSent.rec/blocker", "");  // a folder where the record goes
+        bool notedAtTransfer = false;
+        line.onUpload = [&] {
+            const auto mark = zeltwin::readUploadMark(m.markPath);
+            notedAtTransfer = mark && mark->file == prepared.claimUploadPath && mark->bytes == m.batch.size();
+        };
+        if (!c.confirmed) line.codes["Upload Successful"] = timedOut;
+        line.heard = c.heard;
+        line.lastDataLeft = c.lastDataSent;
+        run("SEND");
+        EXPECT_TRUE(notedAtTransfer);
+        EXPECT_EQ(QFile::exists(m.markPath), c.markStays);
+    }
+}
+
+// The note cannot be written (its folder is a file): the transfer is not
+// begun, and the terminal says why.
+TEST_F(HostSessionTest, NoUploadWithoutItsNoteOnTheDisk)
+{
+    MarkedBatch m;
+    m.prepare(state, settings, prepared);
+    state.BackupFolder = m.folder.write("not-a-folder", "");
+    run("SEND");
+    EXPECT_FALSE(line.events.contains("upload"));
+    EXPECT_FALSE(outcome.uploadSucceeded);
+    EXPECT_TRUE(line.shown.contains("The upload was not begun: it could not first be noted on the disk")) << qPrintable(line.shown);
+}
+
+// Killed once the host has said it has the batch, before the record is
+// written: the note on the disk is what the next start and the next send
+// find, so the batch does not go again unasked.
+TEST_F(HostSessionTest, AKillBetweenTheHostsConfirmationAndTheRecordLeavesTheNote)
+{
+    MarkedBatch m;
+    m.prepare(state, settings, prepared);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        line.onWait = [](const QString& prompt) {
+            if (prompt == "Upload Successful") ::_exit(kKilled);  // the confirmation arrives now
+        };
+        run("SEND");
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kKilled);
+    EXPECT_FALSE(QFile::exists(m.recordPath));
+    const auto mark = zeltwin::readUploadMark(m.markPath);
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_EQ(mark->file, prepared.claimUploadPath);
+    EXPECT_EQ(mark->bytes, m.batch.size());
+    EXPECT_TRUE(zeltwin::unsettledUploadText(*mark, false).contains("may have reached the host"));
 }

@@ -4,6 +4,8 @@
 
 #include "startup_fixture.h"
 #include "support/forwarded_address.h"
+#include "zeltwin/claimfile/upload_mark.h"
+#include "zeltwin/line/serial_terminal.h"
 #include "zeltwin/send/send_procedure.h"
 #include "zeltwin/window/tapi_comm.h"
 
@@ -292,6 +294,43 @@ TEST_F(Startup, StartRemovesTheReceiveFolderOfAKilledProgramOnly)
     EXPECT_TRUE(started);
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{running});
     EXPECT_EQ(temp.read(running + QStringLiteral("/abcr")), "arriving");
+}
+
+// An upload that the last run did not live to settle (killed, or the power
+// gone after the transfer began) is told at the start, as an upload the host
+// never confirmed: the batch may be on the host.
+TEST_F(Startup, AnUploadLeftUnsettledIsToldAtTheStart)
+{
+    const struct {
+        const char* what;
+        const char* mark;  // nullptr: none
+    } cases[] = {
+        {"nothing left unsettled", nullptr},
+        {"claims", "Backup/ClaimsSending.rec"},
+        {"statements", "Backup/StatementSending.rec"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSettings();
+        if (c.mark) {
+            const bool statements = QString::fromLatin1(c.mark).contains("Statement");
+            ASSERT_EQ(zeltwin::uploadMarkPath(folder.file("Backup"), statements), folder.file(c.mark));
+            ASSERT_FALSE(zeltwin::writeUploadMark(folder.file(c.mark), {folder.file("ECSFILE.TXT"), 1234, {}}));
+        }
+        EXPECT_TRUE(start({"/show"}));
+        const QString status = window().panelText("Status");
+        EXPECT_EQ(status.contains("not confirmed: check the clearinghouse's report or web site"), c.mark != nullptr)
+            << qPrintable(status);
+        const QString screen = window().PDQComm1().text().simplified();
+        EXPECT_EQ(screen.contains(c.mark && QString::fromLatin1(c.mark).contains("Statement") ? "The statements"
+                                                                                               : "The claims"),
+                  c.mark != nullptr)
+            << qPrintable(screen);
+        EXPECT_TRUE(prompter.messages.empty());
+        EXPECT_EQ(c.mark && folder.exists(c.mark), c.mark != nullptr) << "the next send still asks";
+        app_.reset();
+        if (c.mark) QFile::remove(folder.file(c.mark));
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/small_disk.h"
 #include "zeltwin/send/send_procedure.h"
 #include "zeltwin/window/tapi_comm.h"
+#include "zeltwin/line/serial_terminal.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +21,21 @@
 namespace startup_tests {
 namespace {
 
+// One claim as its printed page: 60 lines, the payer, patient, date and
+// amount where the listing looks for them.
+QByteArray claimPage(const QByteArray& patient)
+{
+    QList<QByteArray> page(60);
+    page[0] = QByteArray(48, ' ') + "DELTA DENTAL";
+    page[8] = " " + patient;
+    page[42] = " 12/01/26";
+    page[54] = QByteArray(71, ' ') + "  120.00";
+    return page.join("\r\n") + "\r\n";
+}
+
 class UnattendedListing : public StartupFixture {
 protected:
-    const QByteArray claims = "CLAIM ONE\r\nCLAIM TWO\r\n";
+    const QByteArray claims = claimPage("SMITH JOHN") + claimPage("JONES MARY");
 };
 
 TEST_F(UnattendedListing, AListingThatCannotBeWrittenIsShownInABoxAndKeepsTheBatch)
@@ -31,16 +44,21 @@ TEST_F(UnattendedListing, AListingThatCannotBeWrittenIsShownInABoxAndKeepsTheBat
     const struct {
         const char* name;
         bool printoutsOnTheDisk; // else the whole program folder is
+        int pagesLeft;           // once the batch is prepared
+        QString port;            // the printer port, if the listing goes to one
         QString said;            // how the box begins
         QString cause;           // the part of it that says why
         QString nextStep;
     } cases[] = {
-        {"the copy of the sent batch", false,
+        {"the copy of the sent batch", false, 0, {},
          "The listing of the sent claims was not printed: the copy " + folder.file("RptFile.TMP")
              + " could not be made (",
          noRoom, "print it with Tools, Re-print Today's Report, Claim."},
-        {"the printout as a PDF file", true, "Printer Error\rPlease fix printer problem then try again.\r\rThe PDF file ",
-         "could not be written whole (is the disk full?)", ""},
+        {"the printout as a PDF file", true, 0, {},
+         "Printer Error\rPlease fix printer problem then try again.\r\rThe PDF file ",
+         "could not be written whole (is the disk full?)", {}},
+        {"the listing file for the printer port", false, 1, "LPT1",
+         "Device I/O error\r\r" + folder.file("RListing.TXT") + ": ", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,7 +67,7 @@ TEST_F(UnattendedListing, AListingThatCannotBeWrittenIsShownInABoxAndKeepsTheBat
         QDir().mkpath(folder.file("Printouts"));
         testing_support::SmallDisk disk(256 * 1024, c.printoutsOnTheDisk ? folder.file("Printouts") : folder.path());
         SKIP_WITHOUT_SMALL_DISK(disk);
-        writeSettings();
+        writeSettings([&](CService& settings) { settings.setPrinterPort(c.port); });
         folder.write("bin/browser", "#!/bin/sh\n");
         folder.write("ECSFILE.TXT", claims);
         auto pdf = platform::SystemPrinter::pdfOnly(folder.file("Printouts"));
@@ -59,7 +77,7 @@ TEST_F(UnattendedListing, AListingThatCannotBeWrittenIsShownInABoxAndKeepsTheBat
         beforeStart = [&](zeltwin::app::ZeltApplication& program) {
             QObject::connect(&program.window(), &zeltwin::TapiComm::panelTextChanged,
                              [&](const QString&, const QString& text) {
-                                 if (text == QLatin1String("Configuring modem...")) disk.fillLeaving(0);
+                                 if (text == QLatin1String("Configuring modem...")) disk.fillLeaving(c.pagesLeft);
                              });
         };
 
@@ -67,7 +85,7 @@ TEST_F(UnattendedListing, AListingThatCannotBeWrittenIsShownInABoxAndKeepsTheBat
         EXPECT_TRUE(app().sendProcedure().lastBatch().found);
         const auto box = std::find_if(prompter.messages.begin(), prompter.messages.end(),
                                       [&](const auto& m) { return m.text.startsWith(c.said); });
-        ASSERT_NE(box, prompter.messages.end()) << qPrintable(prompter.messageTexts().join(" | "));
+        ASSERT_NE(box, prompter.messages.end()) << prompter.messageTexts().join(" | ").toStdString() << " files: " << QDir(folder.path()).entryList().join(",").toStdString() << " free " << disk.freeBytes() << " term " << window().PDQComm1().text().toStdString();
         EXPECT_TRUE(box->text.contains(c.cause)) << qPrintable(box->text);
         EXPECT_TRUE(box->text.contains(c.nextStep)) << qPrintable(box->text);
         EXPECT_NE(box->icon, platform::Icon::None);
@@ -75,6 +93,7 @@ TEST_F(UnattendedListing, AListingThatCannotBeWrittenIsShownInABoxAndKeepsTheBat
         EXPECT_EQ(folder.read("ECSFILE.TXT"), claims);
         EXPECT_EQ(folder.read("Backup/Claims.BAK"), claims);
         EXPECT_EQ(launcher.starts.size(), 1u) << "the batch still goes to the web site";
+        EXPECT_FALSE(folder.exists("RListing.TXT")) << "a listing cut short is no printout";
 
         window().close();
         app_.reset();

@@ -154,7 +154,11 @@ QString kindOf(const RemovalAsked& r) { return r.statements ? QStringLiteral("st
 void clearConfirmedBatch(const WebHandOffServices& s, const PreparedBatch& batch, const RemovalAsked& r)
 {
     SentContent sent = batch.sent;
-    if (sent.size <= 0) sent = contentOf(batchBackupPath(s.state.BackupFolder, r.statements), sent.offset);
+    // The digest is taken now, from the backup the batch went from, when
+    // that still stands as the send wrote it.
+    const QString backup = batchBackupPath(s.state.BackupFolder, r.statements);
+    if (sent.sha256.isEmpty())
+        sent = sent.size < 0 || platform::stampOf(backup) == sent.backup ? contentOf(backup, sent.offset) : SentContent{};
     QString text;
     if (s.state.BackupFolder.isEmpty() || sent.size <= 0) {
         text = QStringLiteral("The backup of the sent batch is missing; the %1 file %2 was kept.").arg(kindOf(r), r.file);

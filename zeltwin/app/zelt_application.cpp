@@ -16,6 +16,7 @@
 #include "zeltwin/shell/info_boxes.h"
 #include "zeltwin/shell/product_info.h"
 #include "zeltwin/shell/shell_texts.h"
+#include "zeltwin/claimfile/upload_mark.h"
 #include "zeltwin/window/tapi_comm.h"
 
 #include <QDir>
@@ -144,9 +145,24 @@ bool ZeltApplication::start()
     showBusyPointer(false);
     if (!state_.Unattended) {
         listings_->finishEarlierClearings();
+        tellUnsettledUploads();
         return true;
     }
     return runUnattendedSend();
+}
+
+// An upload that the last run did not live to settle is told as one the
+// host never confirmed: the batch may be on the host.
+void ZeltApplication::tellUnsettledUploads()
+{
+    if (state_.BackupFolder.isEmpty()) return;
+    for (const bool statements : {false, true}) {
+        const auto mark = readUploadMark(zeltwin::uploadMarkPath(state_.BackupFolder, statements));
+        if (!mark) continue;
+        window_->PDQComm1().disp(QStringLiteral("\r\n") + zeltwin::unsettledUploadText(*mark, statements)
+                                 + QStringLiteral("\r\n"));
+        window_->setPanelText(QStringLiteral("Status"), unconfirmedUploadStatus(window_->service().Name()));
+    }
 }
 
 bool ZeltApplication::runUnattendedSend()

@@ -105,6 +105,7 @@ private:
     void buildListings();
     void buildSetupDialogs();
     bool runUnattendedSend();
+    void tellUnsettledUploads();
 
     AppSeams seams_;
     QString commandLine_;

@@ -1,4 +1,5 @@
 #include "clearing.h"
+#include "platform/lease_break_signal.h"
 #include "platform/system_error.h"
 
 #include "platform/whole_file.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,24 +47,11 @@ private:
     int fd_;
 };
 
-// The system tells the holder of a lease that someone wants the file with
-// SIGIO, which would end the program: the opener simply waits for the
-// release, which comes within moments.
-void ignoreLeaseBreakSignal()
-{
-    static const bool done = [] {
-        struct sigaction current {};
-        if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
-        return true;
-    }();
-    (void)done;
-}
-
 // A write lease on the open file; the error number when none is granted
 // within `waitMs` (EAGAIN: someone else keeps the file open).
 std::optional<int> takeWriteLease(int fd, int waitMs)
 {
-    ignoreLeaseBreakSignal();
+    platform::catchLeaseBreakSignal();
     QElapsedTimer waited;
     waited.start();
     for (;;) {

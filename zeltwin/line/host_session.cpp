@@ -5,6 +5,7 @@
 #include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/service.h"
 #include "zeltwin/shell/shell_texts.h"
+#include "zeltwin/claimfile/upload_mark.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +175,7 @@ HostSession::Next HostSession::upload()
     show(QStringLiteral("Transmitting file... "));
     outcome_.uploadSucceeded = false;
     outcome_.uploadUnconfirmed = false;
+    if (!markUploadUnderWay()) return Next::Closing;
     // Our sending program's result, or the transfer's own bytes where the
     // program ended badly after the last of them (a lost closing frame).
     wholeFileLeft_ = runTransfer(true) == 0 || line_.lastDataSent();
@@ -198,8 +200,41 @@ HostSession::Next HostSession::upload()
 void HostSession::confirmUpload()
 {
     outcome_.uploadSucceeded = true;
-    if (const auto unrecorded = recordConfirmedBatch(state_, batch_, settings_))
+    if (const auto unrecorded = recordConfirmedBatch(state_, batch_, settings_)) {
+        // The mark stays: the batch is on the host, and nothing else says so.
         show(kCrLf + QStringLiteral("The sent batch could not be recorded: ") + platform::describe(*unrecorded) + kCrLf);
+        return;
+    }
+    settleUploadMark();
+}
+
+QString HostSession::uploadMarkFile() const
+{
+    if (state_.BackupFolder.isEmpty()) return {};
+    return uploadMarkPath(state_.BackupFolder, state_.effectiveSessionMode() == QLatin1String("SENDSTATE"));
+}
+
+bool HostSession::markUploadUnderWay()
+{
+    const QString path = uploadMarkFile();
+    if (path.isEmpty()) return true;
+    const bool statements = state_.effectiveSessionMode() == QLatin1String("SENDSTATE");
+    const auto failed = writeUploadMark(path, {batch_.uploadPath(statements), batch_.sent.size, {}});
+    if (!failed) return true;
+    line_.display(kCrLf + QStringLiteral("The upload was not begun: it could not first be noted on the disk (")
+                  + platform::describe(*failed) + QStringLiteral(").") + kCrLf);
+    return false;
+}
+
+// The host's word is known: the record holds a confirmed batch from here
+// on, and a failed or unconfirmed one is told in the window now.
+void HostSession::settleUploadMark() const
+{
+    const QString path = uploadMarkFile();
+    if (path.isEmpty()) return;
+    if (const auto failed = removeUploadMark(path))
+        line_.display(kCrLf + QStringLiteral("The note of the upload under way could not be removed (")
+                      + platform::describe(*failed) + QStringLiteral("); the next send asks before it sends.") + kCrLf);
 }
 
 int HostSession::runTransfer(bool upload)
@@ -224,6 +259,7 @@ void HostSession::settleUpload()
 void HostSession::endUpload(TransferEnd end)
 {
     if (end == TransferEnd::Confirmed) confirmUpload();
+    else settleUploadMark();
     // A file that may be on the host is kept, but nobody is told to send
     // it again.
     outcome_.uploadUnconfirmed = end == TransferEnd::Unconfirmed || end == TransferEnd::Disputed;

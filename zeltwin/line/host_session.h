@@ -120,6 +120,11 @@ private:
     void settleUpload();
     void confirmUpload();
     void endUpload(TransferEnd end);
+    // Puts the mark of the upload under way on the disk; false when it
+    // could not be (the upload is then not begun).
+    bool markUploadUnderWay();
+    void settleUploadMark() const;
+    QString uploadMarkFile() const;
     TransferEnd uploadEnd(const QByteArray& heard);
     int downloadPromptSeconds() const;
     void hangUp();

@@ -7,6 +7,7 @@
 #include "zeltwin/claimfile/clearing.h"
 #include "zeltwin/send/batch_settings.h"
 #include "zeltwin/claimfile/sent_record.h"
+#include "zeltwin/send/capture_journal.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/string_functions.h"
 
@@ -87,15 +88,24 @@ std::optional<QByteArray> sentBytes(const ListingServices& s, const AfterSendBat
     return std::nullopt;
 }
 
+// Whether the backup stands as the send wrote it: it then holds the batch,
+// and is copied as it is, with no digest taken again.
+bool backupStandsAsSent(const ListingServices& s, const AfterSendBatch& b)
+{
+    return b.sent.size >= 0 && b.sent.backup.size == b.sent.size && platform::stampOf(backupOf(s, b)) == b.sent.backup;
+}
+
 void printSentListing(const ListingServices& s, const AfterSendBatch& b)
 {
     const QString copy = platform::pathForWriting(s.programFolder.file(QStringLiteral("RptFile.TMP")));
-    const auto bytes = sentBytes(s, b);
     platform::FileResult failed;
-    if (!bytes)
-        failed = platform::FileError{ENOENT, backupOf(s, b), QStringLiteral("the sent batch is not there")};
-    else
+    if (backupStandsAsSent(s, b)) {
+        failed = platform::copyWholeFile(backupOf(s, b), copy, nullptr, 0, platform::Durability::WorkingCopy);
+    } else if (const auto bytes = sentBytes(s, b)) {
         failed = platform::writeWholeFile(copy, *bytes);
+    } else {
+        failed = platform::FileError{ENOENT, backupOf(s, b), QStringLiteral("the sent batch is not there")};
+    }
     if (failed) {
         const QString what = b.statements ? QStringLiteral("statements") : QStringLiteral("claims");
         const QString text = QStringLiteral("The listing of the sent %1 was not printed: the copy %2 could not be made "
@@ -198,7 +208,13 @@ QString clearingText(const Clearing& c, bool statements)
 
 void finishRecordedClearing(const ListingServices& s, bool statements)
 {
-    const QString text = clearingText(finishClearing(sentRecordPath(s.backupFolder(), statements)), statements);
+    const QString recordPath = sentRecordPath(s.backupFolder(), statements);
+    // A capture cut short is undone at the sizes its files had when it
+    // began; the clearing waits until then, so as not to move the claims
+    // that the undoing cuts at.
+    const auto record = readSentRecord(recordPath);
+    if (record && captureCutShortOn(captureJournalPath(s.programFolder), record->file)) return;
+    const QString text = clearingText(finishClearing(recordPath), statements);
     if (!text.isEmpty()) tellInTerminal(s, text);
 }
 

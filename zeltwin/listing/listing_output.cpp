@@ -86,7 +86,22 @@ void ListingChannel::open()
 
 void ListingChannel::writeBytes(const QByteArray& bytes)
 {
-    if (!file_ || file_->write(bytes) != bytes.size()) throw makeListingError(listing_errors::kDeviceIo);
+    if (!file_ || file_->write(bytes) != bytes.size()) failWrite();
+}
+
+// A listing file cut short (a full disk) is no printout: it is removed, and
+// the error names the file and what the system said.
+void ListingChannel::failWrite()
+{
+    ListingError error = makeListingError(listing_errors::kDeviceIo);
+    error.cause = listingFilePath() + QStringLiteral(": ")
+                  + (file_ ? file_->errorString() : QStringLiteral("the file is not open"));
+    if (file_) {
+        file_->close();
+        file_->remove();
+    }
+    file_.reset();
+    throw error;
 }
 
 void ListingChannel::writeLine(const QString& text)
@@ -127,9 +142,8 @@ void ListingChannel::finish()
 
 void ListingChannel::closeAndHandOff()
 {
-    const bool flushed = file_ && file_->flush();
+    if (!file_ || !file_->flush()) failWrite();
     closeFile();
-    if (!flushed) throw makeListingError(listing_errors::kDeviceIo);
     handOff();
 }
 

@@ -70,6 +70,7 @@ public:
 
 private:
     void writeBytes(const QByteArray& bytes);
+    [[noreturn]] void failWrite();
     void handOff();
 
     const ListingServices& s_;

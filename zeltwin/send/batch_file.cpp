@@ -8,6 +8,7 @@
 #include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/string_functions.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace zeltwin {
@@ -106,9 +107,16 @@ void recordAndBackup(SendRun& run, const BatchSettings& batch)
     const QString backup = platform::joinPath(state.BackupFolder, batch.backupName);
     run.backupPath = backup;
     // Re-print prints from the backup: one that could not be replaced would
-    // print an older batch, so the failure is never passed over.
-    if (const auto error = copyUnsentPart(resolved, run.sentOffset, backup))
+    // print an older batch, so the failure is never passed over. The batch
+    // is read once: the modem send's digest (its confirmation is recorded
+    // at once) is taken as the bytes pass; the web hand-off takes one only
+    // once its upload is confirmed.
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const bool digested = !state.Unattended;
+    if (const auto error = copyUnsentPart(resolved, run.sentOffset, backup, digested ? &digest : nullptr))
         throw SendFault{*error, QStringLiteral("Copy %1 to %2").arg(resolved, backup)};
+    const platform::FileStamp copied = platform::stampOf(backup);
+    run.batch.sent = {copied.size, digested ? digest.result() : QByteArray(), run.sentOffset, copied};
 }
 
 } // namespace zeltwin

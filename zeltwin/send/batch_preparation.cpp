@@ -5,6 +5,8 @@
 #include "ecf_summary.h"
 #include "external_preparer.h"
 #include "spool_capture.h"
+#include "zeltwin/shell/shell_texts.h"
+#include "zeltwin/claimfile/upload_mark.h"
 
 namespace zeltwin {
 
@@ -28,10 +30,38 @@ bool isEcf(const BatchSettings& batch)
     return !batch.statements && batch.repFormat == QLatin1String("ECF");
 }
 
+// An upload that its program did not live to settle may have reached the
+// host: its batch goes again only when the user says so.
+bool userLetsAnUnsettledBatchGoAgain(SendRun& run, const BatchSettings& batch)
+{
+    const QString& backupFolder = run.s.state.BackupFolder;
+    if (backupFolder.isEmpty()) return true;
+    const QString path = uploadMarkPath(backupFolder, batch.statements);
+    const auto mark = readUploadMark(path);
+    if (!mark) return true;
+    const QString kind = batch.statements ? QStringLiteral("statements") : QStringLiteral("claims");
+    const platform::Answer answer = run.s.prompter.message(
+        unsettledUploadText(*mark, batch.statements) + QStringLiteral("\r\n\r\nSend the %1 waiting now?").arg(kind),
+        platform::Buttons::YesNo, platform::Icon::Exclamation, QString::fromLatin1(kProgramTitle), 2);
+    if (answer != platform::Answer::Yes) {
+        run.status(unconfirmedUploadStatus(run.s.settings.Name()));
+        return false;
+    }
+    if (const auto failed = removeUploadMark(path)) {
+        run.message(QStringLiteral("Nothing was sent: the note of the last upload could not be removed (%1).")
+                        .arg(platform::describe(*failed)),
+                    platform::Icon::Critical);
+        run.status(QString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 StepEnd prepareBatch(SendRun& run, const BatchSettings& batch)
 {
+    if (!userLetsAnUnsettledBatchGoAgain(run, batch)) return StepEnd::Finish;
     run.listing = batch.repMethod != QLatin1String("NONE");
     run.workingPath = batch.uploadPath;
 
@@ -44,7 +74,7 @@ StepEnd prepareBatch(SendRun& run, const BatchSettings& batch)
     if (resolved != StepEnd::Next) return resolved;
     if (isEcf(batch)) {
         const QString& claimFile = run.batch.claimUploadPath;
-        writeEcfSummary(run, claimFile);
+        writeEcfSummary(run, claimFile, run.sentOffset);
     }
     recordAndBackup(run, batch);
     return StepEnd::Next;

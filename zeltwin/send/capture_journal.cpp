@@ -201,9 +201,36 @@ bool JournalFile::withdrawCommit()
            ::fdatasync(fd_) == 0;
 }
 
+namespace {
+
+bool sameFile(const QString& one, const QString& other)
+{
+    struct stat a {}, b {};
+    return ::stat(QFile::encodeName(one).constData(), &a) == 0 && ::stat(QFile::encodeName(other).constData(), &b) == 0
+           && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+bool captureCutShortOn(const QString& path, const QString& file)
+{
+    QFile journal(path);
+    if (platform::openRegularFile(journal, path)) return false;
+    const JournalReading reading = readJournal(journal.readAll());
+    if (reading.state != JournalReading::State::Started) return false;
+    return sameFile(reading.journal.claimPath, file) || sameFile(reading.journal.reportPath, file);
+}
+
 int emptyJournal(const QString& path)
 {
-    return ::truncate(QFile::encodeName(path).constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
+    // Synced: a journal that the power cut brought back would have the next
+    // capture cut the batch files at old sizes, or delete spool files that
+    // have taken the captured ones' names since.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    const int error = ::ftruncate(fd, 0) == 0 && ::fdatasync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 QString cutBackContext(const QString& path)

@@ -97,6 +97,12 @@ private:
     qint64 startSize_ = 0;
 };
 
+// Whether the journal at `path` holds a capture into `file` (its claim or
+// report file) that was cut short before it committed. Until the next
+// capture has cut that capture's lines back out, at the sizes the files
+// had when it began, nothing may move the file's content.
+bool captureCutShortOn(const QString& path, const QString& file);
+
 // Empties the journal at `path`: no capture left to finish. The error
 // number when it could not be emptied.
 int emptyJournal(const QString& path);

@@ -70,7 +70,7 @@ void keepPreviousSummary(SendRun& run, const QString& logPath, const QString& zl
 
 } // namespace
 
-void writeEcfSummary(SendRun& run, const QString& claimFile)
+void writeEcfSummary(SendRun& run, const QString& claimFile, qint64 from)
 {
     const QString base = folderPart(claimFile) + QStringLiteral("SVPICKUP.");
     const QString logPath = platform::pathForWriting(base + QStringLiteral("LOG"));
@@ -78,7 +78,7 @@ void writeEcfSummary(SendRun& run, const QString& claimFile)
     keepPreviousSummary(run, logPath, zltPath);
 
     QFile claims(claimFile);
-    if (!claims.open(QIODevice::ReadOnly)) return run.passOverOrRaise(openError(claimFile, false));
+    if (!claims.open(QIODevice::ReadOnly) || !claims.seek(from)) return run.passOverOrRaise(openError(claimFile, false));
     platform::WholeFileWriter summary(logPath);
     if (summary.open()) return run.passOverOrRaise(openError(logPath, true));
 

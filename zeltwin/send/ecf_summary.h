@@ -16,7 +16,9 @@ inline constexpr qsizetype kEcfRecordLength = 101;
 // second half only when it begins with "2").
 QString ecfSummaryRecord(const QString& claimLine, const QString& nextLine);
 
-// Writes the summary of `claimFile` beside it.
-void writeEcfSummary(SendRun& run, const QString& claimFile);
+// Writes the summary of the batch beside `claimFile`: its claims from
+// `from` on. What lies before is a part sent earlier that is still waiting
+// to be cleared from the file; it is not sent again, so it is not counted.
+void writeEcfSummary(SendRun& run, const QString& claimFile, qint64 from);
 
 } // namespace zeltwin

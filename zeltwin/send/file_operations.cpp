@@ -41,10 +41,11 @@ std::optional<RuntimeError> removeFile(const QString& path)
 
 namespace {
 
-std::optional<RuntimeError> copyOver(const QString& from, const QString& to, QCryptographicHash* digest)
+std::optional<RuntimeError> copyOver(const QString& from, const QString& to, QCryptographicHash* digest,
+                                     qint64 offset = 0)
 {
     if (!QFileInfo(from).isFile()) return openError(from, false);
-    if (const auto error = platform::copyWholeFile(from, to, digest))
+    if (const auto error = platform::copyWholeFile(from, to, digest, offset))
         return error->path == from ? openError(from, false) : writeError(*error);
     return std::nullopt;
 }
@@ -67,20 +68,14 @@ std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to
 
 std::optional<RuntimeError> copyInOneStep(const QString& from, const QString& to)
 {
-    if (holdsTokenOrWildcard(from) || holdsTokenOrWildcard(to)) return makeError(kBadFileName);
-    return copyOver(from, to, nullptr);
+    return copyUnsentPart(from, 0, to);
 }
 
-std::optional<RuntimeError> copyUnsentPart(const QString& from, qint64 offset, const QString& to)
+std::optional<RuntimeError> copyUnsentPart(const QString& from, qint64 offset, const QString& to,
+                                           QCryptographicHash* digest)
 {
-    if (offset <= 0) return copyInOneStep(from, to);
     if (holdsTokenOrWildcard(from) || holdsTokenOrWildcard(to)) return makeError(kBadFileName);
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(offset)) return openError(from, false);
-    const QByteArray unsent = in.readAll();
-    if (in.error() != QFileDevice::NoError) return openError(from, false);
-    if (const auto error = platform::writeWholeFile(to, unsent)) return writeError(*error);
-    return std::nullopt;
+    return copyOver(from, to, digest, offset);
 }
 
 } // namespace zeltwin

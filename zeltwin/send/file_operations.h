@@ -34,7 +34,9 @@ std::optional<RuntimeError> copyReplacing(const QString& from, const QString& to
 // the old target stays as it was.
 std::optional<RuntimeError> copyInOneStep(const QString& from, const QString& to);
 
-// The same for the part of `from` that begins at `offset` (all of it at 0).
-std::optional<RuntimeError> copyUnsentPart(const QString& from, qint64 offset, const QString& to);
+// The same for the part of `from` that begins at `offset` (all of it at 0),
+// read once: `digest`, when given, takes the bytes as they pass.
+std::optional<RuntimeError> copyUnsentPart(const QString& from, qint64 offset, const QString& to,
+                                           QCryptographicHash* digest = nullptr);
 
 } // namespace zeltwin

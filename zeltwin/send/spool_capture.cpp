@@ -126,7 +126,7 @@ public:
     std::optional<RuntimeError> finishBatch(SendRun& run, const SpoolFolder& spool, const QString& killContext)
     {
         const auto flushFailed = flush(spool);
-        const auto failed = taken_.empty() ? std::nullopt : syncBoth();
+        const auto failed = taken_.empty() ? std::nullopt : syncBatch(spool);
         std::optional<SendFault> markFailed;
         if (!taken_.empty() && !failed) {
             watch(CaptureMoment::BatchSynced);
@@ -232,6 +232,16 @@ private:
         if (!cutBack(claims, claimSize) || !cutBack(report, reportSize))
             throw SendFault{makeError(runtime_errors::kDeviceIo), cutBackContext(claims.fileName())};
         return writeError(platform::FileError{*failed, claims.fileName(), {}});
+    }
+
+    // The batch and the working names of the spool files taken go to the
+    // disk before the commit mark: a rename that a power cut undid would
+    // bring a captured file back under its spool name, to be sent again.
+    std::optional<RuntimeError> syncBatch(const SpoolFolder& spool) const
+    {
+        if (auto failed = syncBoth()) return failed;
+        if (const int error = spool.sync()) return writeError(platform::FileError{error, spool.path(), {}});
+        return std::nullopt;
     }
 
     std::optional<RuntimeError> syncBoth() const

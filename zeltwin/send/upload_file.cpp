@@ -4,7 +4,6 @@
 #include "platform/basic_runtime.h"
 #include "platform/file_resolver.h"
 #include "zip_archive.h"
-#include "zeltwin/claimfile/sent_record.h"
 
 #include <QFile>
 #include <QCryptographicHash>
@@ -117,26 +116,25 @@ StepEnd prepareUploadFile(SendRun& run)
     if (settings.RepFormat() != QLatin1String("CONNEX") && settings.StateRepFormat() != QLatin1String("CONNEX"))
         clearOlderUploads(run, run.s.programFolder.path(), settings.Account());
 
-    if (state.Unattended) {
-        // The web site gets the batch as backed up.
-        run.batch.sent = contentOf(run.backupPath, run.sentOffset);
-        return StepEnd::Next;
-    }
+    // The web site gets the batch as backed up.
+    if (state.Unattended) return StepEnd::Next;
 
-    run.batch.sent = {};
-    QCryptographicHash sent(QCryptographicHash::Sha256);
     // The upload is made from the backup: what is sent is exactly what the
     // listing and its reprint show, whatever is added to the file meanwhile.
-    const QString source = run.backupPath.isEmpty() ? run.fileToSend : run.backupPath;
+    // Its digest was taken as the backup was written; a batch without a
+    // backup takes it as the copy passes.
+    const bool backedUp = !run.backupPath.isEmpty() && !run.batch.sent.sha256.isEmpty();
+    const QString source = backedUp ? run.backupPath : run.fileToSend;
+    QCryptographicHash sent(QCryptographicHash::Sha256);
     const auto copyFailed = run.uploadFileName.size() == kUploadNameLength
-                                ? copyReplacing(source, run.batch.uploadFileSpec, &sent)
+                                ? copyReplacing(source, run.batch.uploadFileSpec, backedUp ? nullptr : &sent)
                                 : std::optional<RuntimeError>(makeError(runtime_errors::kBadFileName));
     if (copyFailed || !copyIsInPlace(run.batch.uploadFileSpec)) {
         run.batch.uploadFileSpec.clear();
+        run.batch.sent = {};
         return unableToPrepare(run, QStringLiteral("Unable to prepare file"));
     }
-
-    run.batch.sent = {QFileInfo(run.batch.uploadFileSpec).size(), sent.result(), run.sentOffset};
+    if (!backedUp) run.batch.sent = {QFileInfo(run.batch.uploadFileSpec).size(), sent.result(), run.sentOffset};
 
     if (wantsCompression(run)) compressUpload(run);
 

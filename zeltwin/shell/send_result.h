@@ -4,17 +4,25 @@
 // and how that session ended, handed back from the call to the send.
 // Values of one send, never kept between sends.
 
+#include "platform/whole_file.h"
+
 #include <QByteArray>
 #include <QString>
 
 // What an upload carried: the claim or statement file as it was copied for
-// sending, by size and SHA-256. A size of -1: nothing was copied.
+// sending, by size and SHA-256. A size of -1: nothing was copied. The
+// digest is taken only where something needs it (the modem send, whose
+// confirmation is recorded at once); the web hand-off leaves it empty
+// until its upload is confirmed.
 struct SentContent {
     qint64 size = -1;
     QByteArray sha256;
     // Where in the file the sent bytes began: after a part sent earlier
     // that could not be cleared yet.
     qint64 offset = 0;
+    // The backup copy that holds what went, as it stood once written: while
+    // it stands so, it is read as the batch without a digest taken again.
+    platform::FileStamp backup = {};
 };
 
 struct PreparedBatch {
