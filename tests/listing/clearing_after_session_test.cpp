@@ -7,6 +7,7 @@
 #include "zeltwin/listing/listings.h"
 #include "zeltwin/claimfile/clearing.h"
 #include "zeltwin/claimfile/sent_record.h"
+#include "zeltwin/send/capture_journal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -151,6 +152,44 @@ TEST(AfterSession, AFileHeldOpenKeepsItsSentPartUntilItIsFree)
         EXPECT_EQ(inodeOf(f.claimFile), f.inode);
         ASSERT_EQ(f.terminalLines.size(), 2);
         EXPECT_TRUE(f.terminalLines[1].contains("(13 bytes) were kept for the next send")) << qPrintable(f.terminalLines[1]);
+    }
+}
+
+// A print-spool capture into the claim file was cut short: the next capture
+// cuts what it added back out at the size the file had when it began, so no
+// clearing may move the file's content before then. A committed capture, or
+// one into another file, does not hold the clearing up.
+TEST(AfterSession, AClearingWaitsForACaptureCutShortOnTheFile)
+{
+    struct Case {
+        const char* what;
+        bool committed;
+        bool intoThisFile;
+        QByteArray left;  // the file after the clearing
+    } cases[] = {
+        {"cut short", false, true, "SENT 1\r\nSENT 2\r\nCAPTURED\r\n"},
+        {"committed", true, true, "CAPTURED\r\n"},
+        {"into another file", false, false, "CAPTURED\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SentClaimFile f("1", "0");
+        ASSERT_FALSE(zeltwin::recordBatch(f.folder.file("Backup/ClaimsSent.rec"), f.claimFile, false, 0,
+                                          {16, f.batch.sent.sha256}));
+        zeltwin::CaptureJournal journal;
+        journal.claimPath = c.intoThisFile ? f.claimFile : f.folder.write("other/claims.txt", "");
+        journal.claimSize = 16;
+        journal.reportPath = f.folder.write("shared/Report.ZLT", "");
+        journal.spoolFolder = f.folder.file("Spool");
+        zeltwin::JournalFile file(zeltwin::captureJournalPath(f.services.programFolder));
+        ASSERT_FALSE(file.start(journal));
+        if (c.committed) {
+            ASSERT_FALSE(file.commit({}));
+        }
+        ASSERT_TRUE(OpenWriter(f.claimFile).append("CAPTURED\r\n"));
+        Listings(f.services).finishEarlierClearings();
+        EXPECT_EQ(f.folder.read("shared/claims.txt"), c.left);
+        EXPECT_EQ(f.folder.exists("Backup/ClaimsSent.rec"), c.left.startsWith("SENT"));
     }
 }
 

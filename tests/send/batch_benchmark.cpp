@@ -4,7 +4,7 @@
 // same file work, two copies of the file each synced to the disk (`cp`,
 // then `sync --data` on the copy, each a process of its own).
 //
-//   batch_benchmark [kilobytes=10240] [rounds=7]
+//   batch_benchmark [kilobytes=10240] [rounds=7] [waiting kilobytes=20480]
 //
 // The environment variable ZELTWIN names another ZeltWin program to time
 // (an earlier build, say).
@@ -21,12 +21,20 @@
 // rounds: the run takes a second, and its start varies by more than a small
 // file adds), their ratio, and the largest memory the
 // program used with either size.
+//
+// Then what a part already sent and waiting to be cleared adds to a send:
+// the same run with a 10 KB batch behind a recorded sent part of the
+// waiting size, against one behind a 10 KB sent part. The claim file is
+// held open by the benchmark meanwhile, as practice software does that
+// keeps it open, so the sent part stays waiting in every round.
 
 #include "bench_median.h"
+#include "zeltwin/claimfile/sent_record.h"
 #include "zeltwin/shell/default_settings.h"
 #include "zeltwin/shell/service.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -123,7 +131,9 @@ Ended run(const std::vector<QByteArray>& args, const std::vector<QByteArray>& en
 // A program folder with ZeltWin, its settings and a claim file.
 class ProgramFolder {
 public:
-    ProgramFolder(const QString& path, qint64 kilobytes) : path_(path)
+    // With `waitingKilobytes`, the claim file begins with that much
+    // recorded as sent and waiting to be cleared, followed by the batch.
+    ProgramFolder(const QString& path, qint64 kilobytes, qint64 waitingKilobytes = 0) : path_(path)
     {
         QDir().mkpath(path_);
         const QByteArray program = QFile::encodeName(file(QStringLiteral("ZeltWin")));
@@ -136,18 +146,39 @@ public:
         QFile claims(file(QStringLiteral("ECSFILE.TXT")));
         // On the disk before any run, as a practice's claim file is: no
         // write-back of it falls into a timed run.
-        if (!claims.open(QIODevice::WriteOnly) || claims.write(claimFile(kilobytes)) < 0 || !claims.flush() ||
+        const QByteArray waiting = waitingKilobytes > 0 ? claimFile(waitingKilobytes) : QByteArray();
+        const QByteArray batch = claimFile(kilobytes);
+        if (!claims.open(QIODevice::WriteOnly) || claims.write(waiting + batch) < 0 || !claims.flush() ||
             ::fsync(claims.handle()) != 0)
             fail(QStringLiteral("cannot write the claim file"));
-        claimBytes_ = claims.size();
-        writeSettings();
+        claimBytes_ = batch.size();
+        writeSettings(!waiting.isEmpty());
+        if (!waiting.isEmpty()) recordAsSent(waiting);
+    }
+
+    ~ProgramFolder()
+    {
+        if (heldOpen_ >= 0) ::close(heldOpen_);
     }
 
     QString file(const QString& name) const { return path_ + QLatin1Char('/') + name; }
+    // The size of the batch the run sends (its backup's size).
     qint64 claimBytes() const { return claimBytes_; }
 
 private:
-    void writeSettings() const
+    // The waiting part as a confirmed batch left in the file: another
+    // program keeps the file open, so it cannot be cleared.
+    void recordAsSent(const QByteArray& waiting)
+    {
+        const QString claims = file(QStringLiteral("ECSFILE.TXT"));
+        if (zeltwin::recordBatch(zeltwin::sentRecordPath(file(QStringLiteral("Backup")), false), claims, false, 0,
+                                 {waiting.size(), QCryptographicHash::hash(waiting, QCryptographicHash::Sha256)}))
+            fail(QStringLiteral("cannot record the waiting part"));
+        heldOpen_ = ::open(QFile::encodeName(claims).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (heldOpen_ < 0) fail(QStringLiteral("cannot hold the claim file open"));
+    }
+
+    void writeSettings(bool emptyWhenSent) const
     {
         CService s(path_);
         zeltwin::DoDefault(s, file(QStringLiteral("Reports")), {path_, QString(), QString()});
@@ -157,6 +188,8 @@ private:
         s.setRepFormat(QStringLiteral("OTHER"));
         s.setRepMethod(QStringLiteral("LIST"));
         s.setClaimDelete(QStringLiteral("0"));
+        // A sent part is recorded only where the settings clear it.
+        if (emptyWhenSent) s.setZeroByte(QStringLiteral("1"));
         s.setLoginName(QStringLiteral("office"));
         s.setPassword(QStringLiteral("secret"));
         s.setBrowser(QStringLiteral(BROWSER_PROGRAM));
@@ -168,6 +201,7 @@ private:
 
     QString path_;
     qint64 claimBytes_ = 0;
+    int heldOpen_ = -1;
 };
 
 class Bench {
@@ -270,10 +304,14 @@ int main(int argc, char** argv)
     if (!root.isValid()) fail(QStringLiteral("no temporary folder"));
     const Bench bench(root.path());
     const ProgramFolder large(root.path() + "/large", kilobytes);
+    const qint64 waitingKilobytes = argc > 3 ? std::max(1LL, atoll(argv[3])) : 20480;
+    const ProgramFolder smallWaiting(root.path() + "/small-waiting", kSmallKilobytes, kSmallKilobytes);
+    const ProgramFolder largeWaiting(root.path() + "/large-waiting", kSmallKilobytes, waitingKilobytes);
 
     long smallRss = 0, largeRss = 0, unused = 0;
     bench.ours(bench.small(), unused); // the program and its libraries read once before timing
-    Times ours, anchor;
+    Times ours, anchor, waiting;
+    long waitingRss = 0;
     for (int round = 0; round < rounds; ++round) {
         // Which size goes first changes every round.
         const bool largeFirst = round % 2 == 1;
@@ -286,6 +324,10 @@ int main(int argc, char** argv)
         s = bench.anchor(bench.small());
         if (!largeFirst) l = bench.anchor(large);
         anchor.add(s, l);
+        if (largeFirst) l = bench.ours(largeWaiting, waitingRss);
+        s = bench.ours(smallWaiting, waitingRss);
+        if (!largeFirst) l = bench.ours(largeWaiting, waitingRss);
+        waiting.add(s, l);
     }
     std::printf("batch preparation, claim file of %lld KB against %lld KB, %d rounds:\n", kilobytes, kSmallKilobytes,
                 rounds);
@@ -293,5 +335,10 @@ int main(int argc, char** argv)
     anchor.print("anchor, two copies each synced (cp, sync --data)");
     std::printf("  ratio %.2f; largest memory of the run: %.1f MB with %lld KB, %.1f MB with %lld KB\n",
                 ours.added() / anchor.added(), smallRss / 1024.0, kSmallKilobytes, largeRss / 1024.0, kilobytes);
+    std::printf("a %lld KB batch behind a sent part waiting to be cleared (the file held open), %lld KB against %lld KB"
+                " waiting:\n",
+                kSmallKilobytes, waitingKilobytes, kSmallKilobytes);
+    waiting.print("unattended run to the browser's call");
+    std::printf("  largest memory of the run: %.1f MB\n", waitingRss / 1024.0);
     return 0;
 }

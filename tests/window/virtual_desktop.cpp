@@ -43,7 +43,7 @@ QStringList VirtualDesktop::neededPrograms()
             QStringLiteral("xwininfo"), QStringLiteral("xprop"),   QStringLiteral("wmctrl")};
 }
 
-VirtualDesktop::VirtualDesktop(const QString& home) : home_(home)
+VirtualDesktop::VirtualDesktop(const QString& home, QSize screen) : home_(home)
 {
     QStringList missing;
     for (const QString& program : neededPrograms())
@@ -62,7 +62,8 @@ VirtualDesktop::VirtualDesktop(const QString& home) : home_(home)
     server_ = std::make_unique<QProcess>();
     server_->setProcessChannelMode(QProcess::SeparateChannels);
     server_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                            QStringLiteral("0"),
+                                            QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray number;
     const QDeadlineTimer deadline(kStartMs);
@@ -168,7 +169,7 @@ QStringList VirtualDesktop::windowTitlesOf(qint64 pid) const
     return titles;
 }
 
-std::optional<QPoint> VirtualDesktop::framePosition(quint64 window) const
+std::optional<QRect> VirtualDesktop::frameGeometry(quint64 window) const
 {
     const QString id = QString::number(window);
     const auto info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
@@ -176,11 +177,15 @@ std::optional<QPoint> VirtualDesktop::framePosition(quint64 window) const
     if (!info || !extents) return std::nullopt;
     const auto x = numberAfter(*info, QStringLiteral("Absolute upper-left X:"));
     const auto y = numberAfter(*info, QStringLiteral("Absolute upper-left Y:"));
+    const auto width = numberAfter(*info, QStringLiteral("Width:"));
+    const auto height = numberAfter(*info, QStringLiteral("Height:"));
     // left, right, top, bottom: the frame's widths around the window.
     const QRegularExpressionMatch sides =
         QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(QString::fromLatin1(*extents));
-    if (!x || !y || !sides.hasMatch()) return std::nullopt;
-    return QPoint(*x - sides.captured(1).toInt(), *y - sides.captured(3).toInt());
+    if (!x || !y || !width || !height || !sides.hasMatch()) return std::nullopt;
+    const int left = sides.captured(1).toInt(), right = sides.captured(2).toInt();
+    const int top = sides.captured(3).toInt(), bottom = sides.captured(4).toInt();
+    return QRect(*x - left, *y - top, *width + left + right, *height + top + bottom);
 }
 
 } // namespace window_tests

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -21,9 +23,9 @@ public:
     // The programs the desktop needs; those missing are named in whyNot().
     static QStringList neededPrograms();
 
-    // Starts the server and the window manager, with `home` as the user's
-    // home and configuration folder.
-    explicit VirtualDesktop(const QString& home);
+    // Starts the server with one screen of `screen` pixels and the window
+    // manager, with `home` as the user's home and configuration folder.
+    VirtualDesktop(const QString& home, QSize screen);
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
@@ -44,8 +46,8 @@ public:
     quint64 framedWindowOf(qint64 pid, const QString& title) const;
     // The titles of the visible windows of process `pid`, for a failure's message.
     QStringList windowTitlesOf(qint64 pid) const;
-    // Where the window manager's frame of `window` has its top-left corner.
-    std::optional<QPoint> framePosition(quint64 window) const;
+    // Where the window manager's frame of `window` is, and its size.
+    std::optional<QRect> frameGeometry(quint64 window) const;
 
 private:
     bool waitForWindowManager();

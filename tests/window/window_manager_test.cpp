@@ -31,11 +31,13 @@ constexpr int kTwipsPerPixel = 15;
 
 enum class CloseBy { Menu, WindowManager };
 
-class WindowManagerStarts : public ::testing::Test {
+// The office's smallest screen, where the window fills nearly all of it, and
+// a common one, where it may stand anywhere.
+class WindowManagerStarts : public ::testing::TestWithParam<QSize> {
 protected:
     void SetUp() override
     {
-        desktop = std::make_unique<VirtualDesktop>(folder.file(QStringLiteral("home")));
+        desktop = std::make_unique<VirtualDesktop>(folder.file(QStringLiteral("home")), GetParam());
         if (!desktop->running()) SKIP_UNLESS_REQUIRED(desktop->whyNot().toStdString());
         program = folder.file(QStringLiteral("Zelt/ZeltWin"));
         folder.write(QStringLiteral("Zelt/.keep"), {});
@@ -89,19 +91,19 @@ protected:
         return 0;
     }
 
-    // The frame's position once it stopped moving (the window manager and
-    // the program may each place it after it is shown).
-    std::optional<QPoint> settledFrame(quint64 window) const
+    // The frame once it stopped moving (the window manager and the program
+    // may each place it after it is shown).
+    std::optional<QRect> settledFrame(quint64 window) const
     {
-        std::optional<QPoint> last;
+        std::optional<QRect> last;
         int same = 0;
         const QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired()) {
-            const auto now = desktop->framePosition(window);
+            const auto now = desktop->frameGeometry(window);
             same = now && now == last ? same + 1 : 0;
             last = now;
-            if (same == 4) return last;
-            QThread::msleep(150);
+            if (same == 3) return last;
+            QThread::msleep(120);
         }
         return std::nullopt;
     }
@@ -135,23 +137,29 @@ protected:
     QString program;
 };
 
-TEST_F(WindowManagerStarts, TenStartsLeaveTheWindowWhereItWasClosed)
+TEST_P(WindowManagerStarts, TenStartsLeaveTheWindowWhereItWasClosed)
 {
+    // Where the user moves the window: a share of the room the screen
+    // leaves around its frame, so the window stays whole on the screen.
+    struct Share {
+        double x, y;
+    };
     const struct {
         CloseBy closeBy;
-        std::optional<QPoint> moveTo; // moved by the user before closing
+        std::optional<Share> moveTo;
     } starts[] = {
         {CloseBy::Menu, {}}, // no stored position yet: centred
         {CloseBy::WindowManager, {}},
-        {CloseBy::Menu, QPoint(300, 0)}, // the title bar against the top edge
+        {CloseBy::Menu, Share{0.5, 0.0}}, // the title bar against the top edge
         {CloseBy::WindowManager, {}},
         {CloseBy::Menu, {}},
-        {CloseBy::WindowManager, QPoint(40, 2)},
+        {CloseBy::WindowManager, Share{0.05, 0.5}},
         {CloseBy::Menu, {}},
         {CloseBy::WindowManager, {}},
-        {CloseBy::WindowManager, QPoint(420, 160)},
+        {CloseBy::WindowManager, Share{1.0, 1.0}}, // the far corner
         {CloseBy::Menu, {}},
     };
+    const QRect screen(QPoint(0, 0), GetParam());
     std::optional<QPoint> expected;
     int n = 0;
     for (const auto& s : starts) {
@@ -163,17 +171,19 @@ TEST_F(WindowManagerStarts, TenStartsLeaveTheWindowWhereItWasClosed)
         const auto opened = settledFrame(window);
         ASSERT_TRUE(opened) << "the window did not settle";
         if (expected) {
-            EXPECT_EQ(*opened, *expected) << "opened elsewhere than it was closed";
+            EXPECT_EQ(opened->topLeft(), *expected) << "opened elsewhere than it was closed";
         }
-        EXPECT_GE(opened->y(), 0) << "title bar above the screen";
-        EXPECT_GE(opened->x(), 0);
-        expected = opened;
+        EXPECT_TRUE(screen.contains(*opened)) << "not whole on the screen: " << ::testing::PrintToString(opened->topLeft());
+        expected = opened->topLeft();
         if (s.moveTo) {
-            moveFrame(window, *s.moveTo);
+            const QSize room = screen.size() - opened->size();
+            const QPoint to(int(room.width() * s.moveTo->x), int(room.height() * s.moveTo->y));
+            moveFrame(window, to);
             const auto moved = settledFrame(window);
             ASSERT_TRUE(moved);
-            EXPECT_LE((*moved - *s.moveTo).manhattanLength(), 2) << "moved to " << ::testing::PrintToString(*moved);
-            expected = moved;
+            EXPECT_LE((moved->topLeft() - to).manhattanLength(), 2)
+                << "asked " << ::testing::PrintToString(to) << ", moved to " << ::testing::PrintToString(moved->topLeft());
+            expected = moved->topLeft();
         }
         close(window, s.closeBy);
         ASSERT_TRUE(zeltWin.waitForFinished(15000))
@@ -183,5 +193,11 @@ TEST_F(WindowManagerStarts, TenStartsLeaveTheWindowWhereItWasClosed)
         EXPECT_EQ(storedPosition(), expected) << "stored a position other than the frame's";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowManagerStarts, ::testing::Values(QSize(800, 600), QSize(1024, 768)),
+                         [](const ::testing::TestParamInfo<QSize>& screen) {
+                             return "Screen" + std::to_string(screen.param.width()) + "x"
+                                    + std::to_string(screen.param.height());
+                         });
 
 } // namespace
