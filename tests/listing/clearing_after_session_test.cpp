@@ -7,6 +7,7 @@
 #include "zeltwin/listing/listings.h"
 #include "zeltwin/claimfile/clearing.h"
 #include "zeltwin/claimfile/sent_record.h"
+#include "zeltwin/claimfile/upload_mark.h"
 #include "zeltwin/send/capture_journal.h"
 
 #include <QCryptographicHash>
@@ -153,6 +154,19 @@ TEST(AfterSession, AFileHeldOpenKeepsItsSentPartUntilItIsFree)
         ASSERT_EQ(f.terminalLines.size(), 2);
         EXPECT_TRUE(f.terminalLines[1].contains("(13 bytes) were kept for the next send")) << qPrintable(f.terminalLines[1]);
     }
+}
+
+// The session could not record the confirmed batch, so the note of the
+// upload under way stayed; once the step after the session has recorded
+// it, the record takes over and the next send no longer asks.
+TEST(AfterSession, TheRecordTakesOverFromTheNoteOfTheUpload)
+{
+    SentClaimFile f("1", "0");
+    const QString mark = zeltwin::uploadMarkPath(f.folder.file("Backup"), false);
+    ASSERT_FALSE(zeltwin::writeUploadMark(mark, {f.claimFile, 16, {}}));
+    f.afterSession();
+    EXPECT_FALSE(QFile::exists(mark));
+    EXPECT_EQ(f.folder.read("shared/claims.txt"), "");
 }
 
 // A print-spool capture into the claim file was cut short: the next capture

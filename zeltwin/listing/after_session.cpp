@@ -7,6 +7,7 @@
 #include "zeltwin/claimfile/clearing.h"
 #include "zeltwin/send/batch_settings.h"
 #include "zeltwin/claimfile/sent_record.h"
+#include "zeltwin/claimfile/upload_mark.h"
 #include "zeltwin/send/capture_journal.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/string_functions.h"
@@ -156,12 +157,14 @@ void clearSentFile(const ListingServices& s, const AfterSendBatch& b)
     }
     if (b.sent.size <= 0) return;
     if (const auto error = ensureRecorded(s, b, *file, !empty)) {
-        tellInTerminal(s, QStringLiteral("The sent %1s could not be recorded (%2); they were left in %3 and go out "
-                                         "again with the next send.")
+        tellInTerminal(s, QStringLiteral("The sent %1s could not be recorded (%2); they were left in %3, and the "
+                                         "next send asks before it sends them again.")
                               .arg(b.statements ? QStringLiteral("statement") : QStringLiteral("claim"),
                                    platform::describe(*error), *file));
         return;
     }
+    // The record has taken over from the note of the upload under way.
+    removeUploadMark(uploadMarkPath(s.backupFolder(), b.statements));
     finishRecordedClearing(s, b.statements);
 }
 
