@@ -102,5 +102,25 @@ TEST_F(UnattendedListing, AListingThatCannotBeWrittenIsShownInABoxAndKeepsTheBat
     }
 }
 
+// Where no printer exists the listing becomes a PDF file; with no window to
+// say so, a box names it.
+TEST_F(UnattendedListing, AListingSavedAsAPdfFileIsNamedInABox)
+{
+    writeSettings();
+    folder.write("ECSFILE.TXT", claims);
+    auto pdf = platform::SystemPrinter::pdfOnly(folder.file("Printouts"));
+    printerInUse = pdf.get();
+    EXPECT_FALSE(start({}));
+    const QString said = "Printout saved as " + folder.file("Printouts") + "/";
+    const QStringList boxes = prompter.messageTexts().filter(said);
+    ASSERT_EQ(boxes.size(), 1) << prompter.messageTexts().join(" | ").toStdString();
+    QFile file(boxes[0].mid(QString("Printout saved as ").size()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << boxes[0].toStdString();
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    EXPECT_EQ(launcher.starts.size(), 1u);
+    window().close();
+    app_.reset();
+}
+
 } // namespace
 } // namespace startup_tests

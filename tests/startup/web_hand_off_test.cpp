@@ -9,6 +9,7 @@
 #include "support/read_only_folder.h"
 #include "support/temp_folder.h"
 #include "zeltwin/app/web_hand_off.h"
+#include "zeltwin/claimfile/upload_mark.h"
 #include "zeltwin/shell/clearinghouse.h"
 
 #include <QDir>
@@ -356,6 +357,48 @@ TEST_F(WebHandOff, AYesClearsTheBatchWhereTheSiteWasToRemoveIt)
 
 // The password is not on the browser's command line, where anyone on the
 // computer can read it: the browser gets a page of the user's own that
+// Once the browser has the batch, the web site may have it: until the
+// user's answer settles that, a note on the disk says so to the next start
+// and the next send. Without the question nothing would ever settle it, so
+// none is written then.
+TEST_F(WebHandOff, TheHandOffIsNotedUntilTheUserAnswers)
+{
+    struct Case {
+        const char* what;
+        const char* trackMsg;
+        bool answer;
+        bool recordFails;
+        bool notedAtStart;
+        bool noteStays;
+    } cases[] = {
+        {"yes", "0", true, false, true, false},
+        {"no", "0", false, false, true, false},
+        {"yes, but the batch cannot be recorded", "0", true, true, true, true},
+        {"no question asked", "1", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempFolder backup;
+        state = ProgramState();
+        state.Unattended = true;
+        state.BackupFolder = backup.path();
+        settings.setTrackMsg(c.trackMsg);
+        settings.setZeroByte("1");
+        settings.setClaimDelete("1");  // the program clears the batch after a "Yes"
+        backup.write("Claims.BAK", "CLAIM\r\n");
+        prepared.sent = {7, {}, 0, platform::stampOf(backup.file("Claims.BAK"))};
+        if (c.recordFails) backup.write("ClaimsSent.rec/blocker", "");
+        const QString note = zeltwin::uploadMarkPath(backup.path(), false);
+        bool notedAtStart = false;
+        launcher.onStart = [&](const testing_support::FakeLauncher::Start&) { notedAtStart = QFile::exists(note); };
+        question.answer = c.answer;
+        EXPECT_EQ(handOff(), HandOffEnd::Done);
+        EXPECT_EQ(notedAtStart, c.notedAtStart);
+        EXPECT_EQ(QFile::exists(note), c.noteStays);
+        launcher.onStart = {};
+    }
+}
+
 // forwards it to the address, and the page is gone after the hand-off.
 TEST_F(WebHandOff, TheBrowserGetsAPrivatePageThatForwardsToTheAddress)
 {

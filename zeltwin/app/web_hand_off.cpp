@@ -7,6 +7,7 @@
 #include "zeltwin/listing/after_session.h"
 #include "zeltwin/shell/clearinghouse.h"
 #include "zeltwin/claimfile/sent_record.h"
+#include "zeltwin/claimfile/upload_mark.h"
 #include "zeltwin/shell/shell_texts.h"
 #include "zeltwin/shell/string_functions.h"
 
@@ -150,8 +151,9 @@ std::optional<RemovalAsked> removalAsked(const WebHandOffServices& s, const Prep
 QString kindOf(const RemovalAsked& r) { return r.statements ? QStringLiteral("statement") : QStringLiteral("claim"); }
 
 // The user saw the batch on the TRACKING page: its part of the file is
-// cleared as after a confirmed send by modem; the backup stays.
-void clearConfirmedBatch(const WebHandOffServices& s, const PreparedBatch& batch, const RemovalAsked& r)
+// cleared as after a confirmed send by modem; the backup stays. False when
+// the batch could not be recorded: it stays in the file.
+bool clearConfirmedBatch(const WebHandOffServices& s, const PreparedBatch& batch, const RemovalAsked& r)
 {
     SentContent sent = batch.sent;
     // The digest is taken now, from the backup the batch went from, when
@@ -160,18 +162,22 @@ void clearConfirmedBatch(const WebHandOffServices& s, const PreparedBatch& batch
     if (sent.sha256.isEmpty())
         sent = sent.size < 0 || platform::stampOf(backup) == sent.backup ? contentOf(backup, sent.offset) : SentContent{};
     QString text;
+    bool recorded = false;
     if (s.state.BackupFolder.isEmpty() || sent.size <= 0) {
         text = QStringLiteral("The backup of the sent batch is missing; the %1 file %2 was kept.").arg(kindOf(r), r.file);
     } else {
         const QString recordPath = sentRecordPath(s.state.BackupFolder, r.statements);
-        if (const auto error = recordBatch(recordPath, r.file, r.deleteFile, sent.offset, {sent.size, sent.sha256}))
+        if (const auto error = recordBatch(recordPath, r.file, r.deleteFile, sent.offset, {sent.size, sent.sha256})) {
             text = QStringLiteral("The sent batch could not be recorded (%1); the %2 file %3 was kept.")
                        .arg(platform::describe(*error), kindOf(r), r.file);
-        else
+        } else {
+            recorded = true;
             text = listing::clearingText(finishClearing(recordPath), r.statements);
+        }
     }
     s.prompter.message(QStringLiteral("The upload was confirmed.\r\n") + text, Buttons::Ok, Icon::Information,
                        QStringLiteral("Batch File Uploaded"));
+    return recorded;
 }
 
 void goInteractive(const WebHandOffServices& s)
@@ -181,23 +187,30 @@ void goInteractive(const WebHandOffServices& s)
     if (s.showMainWindow) s.showMainWindow();
 }
 
-// The question after two seconds and the check of the files.
-void askAndCheck(const WebHandOffServices& s, const PreparedBatch& batch, const WebRequest& request,
+// The question after two seconds and the check of the files. False when
+// a batch the user confirmed stays in its file unrecorded.
+bool askAndCheck(const WebHandOffServices& s, const PreparedBatch& batch, const WebRequest& request,
                  bool oldVerificationStays)
 {
     platform::pauseFor(s.clock, 2.0);
     const auto removal = removalAsked(s, batch, request);
     if (!s.question.uploadSucceeded()) {
         reportUnsuccessful(s.prompter, removal ? QStringLiteral("The %1 file was kept.").arg(kindOf(*removal)) : QString());
-        return;
+        return true;
     }
-    if (removal && existingFile(removal->file)) {
-        clearConfirmedBatch(s, batch, *removal);
-        return;
-    }
+    if (removal && existingFile(removal->file)) return clearConfirmedBatch(s, batch, *removal);
     const UploadCheck check = checkUpload(s.state, batch, request, oldVerificationStays);
     if (check.kind == UploadCheck::Kind::Failed) reportUnsuccessful(s.prompter, check.detail);
     if (check.kind == UploadCheck::Kind::Unconfirmed) reportUnconfirmed(s.prompter, check.detail);
+    return true;
+}
+
+// Where the note of the hand-off under way goes: only when the user's
+// answer will settle it (nothing else ever does).
+QString handOffNote(const WebHandOffServices& s, const PreparedBatch& batch, bool asks)
+{
+    if (!asks || s.state.BackupFolder.isEmpty()) return {};
+    return uploadMarkPath(s.state.BackupFolder, !claimSide(s.state, batch));
 }
 
 } // namespace
@@ -271,8 +284,18 @@ HandOffEnd handOffToWebSite(const WebHandOffServices& s, const PreparedBatch& ba
 
     ForwardingPage page(s.pageFolder);
     const bool loggingOn = !isBlank(settings.LoginName()) && !isBlank(settings.Password());
+    const bool asks = settings.TrackMsg() != QLatin1String("1");
+    // Once the browser has the batch the web site may have it: until the
+    // user's answer settles that, a note on the disk says so to the next
+    // start and the next send.
+    const QString note = loggingOn ? handOffNote(s, batch, asks) : QString();
     if (loggingOn) {
-        if (const auto error = page.write(webAddress(settings, request))) {
+        const bool statements = !claimSide(s.state, batch);
+        auto error = note.isEmpty() ? platform::FileResult()
+                                    : writeUploadMark(note, {batch.uploadPath(statements), batch.sent.size, {}});
+        if (!error) error = page.write(webAddress(settings, request));
+        if (error) {
+            if (!note.isEmpty()) removeUploadMark(note);
             s.prompter.message(QStringLiteral("Unable to hand the batch to your Web browser: ")
                                    + platform::describe(*error),
                                Buttons::Ok, Icon::Exclamation, QString::fromLatin1(kProgramTitle));
@@ -280,14 +303,15 @@ HandOffEnd handOffToWebSite(const WebHandOffServices& s, const PreparedBatch& ba
             return HandOffEnd::Interactive;
         }
         if (!s.launcher.start(browser, {page.url().toString(QUrl::FullyEncoded)})) {
+            if (!note.isEmpty()) removeUploadMark(note);
             turnInteractiveAfterStartFailure(s);
             return HandOffEnd::Interactive;
         }
     }
-    if (settings.TrackMsg() != QLatin1String("1")) {
+    if (asks) {
         const bool oldVerificationStays =
             claimSide(s.state, batch) ? oldClaimVerificationStays : oldStatementVerificationStays;
-        askAndCheck(s, batch, request, oldVerificationStays);
+        if (askAndCheck(s, batch, request, oldVerificationStays) && !note.isEmpty()) removeUploadMark(note);
     }
     if (loggingOn) page.removeOnceRead(s.clock, kPageReadSeconds);
     return HandOffEnd::Done;

@@ -98,12 +98,17 @@ void ZeltApplication::buildListings()
     // removed queue sends the job elsewhere. The terminal keeps each one;
     // the end of a session stays in the status bar, as the reports printed
     // after it would otherwise replace it.
-    seams_.printer.setSentNotice([window](const QString& where, bool pdfFile) {
+    seams_.printer.setSentNotice([this, window](const QString& where, bool pdfFile) {
         const QString said = pdfFile ? QStringLiteral("Printout saved as %1").arg(QDir::toNativeSeparators(where))
                                      : QStringLiteral("Printout sent to %1").arg(where);
         if (window->panelText(QStringLiteral("Status")) != QLatin1String(kSessionComplete))
             window->setPanelText(QStringLiteral("Status"), said);
         window->PDQComm1().disp(QStringLiteral("\r\n") + said + QStringLiteral("\r\n"));
+        // An unattended run shows neither: a file nobody would look for is
+        // named in a box.
+        if (state_.Unattended && pdfFile)
+            seams_.prompter.message(said, platform::Buttons::Ok, platform::Icon::Information,
+                                    QString::fromLatin1(kProgramTitle));
     });
 }
 
