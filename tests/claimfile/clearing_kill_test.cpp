@@ -1,8 +1,10 @@
 // The program killed at each step that changes a file while it clears a
-// confirmed batch, and between the host's confirmation and the clearing:
-// the next send carries exactly the claims not sent yet, none twice, none
-// torn, none lost, whatever the practice software appended meanwhile.
+// confirmed batch, inside its rewrite of the file too, and between the
+// host's confirmation and the clearing: the next send carries exactly the
+// claims not sent yet, none twice, none torn, none lost, whatever the
+// practice software appended meanwhile (the very claims just sent too).
 
+#include "claim_file_access.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "zeltwin/claimfile/clearing.h"
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 using namespace zeltwin;
+using namespace claimfile_tests;
 
 
 namespace {
@@ -28,23 +31,39 @@ const QByteArray kSent = "CLAIM 1 SMITH\r\nCLAIM 2 JONES\r\n";
 const QByteArray kAdded = "CLAIM 3 BROWN\r\n";  // appended during the session
 const QByteArray kLater = "CLAIM 4 MILLER\r\n"; // appended after the kill
 
+// Claims enough for a rewrite of several pieces.
+QByteArray manyClaims()
+{
+    QByteArray claims;
+    for (int n = 0; claims.size() < 150 * 1024; ++n)
+        claims += "CLAIM " + QByteArray::number(100000 + n) + " ADDED DURING THE SESSION\r\n";
+    return claims;
+}
+
 struct KillCase {
     const char* what;
     QByteArray added;
     bool deleteMode;
     const char* killAt;       // nullptr: killed after the confirmation, before any clearing
     const char* killAgainAt;  // a second kill in the clearing that the next start resumes
+    QByteArray later = kLater;
 };
 
 // Runs the clearing in a child process that ends itself just before
-// `step`; false when the step was never reached.
+// `step` ("write#2": before the second time it comes); false when the step
+// was never reached.
 bool clearAndDieAt(const QString& recordPath, const char* step)
 {
+    const QByteArray spec(step);
+    const qsizetype mark = spec.indexOf('#');
+    const QByteArray name = mark < 0 ? spec : spec.left(mark);
+    const int nth = mark < 0 ? 1 : spec.mid(mark + 1).toInt();
     const pid_t child = ::fork();
     if (child == 0) {
         ClearingOptions options;
-        options.beforeStep = [step](const char* now) {
-            if (std::strcmp(now, step) == 0) ::_exit(kKilled);
+        int seen = 0;
+        options.beforeStep = [&](const char* now) {
+            if (name == now && ++seen == nth) ::_exit(kKilled);
         };
         finishClearing(recordPath, options);
         ::_exit(0);
@@ -54,42 +73,40 @@ bool clearAndDieAt(const QString& recordPath, const char* step)
     return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
 }
 
-void appendAsThePracticeDoes(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
-    ::close(fd);
-}
-
-QByteArray readFrom(const QString& path, qint64 offset)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
-    return file.readAll();
-}
-
 } // namespace
 
 TEST(SentPart, AKillAtAnyStepLeavesTheNextSendExactlyTheUnsentClaims)
 {
+    const QByteArray many = manyClaims();
     const KillCase cases[] = {
         {"after the confirmation, claims added", kAdded, false, nullptr, nullptr},
         {"after the confirmation, delete mode", "", true, nullptr, nullptr},
         {"keeping the added claims in the record", kAdded, false, "record", nullptr},
-        {"emptying before the added claims go back", kAdded, false, "truncate", nullptr},
-        {"writing the added claims back", kAdded, false, "write", nullptr},
-        {"dropping the record after the write-back", kAdded, false, "drop record", nullptr},
-        {"emptying a file of sent claims only", "", false, "truncate", nullptr},
+        {"writing the added claims over the front", kAdded, false, "write", nullptr},
+        {"inside the rewrite, after its first piece", many, false, "write#2", nullptr},
+        {"inside the rewrite, after its second piece", many, false, "write#3", nullptr},
+        {"zeroing the rest of the old length", kAdded, false, "zeros", nullptr},
+        {"noting the zeros in the record", kAdded, false, "record#2", nullptr},
+        {"cutting the file", kAdded, false, "cut", nullptr},
+        {"dropping the record after the cut", kAdded, false, "drop record", nullptr},
+        {"zeroing a file of sent claims only", "", false, "zeros", nullptr},
+        {"cutting a file of sent claims only", "", false, "cut", nullptr},
         {"dropping the record after emptying", "", false, "drop record", nullptr},
-        {"emptying before the deletion", "", true, "truncate", nullptr},
+        {"cutting before the deletion", "", true, "cut", nullptr},
         {"deleting", "", true, "unlink", nullptr},
         {"dropping the record after the deletion", "", true, "drop record", nullptr},
-        {"added claims kept in delete mode, writing back", kAdded, true, "write", nullptr},
+        {"added claims kept in delete mode, writing", kAdded, true, "write", nullptr},
+        // The practice software exports the very claims just sent again.
+        {"re-export after the cut", kAdded, false, "drop record", nullptr, kSent},
+        {"re-export into the emptied file", "", false, "drop record", nullptr, kSent},
+        {"re-export before the cut", kAdded, false, "cut", nullptr, kSent},
+        {"re-export while the front is rewritten", kAdded, false, "write", nullptr, kSent},
         // The next start is killed as well while it finishes the clearing.
-        {"write-back, then its resumption killed keeping", kAdded, false, "write", "record"},
-        {"write-back, then its resumption killed writing", kAdded, false, "write", "write"},
-        {"emptying, then its resumption killed keeping", kAdded, false, "truncate", "record"},
+        {"rewrite, then its resumption killed keeping", kAdded, false, "write", "record"},
+        {"rewrite, then its resumption killed writing", kAdded, false, "write", "write"},
+        {"inside the rewrite, then its resumption inside it", many, false, "write#2", "write#2"},
+        {"zeros, then the resumption killed cutting", kAdded, false, "zeros", "cut"},
+        {"noting the zeros, then the resumption killed at its own", kAdded, false, "record#2", "zeros"},
     };
     for (const KillCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,7 +118,7 @@ TEST(SentPart, AKillAtAnyStepLeavesTheNextSendExactlyTheUnsentClaims)
         if (c.killAt) {
             ASSERT_TRUE(clearAndDieAt(recordPath, c.killAt)) << "never reached " << c.killAt;
         }
-        appendAsThePracticeDoes(path, kLater);
+        appendAsThePracticeDoes(path, c.later);
         if (c.killAgainAt) {
             ASSERT_TRUE(clearAndDieAt(recordPath, c.killAgainAt)) << "never reached " << c.killAgainAt;
         }
@@ -111,25 +128,25 @@ TEST(SentPart, AKillAtAnyStepLeavesTheNextSendExactlyTheUnsentClaims)
         const Clearing finished = finishClearing(recordPath);
         EXPECT_NE(finished.outcome, Clearing::Outcome::Failed) << qPrintable(finished.why);
         const QByteArray nextSend = readFrom(path, unsentOffset(path, recordPath));
-        EXPECT_EQ(nextSend, c.added + kLater);
-        EXPECT_EQ(readFrom(path, 0), c.added + kLater) << "the file holds the unsent claims alone";
+        EXPECT_EQ(nextSend, c.added + c.later);
+        EXPECT_EQ(readFrom(path, 0), c.added + c.later) << "the file holds the unsent claims alone";
         EXPECT_FALSE(QFile::exists(recordPath));
     }
 }
 
-// The write-back resumed after a kill needs more room than the file had:
-// on a full disk it fails, the file is put back as it was, and once there
-// is room again the next try leaves the next send exactly the unsent claims.
+// The rewrite resumed after a kill must keep the claims appended since in
+// the record first: on a full disk (the record's too) that fails, the file
+// stays as it was, and once there is room again the next try leaves the
+// next send exactly the unsent claims.
 TEST(SentPart, AFullDiskDuringTheWriteBackLosesNothing)
 {
     testing_support::SmallDisk disk(1024 * 1024);
     SKIP_WITHOUT_SMALL_DISK(disk);
-    testing_support::TempFolder folder;
     QByteArray added;
     for (int n = 0; added.size() < 4 * testing_support::SmallDisk::kPage; ++n)
         added += "CLAIM " + QByteArray::number(1000 + n) + " ADDED DURING THE SESSION\r\n";
     const QString path = disk.write("claims.txt", kSent + added);
-    const QString recordPath = folder.file("Backup/ClaimsSent.rec");
+    const QString recordPath = disk.file("Backup/ClaimsSent.rec");
     ASSERT_FALSE(recordBatch(recordPath, path, false, 0,
                              {kSent.size(), QCryptographicHash::hash(kSent, QCryptographicHash::Sha256)}));
     ASSERT_TRUE(clearAndDieAt(recordPath, "write"));
@@ -138,7 +155,7 @@ TEST(SentPart, AFullDiskDuringTheWriteBackLosesNothing)
     disk.fillLeaving(1);
     const Clearing full = finishClearing(recordPath);
     EXPECT_EQ(full.outcome, Clearing::Outcome::Failed);
-    EXPECT_EQ(disk.read("claims.txt"), kLater) << "put back as it was";
+    EXPECT_EQ(disk.read("claims.txt"), kSent + added + kLater) << "left as it was";
     EXPECT_TRUE(writeBackPending(path, recordPath)) << "no send is made from the file meanwhile";
 
     disk.makeRoom();

@@ -1,8 +1,11 @@
 // The clearing of sent claims beside practice software that appends to the
 // claim file the ways such programs do, while sends come and go: every
 // claim written must go out exactly once (in a send, or in what the file
-// still holds for the next one), whole.
+// still holds for the next one), whole. On this computer's disk, and on a
+// FUSE share with the practice software writing behind it.
 
+#include "claim_file_access.h"
+#include "support/fuse_share.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "zeltwin/claimfile/clearing.h"
@@ -27,6 +30,7 @@
 #include <unistd.h>
 
 using namespace zeltwin;
+using namespace claimfile_tests;
 
 
 namespace {
@@ -105,17 +109,11 @@ private:
     std::atomic<bool> failed_{false};
 };
 
-QByteArray readFrom(const QString& path, qint64 offset)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
-    return file.readAll();
-}
-
 // One send as the program makes it: the file's unsent part (whole claims
 // only, as a writer may be in the middle of one), confirmed, recorded,
 // then cleared. Returns what went.
-QByteArray sendOnce(const QString& path, const QString& recordPath, bool deleteMode, std::map<Clearing::Outcome, int>& outcomes)
+QByteArray sendOnce(const QString& path, const QString& recordPath, bool deleteMode,
+                    std::map<Clearing::Outcome, int>& outcomes, QString& deferredWhy)
 {
     const qint64 offset = unsentOffset(path, recordPath);
     QByteArray sent = readFrom(path, offset);
@@ -131,13 +129,14 @@ QByteArray sendOnce(const QString& path, const QString& recordPath, bool deleteM
     options.leaseWaitMs = 1;
     const Clearing c = finishClearing(recordPath, options);
     ++outcomes[c.outcome];
+    if (c.outcome == Clearing::Outcome::Deferred) deferredWhy = c.why;
     EXPECT_NE(c.outcome, Clearing::Outcome::Failed) << qPrintable(c.why);
     EXPECT_NE(c.outcome, Clearing::Outcome::Dropped) << qPrintable(c.why);
     return sent;
 }
 
 struct Tally {
-    int lost = 0, twice = 0, torn = 0;
+    int once = 0, lost = 0, twice = 0, torn = 0;
 };
 
 // Every claim 0..written-1 once, in order of appearance by number.
@@ -156,6 +155,7 @@ Tally tally(const QByteArray& everything, int written)
         ++seen[size_t(n)];
     }
     for (int count : seen) {
+        if (count == 1) ++t.once;
         if (count == 0) ++t.lost;
         if (count > 1) ++t.twice;
     }
@@ -166,40 +166,57 @@ Tally tally(const QByteArray& everything, int written)
 // only with a chance of (199/200)^600, under 5 %.
 constexpr int kSends = 600;
 
+// Where a case runs: the file as the practice software writes it and as
+// ZeltWin sees it (the same path on this computer's disk, the two sides of
+// a share), and whether the clearing may change the file there.
+struct Place {
+    QString writerPath, path, recordPath;
+    bool cleared = true;
+};
+
 // One case: the writer appends while sends come and go; then the writer
 // lets go and what was left for later is cleared. Returns its figures.
-std::string runWriterCase(const WriterCase& c, const QString& path, const QString& recordPath, unsigned seed)
+std::string runWriterCase(const WriterCase& c, const Place& place, unsigned seed)
 {
     SCOPED_TRACE(c.what);
-    QFile(path).open(QIODevice::WriteOnly);
+    const QString& path = place.path;
+    const QString& recordPath = place.recordPath;
+    QFile(place.writerPath).open(QIODevice::WriteOnly);
     std::mt19937 random(seed);
     std::map<Clearing::Outcome, int> outcomes;
+    QString deferredWhy;
     QByteArray sent;
-    PracticeWriter writer(path, c);
+    PracticeWriter writer(place.writerPath, c);
     // Sends that find no new claim do not count.
     const int pauseMicros = qMax(1500, c.everyMicros * 3 / 2);
     for (int send = 0; send < kSends;) {
         std::this_thread::sleep_for(std::chrono::microseconds(random() % pauseMicros));
-        const QByteArray went = sendOnce(path, recordPath, c.deleteMode, outcomes);
+        const QByteArray went = sendOnce(path, recordPath, c.deleteMode, outcomes, deferredWhy);
         sent += went;
         if (!went.isEmpty()) ++send;
     }
     writer.stop();
     EXPECT_FALSE(writer.failed());
     const Clearing last = finishClearing(recordPath);
-    EXPECT_TRUE(last.outcome == Clearing::Outcome::Cleared || last.outcome == Clearing::Outcome::Deleted
-                || last.outcome == Clearing::Outcome::NothingRecorded)
-        << qPrintable(last.why);
-    EXPECT_FALSE(QFile::exists(recordPath));
-    const Tally t = tally(sent + readFrom(path, 0), writer.written());
+    if (place.cleared) {
+        EXPECT_TRUE(last.outcome == Clearing::Outcome::Cleared || last.outcome == Clearing::Outcome::Deleted
+                    || last.outcome == Clearing::Outcome::NothingRecorded)
+            << qPrintable(last.why);
+        EXPECT_FALSE(QFile::exists(recordPath));
+    } else {
+        EXPECT_EQ(last.outcome, Clearing::Outcome::Deferred) << "never changed on the strength of a lease";
+        EXPECT_EQ(outcomes[Clearing::Outcome::Cleared] + outcomes[Clearing::Outcome::Deleted], 0);
+        EXPECT_TRUE(deferredWhy.contains("FUSE share")) << qPrintable(deferredWhy);
+    }
+    const Tally t = tally(sent + readFrom(path, unsentOffset(path, recordPath)), writer.written());
     EXPECT_EQ(t.lost, 0);
     EXPECT_EQ(t.twice, 0);
     EXPECT_EQ(t.torn, 0);
     std::ostringstream figures;
-    figures << "[ writers ] " << c.what << ": " << writer.written() << " claims, " << kSends << " sends; cleared "
+    figures << "[ writers ] " << c.what << ": " << writer.written() << " claims written, " << kSends << " sends; cleared "
             << outcomes[Clearing::Outcome::Cleared] << ", deleted " << outcomes[Clearing::Outcome::Deleted]
-            << ", left for later " << outcomes[Clearing::Outcome::Deferred] << "; lost " << t.lost << ", twice "
-            << t.twice << ", torn " << t.torn;
+            << ", left for later " << outcomes[Clearing::Outcome::Deferred] << "; sent once " << t.once << ", lost "
+            << t.lost << ", twice " << t.twice << ", torn " << t.torn;
     return figures.str();
 }
 
@@ -231,8 +248,37 @@ TEST(SentPart, WritersBesideTheClearingLoseRepeatAndTearNothing)
     std::vector<std::thread> runs;
     for (size_t i = 0; i < std::size(cases); ++i) {
         runs.emplace_back([&, i] {
-            figures[i] = runWriterCase(cases[i], base + QStringLiteral("/claims%1.txt").arg(i),
-                                       base + QStringLiteral("/Backup/ClaimsSent%1.rec").arg(i), unsigned(26 + i));
+            const QString path = base + QStringLiteral("/claims%1.txt").arg(i);
+            figures[i] = runWriterCase(cases[i], {path, path, base + QStringLiteral("/Backup/ClaimsSent%1.rec").arg(i)},
+                                       unsigned(26 + i));
+        });
+    }
+    for (std::thread& run : runs) run.join();
+    for (const std::string& line : figures) std::cout << line << std::endl;
+}
+
+// A claim file on a share, the practice software writing behind it (on the
+// other computer): the system grants a lease that keeps that writer out of
+// nothing, so the file is never changed; the sent part is skipped instead.
+TEST(SentPart, OnAFuseShareTheWriterBehindItLosesNothing)
+{
+    testing_support::FuseShare share;
+    SKIP_WITHOUT_FUSE_SHARE(share);
+    testing_support::TempFolder folder;
+    const WriterCase cases[] = {
+        {"FUSE: open, append, close per claim, every 1 ms", Opens::PerClaim, Locks::None, 1000, false},
+        {"FUSE: O_APPEND held open, every 1 ms", Opens::OnceHeld, Locks::None, 1000, false},
+        {"FUSE: open, fcntl lock, append, close, every 1 ms, delete mode", Opens::PerClaim, Locks::Fcntl, 1000, true},
+    };
+    std::vector<std::string> figures(std::size(cases));
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        runs.emplace_back([&, i] {
+            const QString name = QStringLiteral("claims%1.txt").arg(i);
+            figures[i] = runWriterCase(cases[i],
+                                       {share.backing(name), share.shared(name),
+                                        folder.file(QStringLiteral("Backup/ClaimsSent%1.rec").arg(i)), false},
+                                       unsigned(46 + i));
         });
     }
     for (std::thread& run : runs) run.join();

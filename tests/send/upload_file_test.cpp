@@ -222,7 +222,8 @@ TEST(UploadFile, NoBatchWhileClaimsWaitToGoBackIntoTheFile)
     waiting.device = info.st_dev;
     waiting.inode = info.st_ino;
     waiting.sent = {{sent.size(), QCryptographicHash::hash(sent, QCryptographicHash::Sha256)}};
-    waiting.kept = "CLAIM 2\r\n";
+    waiting.unsentCopy = "CLAIM 2\r\n";
+    waiting.lengthBeforeCut = 9;
     ASSERT_FALSE(zeltwin::writeSentRecord(zeltwin::sentRecordPath(h.state.BackupFolder, false), waiting));
     h.send();
     ASSERT_EQ(h.prompter.messages.size(), 1u);

@@ -1,18 +1,17 @@
 #include "clearing.h"
+
+#include "file_place.h"
 #include "platform/lease_break_signal.h"
 #include "platform/system_error.h"
-
 #include "platform/whole_file.h"
 #include "sent_record.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -28,9 +27,10 @@ using Outcome = Clearing::Outcome;
 // its name up a moment before the deletion reaches the lease meanwhile and
 // shows itself by breaking it.
 constexpr int kDeletedFileGraceMs = 20;
-// How long such a program is given to write its claim and let go.
-constexpr int kLateOpenerWaitMs = 2000;
-
+// What becomes of sent claims that stay in a file that cannot be cleared.
+const QLatin1String kSkipped("every send skips them and the file grows by each batch");
+// The rewrite goes to the disk in pieces of this size.
+constexpr qint64 kPieceBytes = 64 * 1024;
 
 class Descriptor {
 public:
@@ -66,15 +66,35 @@ std::optional<int> takeWriteLease(int fd, int waitMs)
 // Whether a new opener waits for the file (the lease is being broken).
 bool openerWaiting(int fd) { return ::fcntl(fd, F_GETLEASE) != F_WRLCK; }
 
-// Whether a program opens the file just deleted, within the grace.
-bool openerReachesDeletedFile(int fd)
+// How long the system lets an opener wait for a lease before it takes the
+// lease away (/proc/sys/fs/lease-break-time).
+qint64 leaseBreakMs()
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!openerWaiting(fd) && waited.elapsed() < kDeletedFileGraceMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return openerWaiting(fd);
+    QFile setting(QStringLiteral("/proc/sys/fs/lease-break-time"));
+    bool ok = false;
+    const qint64 seconds = setting.open(QIODevice::ReadOnly) ? setting.readAll().trimmed().toLongLong(&ok) : 0;
+    return ok && seconds > 0 ? seconds * 1000 : 45000;
 }
+
+// Tells whether the lease is surely still ours. Once someone asks for the
+// file the system waits the lease-break time before it lets them in: a
+// change made within half of it after the lease was last seen whole
+// happened while it was held, whatever the lease says by then.
+class LeaseWatch {
+public:
+    explicit LeaseWatch(int fd) : fd_(fd), breakMs_(leaseBreakMs()) { seenWhole_.start(); }
+    bool surelyHeld()
+    {
+        if (::fcntl(fd_, F_GETLEASE) == F_WRLCK) seenWhole_.restart();
+        return seenWhole_.elapsed() < breakMs_ / 2;
+    }
+    qint64 sinceSeenWholeMs() const { return seenWhole_.elapsed(); }
+
+private:
+    int fd_;
+    qint64 breakMs_;
+    QElapsedTimer seenWhole_;
+};
 
 std::optional<int> readRange(int fd, qint64 at, qint64 n, QByteArray& into)
 {
@@ -89,11 +109,10 @@ std::optional<int> readRange(int fd, qint64 at, qint64 n, QByteArray& into)
     return std::nullopt;
 }
 
-// Writes all of `bytes` at the file's start.
-std::optional<int> writeAt(int fd, const QByteArray& bytes)
+std::optional<int> writeAt(int fd, qint64 at, QByteArrayView bytes)
 {
     for (qint64 done = 0; done < bytes.size();) {
-        const ssize_t put = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        const ssize_t put = ::pwrite(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(at + done));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) return errno;
         if (put == 0) return ENOSPC;
@@ -113,6 +132,16 @@ bool beginsWith(int fd, const QByteArray& bytes)
     if (lengthOf(fd) < bytes.size()) return false;
     QByteArray front;
     return !readRange(fd, 0, bytes.size(), front) && front == bytes;
+}
+
+bool allZeros(int fd, qint64 at, qint64 n)
+{
+    QByteArray piece;
+    for (qint64 done = 0; done < n; done += piece.size()) {
+        if (readRange(fd, at + done, qMin(kPieceBytes, n - done), piece)) return false;
+        if (piece.count('\0') != piece.size()) return false;
+    }
+    return true;
 }
 
 class Clearer {
@@ -136,44 +165,85 @@ private:
         return c;
     }
     Clearing failed(int code) const { return result(Outcome::Failed, platform::systemErrorText(code)); }
+    Clearing failed(const platform::FileError& error) const
+    {
+        return result(Outcome::Failed, platform::describe(error));
+    }
+    Clearing deferred(const QString& why, const QString& nextStep = {}) const
+    {
+        Clearing c = result(Outcome::Deferred, why);
+        c.nextStep = nextStep;
+        return c;
+    }
     Clearing dropRecord(Outcome outcome, const QString& why = {});
-    Clearing dropWithoutTheFile(const QString& why);
+    Clearing keepCopyAside(const QString& why);
+    Clearing whyNoLease(int fd, int code) const;
     Clearing underLease(int fd);
-    Clearing resumeWriteBack(int fd);
-    Clearing writeBack(int fd, const QByteArray& rest);
-    Clearing writeFront(int fd, const QByteArray& bytes, const QByteArray& before);
-    Clearing emptyOrDelete(int fd);
-    void rescueLateOpener(int fd) const;
+    Clearing resumeRewrite(int fd);
+    Clearing rewrite(int fd, const QByteArray& copy, qint64 length);
+    Clearing cut(int fd);
+    Clearing deleteEmptied(int fd);
+    void rescueLateOpener(int fd, Clearing& done) const;
 
     QString recordPath_;
     const ClearingOptions& options_;
     SentRecord record_;
+    std::optional<LeaseWatch> lease_;
     bool lateOpener_ = false;  // someone opens the file just deleted
 };
 
 Clearing Clearer::dropRecord(Outcome outcome, const QString& why)
 {
     step("drop record");
-    if (const auto error = removeOwnFile(recordPath_)) return result(Outcome::Failed, platform::describe(*error));
+    if (const auto error = removeOwnFile(recordPath_)) return failed(*error);
     return result(outcome, why);
 }
 
-// The file the record is about is no more. Claims added during that send
-// that wait in the record to go back into it are kept beside the record,
-// where the user is told to find them.
-Clearing Clearer::dropWithoutTheFile(const QString& why)
+// The file no longer is what the clearing left (gone, replaced, cut by
+// someone else). Claims added during that send that wait in the record to
+// go back into it are kept beside the record, where the user is told to
+// find them.
+Clearing Clearer::keepCopyAside(const QString& why)
 {
-    if (record_.kept.isEmpty()) return dropRecord(Outcome::Dropped, why);
+    if (record_.unsentCopy.isEmpty()) {
+        // Only the deletion the settings asked for was left to note.
+        if (!record_.unsentCopy.isNull() && record_.tailZeroed && record_.deleteWhenCleared)
+            return dropRecord(Outcome::Deleted);
+        return dropRecord(Outcome::Dropped, why);
+    }
     const QFileInfo record(recordPath_);
     const QString keptFile = record.dir().filePath(record.completeBaseName() + QStringLiteral("Kept.txt"));
     step("keep");
-    if (const auto error = platform::writeWholeFile(keptFile, record_.kept))
-        return result(Outcome::Failed, platform::describe(*error));
+    if (const auto error = platform::writeWholeFile(keptFile, record_.unsentCopy)) return failed(*error);
     return dropRecord(Outcome::Dropped, QStringLiteral("%1; the %2 bytes added during the last send that were to go "
                                                        "back into it are kept in %3")
                                             .arg(why)
-                                            .arg(record_.kept.size())
+                                            .arg(record_.unsentCopy.size())
                                             .arg(keptFile));
+}
+
+Clearing Clearer::whyNoLease(int fd, int code) const
+{
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    if (code == EAGAIN) {
+        const QStringList holders = known ? programsHolding(quint64(info.st_dev), quint64(info.st_ino)) : QStringList();
+        if (holders.isEmpty()) return deferred(QStringLiteral("another program has it open"));
+        return deferred(QStringLiteral("another program has it open: %1").arg(holders.join(QStringLiteral(", "))),
+                        QStringLiteral("A program that keeps it open all day must be closed before a send to let "
+                                       "them be removed."));
+    }
+    if ((code == EACCES || code == EPERM) && known && info.st_uid != ::geteuid()) {
+        const QString owner = accountName(info.st_uid), self = accountName(::geteuid());
+        return deferred(QStringLiteral("it belongs to the account %1, and only a file's owner may keep other programs "
+                                       "out of it while changing it (ZeltWin runs as %2)")
+                            .arg(owner, self),
+                        QStringLiteral("Until %1 owns the file (for example: chown %1 '%2', keeping the practice "
+                                       "software able to write it), %3.")
+                            .arg(self, record_.file, kSkipped));
+    }
+    return deferred(QStringLiteral("the file system grants no lease on it (%1)").arg(platform::systemErrorText(code)),
+                    QStringLiteral("Until it does, %1.").arg(kSkipped));
 }
 
 Clearing Clearer::run()
@@ -187,100 +257,134 @@ Clearing Clearer::run()
     record_ = *record;
     const int opened = ::open(QFile::encodeName(record_.file).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (opened < 0) {
-        if (errno == ENOENT) return dropWithoutTheFile(QStringLiteral("the file is gone"));
-        return failed(errno);
+        if (errno == ENOENT) return keepCopyAside(QStringLiteral("the file is gone"));
+        const int code = errno;
+        return deferred(QStringLiteral("ZeltWin may not write to it (%1)").arg(platform::systemErrorText(code)),
+                        QStringLiteral("Until it may, %1.").arg(kSkipped));
     }
     const Descriptor fd(opened);
-    if (!sameFile(fd.get(), record_))
-        return dropWithoutTheFile(QStringLiteral("another file has taken its name"));
-    if (const auto refused = takeWriteLease(fd.get(), options_.leaseWaitMs)) {
-        const QString why = *refused == EAGAIN
-                                ? QStringLiteral("another program has it open")
-                                : QStringLiteral("the file system grants no lease on it (%1)").arg(platform::systemErrorText(*refused));
-        return result(Outcome::Deferred, why);
-    }
+    if (!sameFile(fd.get(), record_)) return keepCopyAside(QStringLiteral("another file has taken its name"));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && !(info.st_mode & 0222))
+        return deferred(QStringLiteral("it is read-only"), QStringLiteral("Until it may be written, %1.").arg(kSkipped));
+    if (const auto share = shareOf(fd.get()))
+        return deferred(QStringLiteral("it lies on %1, where ZeltWin cannot keep a program that writes to it from "
+                                       "another computer out of it while it changes it")
+                            .arg(*share),
+                        QStringLiteral("To have them removed, empty the file while the practice software is closed "
+                                       "on every computer, or keep the file on this computer's own disk; until then, "
+                                       "%1.")
+                            .arg(kSkipped));
+    if (const auto refused = takeWriteLease(fd.get(), options_.leaseWaitMs)) return whyNoLease(fd.get(), *refused);
+    lease_.emplace(fd.get());
     Clearing done = underLease(fd.get());
     ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
-    if (lateOpener_) rescueLateOpener(fd.get());
+    if (lateOpener_) rescueLateOpener(fd.get(), done);
     return done;
 }
 
 Clearing Clearer::underLease(int fd)
 {
-    const FileFront front = checkFront(fd, record_);
-    if (!record_.kept.isNull() && front != FileFront::Sent) return resumeWriteBack(fd);
-    if (front == FileFront::Changed)
+    // A rewrite cut short comes first: until it is finished the file's front
+    // is not what the record's sums describe.
+    if (!record_.unsentCopy.isNull()) return resumeRewrite(fd);
+    if (checkFront(fd, record_) == FileFront::Changed)
         return dropRecord(Outcome::Dropped, QStringLiteral("it no longer begins with what was sent"));
-    const qint64 rest = lengthOf(fd) - record_.sentLength();
+    const qint64 length = lengthOf(fd);
+    const qint64 rest = length - record_.sentLength();
     if (rest < 0) return failed(EIO);
-    if (rest == 0) return emptyOrDelete(fd);
-    if (rest > kMostKeptBytes) return result(Outcome::Deferred, QStringLiteral("too much was added to it meanwhile"));
+    if (rest > kMostUnsentCopyBytes) return deferred(QStringLiteral("too much was added to it meanwhile"));
     QByteArray bytes;
     if (const auto error = readRange(fd, record_.sentLength(), rest, bytes)) return failed(*error);
-    return writeBack(fd, bytes);
+    return rewrite(fd, bytes, length);
 }
 
-// A kill came while the rest was written back: the record holds it. A file
-// that begins with it is done. Otherwise the file still holds what the
-// record says it absorbed, followed by what was added since, which goes
-// after the rest: written over the file's front in one write, which
-// covers all of it, so until that write the file stays as it is.
-Clearing Clearer::resumeWriteBack(int fd)
+// A rewrite was cut short. Before the tail was zeroed, the file kept its
+// length, so what lies beyond the recorded length was appended since.
+// After it, zeros there tell that the cut has not happened; otherwise the
+// file was cut and holds the copy and what was appended since: done.
+Clearing Clearer::resumeRewrite(int fd)
 {
-    if (beginsWith(fd, record_.kept)) {
-        Clearing c = dropRecord(Outcome::Cleared);
-        c.kept = record_.kept.size();
-        return c;
-    }
+    const QByteArray& copy = record_.unsentCopy;
+    const qint64 span = record_.lengthBeforeCut;
     const qint64 length = lengthOf(fd);
-    QByteArray now;
-    if (length < record_.absorbed) return failed(EIO);
-    if (length > kMostKeptBytes) return result(Outcome::Deferred, QStringLiteral("too much was added to it meanwhile"));
-    if (const auto error = readRange(fd, 0, length, now)) return failed(*error);
-    record_.kept += now.mid(record_.absorbed);
-    record_.absorbed = length;
-    step("record");
-    if (const auto error = writeSentRecord(recordPath_, record_)) return result(Outcome::Failed, platform::describe(*error));
-    return writeFront(fd, record_.kept, now);
+    if (length < 0) return failed(errno);
+    if (record_.tailZeroed) {
+        if (!beginsWith(fd, copy))
+            return keepCopyAside(QStringLiteral("it no longer begins with the claims the clearing put there"));
+        const bool notCut = length >= span && allZeros(fd, copy.size(), span - copy.size());
+        if (!notCut) {
+            Clearing c = copy.isEmpty() && length == 0 && record_.deleteWhenCleared ? deleteEmptied(fd)
+                                                                                     : dropRecord(Outcome::Cleared);
+            if (c.outcome == Outcome::Cleared) c.kept = length;
+            return c;
+        }
+        if (length == span) return cut(fd);
+    } else if (length < span) {
+        return keepCopyAside(QStringLiteral("it is shorter than the clearing left it"));
+    }
+    if (copy.size() + length - span > kMostUnsentCopyBytes)
+        return deferred(QStringLiteral("too much was added to it meanwhile"));
+    QByteArray appended;
+    if (const auto error = readRange(fd, span, length - span, appended)) return failed(*error);
+    return rewrite(fd, copy + appended, length);
 }
 
-// Puts `rest` alone into the file: kept in the record first, then the file
-// is emptied and the rest written in one write.
-Clearing Clearer::writeBack(int fd, const QByteArray& rest)
+// Puts `copy` alone into the file of `length` bytes: the copy is kept in
+// the record first, with the length, after the file's content is on disk;
+// then it is written over the file's front, zeros after it up to the
+// length, and the record says so before the file is cut.
+Clearing Clearer::rewrite(int fd, const QByteArray& copy, qint64 length)
 {
-    record_.kept = rest;
-    record_.absorbed = 0;
+    if (::fsync(fd) != 0) return failed(errno);
+    record_.unsentCopy = copy.isNull() ? QByteArray("") : copy;
+    record_.lengthBeforeCut = length;
+    record_.tailZeroed = false;
     step("record");
-    if (const auto error = writeSentRecord(recordPath_, record_)) return result(Outcome::Failed, platform::describe(*error));
-    step("truncate");
-    if (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0) return failed(errno);
-    return writeFront(fd, rest, QByteArray());
-}
-
-// A write that fails part-way (a full disk) puts back what the file held
-// before it, `before`, so the file stays as the record describes it and the
-// next try starts from there.
-Clearing Clearer::writeFront(int fd, const QByteArray& bytes, const QByteArray& before)
-{
-    step("write");
-    if (const auto error = writeAt(fd, bytes)) {
-        if (::ftruncate(fd, off_t(before.size())) == 0 && !writeAt(fd, before)) ::fsync(fd);
-        return failed(*error);
+    if (const auto error = writeSentRecord(recordPath_, record_)) return failed(*error);
+    for (qint64 at = 0; at < copy.size(); at += kPieceBytes) {
+        step("write");
+        if (const auto error = writeAt(fd, at, QByteArrayView(copy).sliced(at, qMin(kPieceBytes, copy.size() - at))))
+            return failed(*error);
+    }
+    step("zeros");
+    const QByteArray zeros(qMin(kPieceBytes, length - copy.size()), '\0');
+    for (qint64 at = copy.size(); at < length; at += zeros.size()) {
+        if (const auto error = writeAt(fd, at, QByteArrayView(zeros).first(qMin(zeros.size(), length - at))))
+            return failed(*error);
     }
     if (::fsync(fd) != 0) return failed(errno);
-    Clearing c = dropRecord(Outcome::Cleared);
-    c.kept = bytes.size();
+    record_.tailZeroed = true;
+    step("record");
+    if (const auto error = writeSentRecord(recordPath_, record_)) return failed(*error);
+    return cut(fd);
+}
+
+// Cuts the file to the copy. Whatever was appended beyond the recorded
+// length would be cut with it, so the cut is made only while the lease is
+// surely held, and the file's length is checked against the record first.
+Clearing Clearer::cut(int fd)
+{
+    const qint64 keep = record_.unsentCopy.size();
+    step("cut");
+    if (!lease_->surelyHeld() || lengthOf(fd) != record_.lengthBeforeCut)
+        return result(Outcome::Failed, QStringLiteral("another program was let into it while it was being changed"));
+    if (::ftruncate(fd, off_t(keep)) != 0 || ::fsync(fd) != 0) return failed(errno);
+    QString doubt;
+    if (!lease_->surelyHeld())
+        doubt = QStringLiteral("ZeltWin was held up for %1 s while it cut the file, long enough for the system to let "
+                               "another program in: look at the claims at the end of %2 for one cut short")
+                    .arg(lease_->sinceSeenWholeMs() / 1000)
+                    .arg(record_.file);
+    Clearing c = keep == 0 && record_.deleteWhenCleared ? deleteEmptied(fd) : dropRecord(Outcome::Cleared, doubt);
+    if (c.outcome == Outcome::Cleared) c.kept = keep;
     return c;
 }
 
-// The file holds just the sent part. It is emptied first, so no copy of the
-// sent claims survives whatever follows; it is deleted when asked and no
-// one is about to open it.
-Clearing Clearer::emptyOrDelete(int fd)
+// The file is empty now, on disk. It is deleted when no one is about to
+// open it.
+Clearing Clearer::deleteEmptied(int fd)
 {
-    step("truncate");
-    if (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0) return failed(errno);
-    if (!record_.deleteWhenCleared) return dropRecord(Outcome::Cleared);
     QString notDeleted;
     bool lateOpener = false;
     if (openerWaiting(fd)) {
@@ -290,8 +394,15 @@ Clearing Clearer::emptyOrDelete(int fd)
         if (::unlink(QFile::encodeName(record_.file).constData()) != 0) {
             notDeleted = platform::systemErrorText(errno);
         } else {
-            if (const auto folder = platform::syncFolderOf(record_.file)) return result(Outcome::Failed, platform::describe(*folder));
-            lateOpener = openerReachesDeletedFile(fd);
+            if (const auto folder = platform::syncFolderOf(record_.file)) return failed(*folder);
+            const QElapsedTimer started = [] {
+                QElapsedTimer t;
+                t.start();
+                return t;
+            }();
+            while (!openerWaiting(fd) && started.elapsed() < kDeletedFileGraceMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lateOpener = openerWaiting(fd);
         }
     }
     Clearing c = dropRecord(notDeleted.isEmpty() ? Outcome::Deleted : Outcome::Cleared);
@@ -304,24 +415,69 @@ Clearing Clearer::emptyOrDelete(int fd)
 }
 
 // A program that looked the file up just before it was deleted opens the
-// deleted file once the lease is released: once it has let go again (the
-// lease can be had again), what it wrote there is appended under the name,
-// in one write, as a practice program appends.
-void Clearer::rescueLateOpener(int fd) const
+// deleted file once the lease is released. Once it has let go (the lease
+// can be had again), or the wait is over, what it wrote there is appended
+// under the name in one write, as a practice program appends; what cannot
+// be put back is kept beside the record. `done` says which.
+void Clearer::rescueLateOpener(int fd, Clearing& done) const
 {
     QElapsedTimer waited;
     waited.start();
-    while (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && waited.elapsed() < kLateOpenerWaitMs)
+    bool letGo = false;
+    while (!(letGo = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) && waited.elapsed() < options_.lateOpenerWaitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    QByteArray added;
+    if (letGo) ::fcntl(fd, F_SETLEASE, F_UNLCK);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size <= 0 || readRange(fd, 0, info.st_size, added)) return;
+    QByteArray added;
+    if (::fstat(fd, &info) != 0 || readRange(fd, 0, info.st_size, added)) {
+        done.lateOpener = QStringLiteral("A program opened %1 just as it was deleted; what it wrote there could not "
+                                         "be read (%2).")
+                              .arg(record_.file, platform::systemErrorText(errno));
+        return;
+    }
+    QString stillOpen;
+    if (!letGo) {
+        const QStringList holders = programsHolding(quint64(info.st_dev), quint64(info.st_ino));
+        stillOpen = QStringLiteral(" %1 still has the deleted file open: what it writes there from now on is not in "
+                                   "%2; close it and look at the file before the next send.")
+                        .arg(holders.isEmpty() ? QStringLiteral("A program") : holders.join(QStringLiteral(", ")),
+                             record_.file);
+    }
+    if (added.isEmpty()) {
+        if (!stillOpen.isEmpty()) done.lateOpener = stillOpen.mid(1);
+        return;
+    }
+    platform::FileResult putBack;
     const int out = ::open(QFile::encodeName(record_.file).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
                            info.st_mode & 07777);
-    if (out < 0) return;
-    if (!platform::writeAllTo(out, added)) ::fsync(out);
-    ::close(out);
+    if (out < 0) {
+        putBack = platform::FileError{errno, record_.file, platform::systemErrorText(errno)};
+    } else {
+        std::optional<int> code = platform::writeAllTo(out, added);
+        if (!code && ::fsync(out) != 0) code = errno;
+        ::close(out);
+        putBack = code ? platform::FileResult(platform::FileError{*code, record_.file, platform::systemErrorText(*code)})
+                       : platform::syncFolderOf(record_.file);
+    }
+    if (!putBack) {
+        done.lateOpener = QStringLiteral("A program opened %1 just as it was deleted; the %2 bytes it wrote there were "
+                                         "put back under its name.%3")
+                              .arg(record_.file)
+                              .arg(added.size())
+                              .arg(stillOpen);
+        return;
+    }
+    const QFileInfo record(recordPath_);
+    const QString keptFile = record.dir().filePath(record.completeBaseName() + QStringLiteral("Kept.txt"));
+    const auto kept = platform::writeWholeFile(keptFile, added);
+    done.lateOpener = QStringLiteral("A program opened %1 just as it was deleted; the %2 bytes it wrote there could "
+                                     "not be put back (%3) and %4.%5")
+                          .arg(record_.file)
+                          .arg(added.size())
+                          .arg(platform::describe(*putBack),
+                               kept ? QStringLiteral("could not be kept either (%1)").arg(platform::describe(*kept))
+                                    : QStringLiteral("are kept in %1").arg(keptFile),
+                               stillOpen);
 }
 
 } // namespace

@@ -4,11 +4,14 @@
 // appends to that file, often through a handle it keeps open, and may lock
 // it with flock() or fcntl(): the file is changed only under a write lease,
 // which the system grants only while nobody else has the file open and
-// which holds off a new opener for the moments of the change. Nobody can
-// then hold a lock or write meanwhile. The file stays the same file (never
-// replaced by a rename); what was appended after the send is written back
-// to its front, from a copy kept in the record, so a kill at any step
-// leaves the next send exactly the unsent claims.
+// which holds off a new opener for the moments of the change, and only on
+// a file system of this computer's own disks (on a share a lease keeps out
+// no writer on another computer). The file stays the same file (never
+// replaced by a rename). What was appended after the send is copied into
+// the record, written over the file's front, the rest of the old length
+// overwritten with zeros and only then the file is cut: a kill or a power
+// cut at any point leaves a record from which the next start tells what
+// reached the disk from what was appended later.
 
 #include <QString>
 #include <functional>
@@ -20,7 +23,7 @@ struct Clearing {
         NothingRecorded,  // no batch waits to be cleared
         Cleared,          // the sent part is gone; `kept` bytes added later are at the front
         Deleted,          // the file held just the sent part and was deleted
-        Deferred,         // the file could not be changed now (`why`): the record stays, the part is not sent again
+        Deferred,         // the file cannot be changed now (`why`, `nextStep`): the record stays, the part is not sent again
         Dropped,          // the record no longer fits the file (`why`): dropped, the file left as it is
         Failed,           // a step failed (`why`): the record stays and the clearing is tried again
     };
@@ -30,14 +33,24 @@ struct Clearing {
     qint64 kept = 0;  // bytes added after the send, kept at the front
     bool emptiedInsteadOfDeleted = false;  // `why` says why it was not deleted
     QString why;
+    // What the office can do about a deferral that waits for it; empty when
+    // the clearing finishes by itself once the file is free.
+    QString nextStep;
+    // A program opened the file as it was deleted: what became of what it
+    // wrote there (empty when nobody did).
+    QString lateOpener;
 };
 
 struct ClearingOptions {
     // How long a file that someone else has open is waited for.
     int leaseWaitMs = 500;
+    // How long a program that opened the file as it was deleted is given to
+    // write its claims and let go before they are put back under the name.
+    int lateOpenerWaitMs = 10000;
     // Called with the name of each step that changes a file, just before
-    // it: "record", "truncate", "write", "unlink", "keep", "drop record". Tests end
-    // the process there to stand for a kill.
+    // it: "record", "write" (before each piece of the rewrite), "zeros",
+    // "cut", "unlink", "keep", "drop record". Tests end the process there
+    // to stand for a kill, or stall it there.
     std::function<void(const char* step)> beforeStep;
 };
 

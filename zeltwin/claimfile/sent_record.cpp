@@ -23,7 +23,7 @@ namespace {
 
 const QByteArray kHeading = "zeltwin sent batches 1";
 const QByteArray kKeptMark = "\nkept\n";
-constexpr qint64 kMostRecordBytes = kMostKeptBytes + 256 * 1024;
+constexpr qint64 kMostRecordBytes = kMostUnsentCopyBytes + 256 * 1024;
 constexpr qint64 kChunkBytes = 64 * 1024;
 
 QByteArray segmentLine(const char* key, const SentSegment& s)
@@ -57,9 +57,14 @@ bool parseLine(const QByteArray& line, SentRecord& r)
     } else if (key == "clear" && words.size() == 2) {
         ok = words[1] == "delete" || words[1] == "empty";
         r.deleteWhenCleared = words[1] == "delete";
-    } else if (key == "absorbed" && words.size() == 2) {
-        r.absorbed = words[1].toLongLong(&ok);
-        ok = ok && r.absorbed >= 0;
+    } else if (key == "ends" && words.size() == 2) {
+        r.endsSha256 = QByteArray::fromHex(words[1]);
+        ok = r.endsSha256.size() == 32 && words[1].size() == 64;
+    } else if (key == "span" && words.size() == 2) {
+        r.lengthBeforeCut = words[1].toLongLong(&ok);
+        ok = ok && r.lengthBeforeCut >= 0;
+    } else if (key == "zeroed" && words.size() == 1) {
+        r.tailZeroed = true;
     } else if (key == "sent") {
         const auto segment = parseSegment(words);
         if (!segment) return false;
@@ -82,8 +87,9 @@ std::optional<SentRecord> parseRecord(const QByteArray& text)
     }
     if (r.file.isEmpty() || r.sent.isEmpty()) return std::nullopt;
     if (keptAt >= 0) {
-        r.kept = text.mid(keptAt + kKeptMark.size());
-        if (r.kept.isNull()) r.kept = QByteArray("");
+        r.unsentCopy = text.mid(keptAt + kKeptMark.size());
+        if (r.unsentCopy.isNull()) r.unsentCopy = QByteArray("");
+        if (r.lengthBeforeCut < r.unsentCopy.size()) return std::nullopt;
     }
     return r;
 }
@@ -152,8 +158,12 @@ platform::FileResult writeSentRecord(const QString& path, const SentRecord& r)
     text += "identity " + QByteArray::number(r.device) + ' ' + QByteArray::number(r.inode) + '\n';
     text += QByteArray("clear ") + (r.deleteWhenCleared ? "delete" : "empty") + '\n';
     for (const SentSegment& s : r.sent) text += segmentLine("sent", s);
-    if (r.absorbed > 0) text += "absorbed " + QByteArray::number(r.absorbed) + '\n';
-    if (!r.kept.isNull()) text += kKeptMark.mid(1) + r.kept;
+    if (!r.endsSha256.isEmpty()) text += "ends " + r.endsSha256.toHex() + '\n';
+    if (!r.unsentCopy.isNull()) {
+        text += "span " + QByteArray::number(r.lengthBeforeCut) + '\n';
+        if (r.tailZeroed) text += "zeroed\n";
+        text += kKeptMark.mid(1) + r.unsentCopy;
+    }
     QDir().mkpath(QFileInfo(path).path());
     return platform::writeWholeFile(path, text);
 }
@@ -187,11 +197,22 @@ bool sameFile(int fd, const SentRecord& record)
     return identityOf(fd, device, inode) && device == record.device && inode == record.inode;
 }
 
+QByteArray endsDigest(int fd, qint64 length)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const qint64 head = qMin(length, kEndBytes);
+    const qint64 tailFrom = qMax(head, length - kEndBytes);
+    if (digestRange(fd, 0, head, digest) || digestRange(fd, tailFrom, length - tailFrom, digest)) return {};
+    return digest.result();
+}
+
 FileFront checkFront(int fd, const SentRecord& record)
 {
     if (!sameFile(fd, record)) return FileFront::OtherFile;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || qint64(info.st_size) < record.sentLength()) return FileFront::Changed;
+    if (!record.endsSha256.isEmpty())
+        return endsDigest(fd, record.sentLength()) == record.endsSha256 ? FileFront::Sent : FileFront::Changed;
     qint64 at = 0;
     for (const SentSegment& s : record.sent) {
         QCryptographicHash digest(QCryptographicHash::Sha256);
@@ -216,8 +237,44 @@ bool writeBackPending(const QString& file, const QString& recordPath)
 {
     const auto record = readSentRecord(recordPath);
     quint64 device = 0, inode = 0;
-    return record && !record->kept.isNull() && identityOf(file, device, inode) && device == record->device
+    return record && !record->unsentCopy.isNull() && identityOf(file, device, inode) && device == record->device
            && inode == record->inode;
+}
+
+bool mayBeWritten(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    return ::stat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222)
+           && ::access(name.constData(), W_OK) == 0;
+}
+
+// The file's content and name on disk, then its identity and the digest of
+// both ends of the part `r` describes, once the file is seen to begin with
+// it (the earlier part by its ends, the new batch whole). A file that does
+// not gets no digest of its ends: the clearing then compares every batch
+// and finds that the file has changed.
+platform::FileResult settle(const QString& file, SentRecord& r)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return platform::FileError{errno, file, platform::systemErrorText(errno)};
+    int code = 0;
+    if (::fsync(fd) != 0) {
+        code = errno;
+    } else if (r.file.isEmpty() && !identityOf(fd, r.device, r.inode)) {
+        code = errno;
+    } else {
+        const SentSegment batch = r.sent.takeLast();
+        const bool earlierHolds = r.sent.isEmpty() || checkFront(fd, r) == FileFront::Sent;
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        const qint64 offset = r.sentLength();
+        const bool batchHolds = !digestRange(fd, offset, batch.length, digest) && digest.result() == batch.sha256;
+        r.sent.append(batch);
+        r.endsSha256 = earlierHolds && batchHolds ? endsDigest(fd, r.sentLength()) : QByteArray();
+    }
+    ::close(fd);
+    if (code != 0) return platform::FileError{code, file, platform::systemErrorText(code)};
+    return platform::syncFolderOf(file);
 }
 
 platform::FileResult recordBatch(const QString& recordPath, const QString& file, bool deleteWhenCleared,
@@ -230,17 +287,17 @@ platform::FileResult recordBatch(const QString& recordPath, const QString& file,
         if (!earlier || earlier->sentLength() != offset)
             return platform::FileError{ESTALE, recordPath, QStringLiteral("the earlier sent part is no longer recorded")};
         r = *earlier;
-        r.kept = QByteArray();
-        r.absorbed = 0;
-    } else {
-        if (writeBackPending(file, recordPath))
-            return platform::FileError{EBUSY, recordPath, QStringLiteral("claims of an earlier send wait in it")};
-        r.file = file;
-        if (!identityOf(file, r.device, r.inode))
-            return platform::FileError{errno ? errno : EINVAL, file, platform::systemErrorText(errno)};
+        r.unsentCopy = QByteArray();
+        r.lengthBeforeCut = 0;
+        r.tailZeroed = false;
+    } else if (writeBackPending(file, recordPath)) {
+        return platform::FileError{EBUSY, recordPath, QStringLiteral("claims of an earlier send wait in it")};
     }
     r.deleteWhenCleared = deleteWhenCleared;
     r.sent.append(batch);
+    const bool fresh = r.file.isEmpty();
+    if (const auto error = settle(file, r)) return error;
+    if (fresh) r.file = file;
     return writeSentRecord(recordPath, r);
 }
 
@@ -252,9 +309,9 @@ platform::FileResult recordConfirmedBatch(const ProgramState& state, const Prepa
     const QString& file = batch.uploadPath(statements);
     if (batch.sent.size <= 0 || file.isEmpty() || state.BackupFolder.isEmpty()) return std::nullopt;
     if (zeroByte == QLatin1String("0") && deleteFile == QLatin1String("0")) return std::nullopt;
-    // A file we may not write (read-only) is left as it is, and said so after the session.
-    struct stat info {};
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0 || !(info.st_mode & S_IWUSR)) return std::nullopt;
+    // Recorded whatever the file allows: one that cannot be cleared is
+    // skipped by every send instead, and the clearing says why.
+    if (!QFileInfo(file).isFile()) return std::nullopt;
     return recordBatch(sentRecordPath(state.BackupFolder, statements), file, zeroByte == QLatin1String("0"),
                        batch.sent.offset, {batch.sent.size, batch.sent.sha256});
 }

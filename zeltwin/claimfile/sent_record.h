@@ -24,7 +24,7 @@ namespace zeltwin {
 
 // The most claims appended during a session that are moved to the front
 // of the file at once; a larger rest is left for later.
-constexpr qint64 kMostKeptBytes = 32 * 1024 * 1024;
+constexpr qint64 kMostUnsentCopyBytes = 32 * 1024 * 1024;
 
 struct SentSegment {
     qint64 length = 0;
@@ -36,16 +36,30 @@ struct SentRecord {
     quint64 device = 0, inode = 0;   // that file's identity when its batch was sent
     bool deleteWhenCleared = false;  // a file left with nothing else is deleted, else emptied
     QList<SentSegment> sent;         // the confirmed batches, in file order from its start
-    // Set while the unsent rest is being written back to the front of the
-    // file: the bytes the file must then begin with (null: not begun).
-    // Kept in the record itself, so one rename makes rest and state durable.
-    QByteArray kept;
-    // How many bytes at the file's front `kept` already ends with: what had
-    // been added since an interrupted write-back, taken into a new one.
-    qint64 absorbed = 0;
+    // SHA-256 of both ends of the recorded part (its first and its last
+    // kEndBytes, the whole of a shorter part): what a send checks, so that
+    // its cost does not grow with a recorded part that cannot be cleared.
+    // A rewrite that leaves both ends as they were goes unseen. Empty in a
+    // record that predates it: the whole part is checked then.
+    QByteArray endsSha256;
+    // Set while the clearing puts the unsent claims alone into the file: a
+    // copy of them, as they stood after the sent part when it began (null:
+    // no rewrite begun). The file ends with exactly these bytes once done.
+    QByteArray unsentCopy;
+    // The file's length when that rewrite began. The rewrite only writes
+    // below it until the file is cut, so what lies beyond it was appended
+    // meanwhile, by a program let in after a kill or a power cut.
+    qint64 lengthBeforeCut = 0;
+    // The bytes from the copy's length to `lengthBeforeCut` are zeros on
+    // disk and the file is being cut to the copy's length: zeros there tell
+    // that the cut has not happened (a claim file is text, never NUL bytes).
+    bool tailZeroed = false;
 
     qint64 sentLength() const;
 };
+
+// How much of each end of the recorded part `endsSha256` covers.
+constexpr qint64 kEndBytes = 64 * 1024;
 
 // Where the record lives: beside the backups.
 QString sentRecordPath(const QString& backupFolder, bool statements);
@@ -59,6 +73,11 @@ SentContent contentOf(const QString& path, qint64 offset);
 // read or makes no sense is reported in `damage` and counts as none.
 std::optional<SentRecord> readSentRecord(const QString& path, QString* damage = nullptr);
 platform::FileResult writeSentRecord(const QString& path, const SentRecord& record);
+// Whether this user may write the file at `path`: a regular file with a
+// write bit (one with none is read-only, whoever asks) that the system lets
+// this user write, by its owner, group or other bits or its ACL.
+bool mayBeWritten(const QString& path);
+
 // Removes a file of ours (a record) and syncs its folder;
 // one that is absent already is fine.
 platform::FileResult removeOwnFile(const QString& path);
@@ -66,6 +85,9 @@ platform::FileResult removeOwnFile(const QString& path);
 // Adds `n` bytes of the open file from `at` to `digest`; the error number
 // when they could not all be read.
 std::optional<int> digestRange(int fd, qint64 at, qint64 n, QCryptographicHash& digest);
+// The digest of both ends of the first `length` bytes of the open file;
+// empty when they could not be read.
+QByteArray endsDigest(int fd, qint64 length);
 
 // How an open file stands to a record.
 enum class FileFront {
@@ -81,16 +103,18 @@ bool sameFile(int fd, const SentRecord& record);
 // recorded batches; 0 otherwise.
 qint64 unsentOffset(const QString& file, const QString& recordPath);
 
-// Whether claims added during an earlier send are held in the record of
-// `file` alone, waiting to be written back to it (a full disk, or a kill
-// and then a file another program keeps open): no batch can be made from
-// the file until they are back.
+// Whether the clearing of `file` was cut short while it put the unsent
+// claims back at the file's front (a full disk, a kill or a power cut, and
+// then a file that cannot be changed): the file may not hold them as they
+// are, so no batch can be made from it until the clearing is finished.
 bool writeBackPending(const QString& file, const QString& recordPath);
 
 // The host confirmed the upload of `batch`: what was sent is added
 // to the record of its file (a new record unless the batch began where the
-// recorded part ends), before anything else happens. Nothing is recorded
-// when the settings keep the sent file as it is.
+// recorded part ends), before anything else happens. The file and its
+// folder are synced first, so the record never describes content that a
+// power cut could still take back. Nothing is recorded when the settings
+// keep the sent file as it is.
 platform::FileResult recordConfirmedBatch(const ProgramState& state, const PreparedBatch& batch,
                                           const CService& settings);
 

@@ -38,17 +38,17 @@ AfterSendBatch batchSettings(const ListingServices& s, bool statements, const Pr
     return b;
 }
 
-// A regular file we may write: the only kind that is emptied or deleted
-// (read-only files are left alone).
-bool isPlainWritableFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && (info.permissions() & QFileDevice::WriteOwner);
-}
-
 void removeIfPlain(const QString& path)
 {
-    if (isPlainWritableFile(path)) QFile::remove(path);
+    if (mayBeWritten(path)) QFile::remove(path);
+}
+
+// A file with no write bit at all: the read-only attribute, which keeps
+// the file from being emptied or deleted whoever asks.
+bool readOnlyAttribute(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 void tellInTerminal(const ListingServices& s, const QString& text)
@@ -148,23 +148,26 @@ void clearSentFile(const ListingServices& s, const AfterSendBatch& b)
     const bool empty = b.zeroByte != QLatin1String("0");
     if (!empty && b.deleteFile == QLatin1String("0")) return;
     const auto file = platform::findExisting(b.fileToSend);
-    if (!file) return;
-    if (!isPlainWritableFile(*file)) {
+    if (!file || !QFileInfo(*file).isFile()) return;
+    // What went is recorded whatever the file allows, so it never goes again.
+    if (b.sent.size > 0) {
+        if (const auto error = ensureRecorded(s, b, *file, !empty)) {
+            tellInTerminal(s, QStringLiteral("The sent %1s could not be recorded (%2); they were left in %3, and the "
+                                             "next send asks before it sends them again.")
+                                  .arg(b.statements ? QStringLiteral("statement") : QStringLiteral("claim"),
+                                       platform::describe(*error), *file));
+            return;
+        }
+        // The record has taken over from the note of the upload under way.
+        removeUploadMark(uploadMarkPath(s.backupFolder(), b.statements));
+    }
+    if (readOnlyAttribute(*file)) {
         if (empty)
             s.prompter.message(QStringLiteral("Unable to create 0-byte file"), platform::Buttons::Ok,
                                platform::Icon::Information, QString::fromLatin1(kProgramTitle));
         return;
     }
     if (b.sent.size <= 0) return;
-    if (const auto error = ensureRecorded(s, b, *file, !empty)) {
-        tellInTerminal(s, QStringLiteral("The sent %1s could not be recorded (%2); they were left in %3, and the "
-                                         "next send asks before it sends them again.")
-                              .arg(b.statements ? QStringLiteral("statement") : QStringLiteral("claim"),
-                                   platform::describe(*error), *file));
-        return;
-    }
-    // The record has taken over from the note of the upload under way.
-    removeUploadMark(uploadMarkPath(s.backupFolder(), b.statements));
     finishRecordedClearing(s, b.statements);
 }
 
@@ -178,9 +181,10 @@ QString clearingText(const Clearing& c, bool statements)
     case Clearing::Outcome::NothingRecorded:
         return {};
     case Clearing::Outcome::Deleted:
-        return QStringLiteral("The %1 file %2 held only the sent %1s (%3 bytes) and was deleted.")
+        return QStringLiteral("The %1 file %2 held only the sent %1s (%3 bytes) and was deleted.%4")
             .arg(kind, c.file)
-            .arg(c.sent);
+            .arg(c.sent)
+            .arg(c.lateOpener.isEmpty() ? QString() : QLatin1Char(' ') + c.lateOpener);
     case Clearing::Outcome::Cleared: {
         QString text = sent + QStringLiteral(" were removed from %1.").arg(c.file);
         if (c.emptiedInsteadOfDeleted)
@@ -191,9 +195,13 @@ QString clearingText(const Clearing& c, bool statements)
             text += QStringLiteral(" The %1s added to %2 during the session (%3 bytes) were kept for the next send.")
                         .arg(kind, c.file)
                         .arg(c.kept);
+        if (!c.emptiedInsteadOfDeleted && !c.why.isEmpty()) text += QStringLiteral(" But %1.").arg(c.why);
         return text;
     }
     case Clearing::Outcome::Deferred:
+        if (!c.nextStep.isEmpty())
+            return sent + QStringLiteral(" stay in %1: %2. They will not be sent again: every send skips them. %3")
+                              .arg(c.file, c.why, c.nextStep);
         return sent + QStringLiteral(" stay in %1 for now: %2. They will not be sent again; they are removed when "
                                      "the file is free, at the next start or before the next send.")
                           .arg(c.file, c.why);
