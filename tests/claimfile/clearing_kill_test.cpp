@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,5 +189,36 @@ TEST(SentPart, ClaimsWaitingForAFileThatIsGoneAreKept)
         if (replaced) {
             EXPECT_EQ(folder.read("claims.txt"), kLater) << "the new file is left as it is";
         }
+    }
+}
+
+// A record left by an earlier version cut short in its clearing holds a
+// copy of the added claims but not how far it got: a file that still
+// begins with the sent part is cleared afresh; one already emptied gets
+// the copy kept aside, where the terminal names it.
+TEST(SentPart, ARecordOfAnEarlierVersionLosesNothing)
+{
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "the file already emptied" : "the file as it was");
+        testing_support::TempFolder folder;
+        const QString path = folder.write("claims.txt", emptied ? kLater : kSent + kAdded + kLater);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        const QByteArray record = "zeltwin sent batches 1\nfile " + QFile::encodeName(path).toHex() + "\nidentity "
+                                  + QByteArray::number(quint64(info.st_dev)) + ' ' + QByteArray::number(quint64(info.st_ino))
+                                  + "\nclear empty\nsent " + QByteArray::number(kSent.size()) + ' '
+                                  + QCryptographicHash::hash(kSent, QCryptographicHash::Sha256).toHex() + "\nkept\n" + kAdded;
+        folder.write("Backup/ClaimsSent.rec", record);
+        const Clearing c = finishClearing(folder.file("Backup/ClaimsSent.rec"));
+        if (emptied) {
+            EXPECT_EQ(c.outcome, Clearing::Outcome::Dropped);
+            EXPECT_TRUE(c.why.contains("ClaimsSentKept.txt")) << qPrintable(c.why);
+            EXPECT_EQ(folder.read("Backup/ClaimsSentKept.txt"), kAdded);
+            EXPECT_EQ(folder.read("claims.txt"), kLater);
+        } else {
+            EXPECT_EQ(c.outcome, Clearing::Outcome::Cleared) << qPrintable(c.why);
+            EXPECT_EQ(folder.read("claims.txt"), kAdded + kLater);
+        }
+        EXPECT_FALSE(folder.exists("Backup/ClaimsSent.rec"));
     }
 }

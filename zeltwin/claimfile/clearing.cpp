@@ -287,8 +287,17 @@ Clearing Clearer::underLease(int fd)
 {
     // A rewrite cut short comes first: until it is finished the file's front
     // is not what the record's sums describe.
+    const FileFront front = checkFront(fd, record_);
+    if (record_.lengthBeforeCut == kWrittenByAnEarlierVersion) {
+        // Its copy tells nothing of how far that version got: a file that
+        // still begins with the sent part was not changed yet and is
+        // cleared afresh; otherwise the copy is kept aside.
+        if (front != FileFront::Sent)
+            return keepCopyAside(QStringLiteral("an earlier version of ZeltWin was cut short while it cleared it"));
+        record_.unsentCopy = QByteArray();
+    }
     if (!record_.unsentCopy.isNull()) return resumeRewrite(fd);
-    if (checkFront(fd, record_) == FileFront::Changed)
+    if (front == FileFront::Changed)
         return dropRecord(Outcome::Dropped, QStringLiteral("it no longer begins with what was sent"));
     const qint64 length = lengthOf(fd);
     const qint64 rest = length - record_.sentLength();

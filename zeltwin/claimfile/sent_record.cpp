@@ -65,6 +65,9 @@ bool parseLine(const QByteArray& line, SentRecord& r)
         ok = ok && r.lengthBeforeCut >= 0;
     } else if (key == "zeroed" && words.size() == 1) {
         r.tailZeroed = true;
+    } else if (key == "absorbed" && words.size() == 2) {
+        // Written by an earlier version beside its copy; the copy alone counts.
+        words[1].toLongLong(&ok);
     } else if (key == "sent") {
         const auto segment = parseSegment(words);
         if (!segment) return false;
@@ -89,7 +92,8 @@ std::optional<SentRecord> parseRecord(const QByteArray& text)
     if (keptAt >= 0) {
         r.unsentCopy = text.mid(keptAt + kKeptMark.size());
         if (r.unsentCopy.isNull()) r.unsentCopy = QByteArray("");
-        if (r.lengthBeforeCut < r.unsentCopy.size()) return std::nullopt;
+        if (!text.left(keptAt).contains("\nspan ")) r.lengthBeforeCut = kWrittenByAnEarlierVersion;
+        else if (r.lengthBeforeCut < r.unsentCopy.size()) return std::nullopt;
     }
     return r;
 }

@@ -49,14 +49,20 @@ struct SentRecord {
     // The file's length when that rewrite began. The rewrite only writes
     // below it until the file is cut, so what lies beyond it was appended
     // meanwhile, by a program let in after a kill or a power cut.
+    // kWrittenByAnEarlierVersion in a record whose copy an earlier version
+    // of the program made, which did not note the length.
     qint64 lengthBeforeCut = 0;
     // The bytes from the copy's length to `lengthBeforeCut` are zeros on
     // disk and the file is being cut to the copy's length: zeros there tell
-    // that the cut has not happened (a claim file is text, never NUL bytes).
+    // that the cut has not happened. This takes claims to be text: claims
+    // appended later that began with as many NUL bytes would be taken for
+    // those zeros.
     bool tailZeroed = false;
 
     qint64 sentLength() const;
 };
+
+constexpr qint64 kWrittenByAnEarlierVersion = -1;
 
 // How much of each end of the recorded part `endsSha256` covers.
 constexpr qint64 kEndBytes = 64 * 1024;
