@@ -33,14 +33,20 @@ QString ledgerStatusSql(const PracticeDatabase& db)
                       QStringLiteral(" ")));
 }
 
-// Either sending code counts: a claim re-sent on the same day gets no second entry.
+// Today's entries of the claims; either sending code counts, so that a
+// claim re-sent on the same day gets no second entry. The code is read,
+// not tested: a test on it could be planned through the code's index,
+// whose entries of today grow with every claim the request marks.
 QString sentTodaySql(const PracticeDatabase& db)
 {
-    return QStringLiteral(R"(select %1, %2 from "Ledger History" )"
-                          R"(Where (%3) AND ("Tx Code ID" = 61 OR "Tx Code ID" = 63) )"
-                          R"(AND ("Entry date" = ?))")
+    return QStringLiteral(R"(select %1, %2, "Tx Code ID" from "Ledger History" Where (%3) AND ("Entry date" = ?))")
         .arg(db.fullWidth(QStringLiteral(R"("Prim Submit ID")")),
              db.fullWidth(QStringLiteral(R"("Patient Persion ID")")), db.keyIn(QStringLiteral(R"("Prim Submit ID")")));
+}
+
+bool isSendingCode(const QString& code)
+{
+    return code == QStringLiteral("61") || code == QStringLiteral("63");
 }
 
 // The sending entries of `rows` claims in one statement. Inserts come in
@@ -110,7 +116,7 @@ void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const 
     while (query.next()) {
         const auto id = wholeNumber(readTextColumn(query.value(0)));
         const auto patient = wholeNumber(readTextColumn(query.value(1)));
-        if (id && patient) sent.emplace(*id, *patient);
+        if (id && patient && isSendingCode(readTextColumn(query.value(2)))) sent.emplace(*id, *patient);
     }
     query.finish();
 }
