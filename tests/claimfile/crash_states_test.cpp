@@ -266,34 +266,69 @@ struct Crash {
     const char* kind;
 };
 
-// Every state a power cut at this point may leave, by kind.
+// One way a file comes through the cut.
+struct Fate {
+    size_t applied;
+    Tear tear;
+};
+
+// Every way each file with writes in flight may come through.
+std::vector<Fate> fatesOf(const Disk::File& file)
+{
+    std::vector<Fate> fates;
+    for (size_t applied = 0; applied <= file.pending.size(); ++applied)
+        for (Tear tear : {Tear::None, Tear::UpToAPage, Tear::AsZeros})
+            if (tear == Tear::None || (applied < file.pending.size() && !file.pending[applied]->practice))
+                fates.push_back({applied, tear});
+    return fates;
+}
+
+const char* kindOf(bool renamedEarly, bool dropped, Tear worst)
+{
+    return worst == Tear::UpToAPage ? "a write kept up to a page"
+           : worst == Tear::AsZeros ? "a grown file with zeros"
+           : renamedEarly && dropped ? "a rename landed, writes not synced dropped"
+           : dropped                 ? "writes not synced dropped"
+                                     : "everything in flight landed";
+}
+
+// Every state a power cut at this point may leave, by kind: each file's
+// fate with every other file's, with the folders' changes landed in order
+// up to any point.
 std::vector<Crash> crashStates(const Disk& disk)
 {
+    std::vector<int> inFlight;
+    std::vector<std::vector<Fate>> fates;
+    for (const auto& [id, file] : disk.files) {
+        if (file.pending.empty()) continue;
+        inFlight.push_back(id);
+        fates.push_back(fatesOf(file));
+    }
     std::vector<Crash> states;
     for (size_t folderDone = 0; folderDone <= disk.pendingFolder.size(); ++folderDone) {
         std::map<QString, int> names = disk.durableNames;
         for (size_t i = 0; i < folderDone; ++i) disk.applyFolder(names, disk.pendingFolder[i]);
-        const bool renamedEarly = folderDone > 0;
-        for (const auto& [id, file] : disk.files) {
-            for (size_t applied = 0; applied <= file.pending.size(); ++applied) {
-                for (Tear tear : {Tear::None, Tear::UpToAPage, Tear::AsZeros}) {
-                    for (bool othersLanded : {false, true}) {
-                        State s;
-                        for (const auto& [name, other] : names) {
-                            const Disk::File& f = disk.files.at(other);
-                            s[name] = other == id ? contentAfter(f, applied, tear)
-                                                  : contentAfter(f, othersLanded ? f.pending.size() : 0, Tear::None);
-                        }
-                        const bool dropped = applied < file.pending.size() || !othersLanded;
-                        const char* kind = tear == Tear::UpToAPage ? "a write kept up to a page"
-                                           : tear == Tear::AsZeros ? "a grown file with zeros"
-                                           : renamedEarly && dropped ? "a rename landed, writes not synced dropped"
-                                           : dropped ? "writes not synced dropped"
-                                                     : "everything in flight landed";
-                        states.push_back({s, kind});
-                    }
-                }
+        std::vector<size_t> pick(inFlight.size(), 0);
+        for (;;) {
+            std::map<int, Fate> fateOf;
+            bool dropped = false;
+            Tear worst = Tear::None;
+            for (size_t i = 0; i < inFlight.size(); ++i) {
+                const Fate& f = fates[i][pick[i]];
+                fateOf[inFlight[i]] = f;
+                dropped = dropped || f.applied < disk.files.at(inFlight[i]).pending.size();
+                if (f.tear != Tear::None) worst = f.tear;
             }
+            State s;
+            for (const auto& [name, id] : names) {
+                const auto fate = fateOf.find(id);
+                s[name] = fate == fateOf.end() ? disk.files.at(id).durable
+                                               : contentAfter(disk.files.at(id), fate->second.applied, fate->second.tear);
+            }
+            states.push_back({s, kindOf(folderDone > 0, dropped, worst)});
+            size_t i = 0;
+            while (i < pick.size() && ++pick[i] == fates[i].size()) pick[i++] = 0;
+            if (i == pick.size()) break;
         }
     }
     return states;
@@ -383,7 +418,10 @@ TEST(SentPart, EveryStateAPowerCutLeavesRecoversEveryClaimOnce)
         {"delete mode, claims added", 6000, 5000, 700, true},
         {"delete mode, the sent claims alone", 5000, 0, 0, true},
     };
-    std::map<std::string, int> statesByKind;
+    // The distinct states each kind of power cut leaves (a state may come
+    // of several kinds; it is recovered once).
+    std::map<std::string, std::set<QByteArray>> statesByKind;
+    int judged = 0;
     int recoveries = 0, failures = 0, beforeTheRecord = 0;
     for (const Scenario& sc : scenarios) {
         SCOPED_TRACE(sc.what);
@@ -441,12 +479,15 @@ TEST(SentPart, EveryStateAPowerCutLeavesRecoversEveryClaimOnce)
             for (const Crash& crash : crashStates(disk)) {
                 QCryptographicHash key(QCryptographicHash::Sha256);
                 for (const auto& [name, bytes] : crash.files) key.addData((name + '\0').toUtf8() + bytes + '\0');
-                if (!tried.insert(key.result() + QByteArray::number(point > lateSettled)).second) continue;
-                if (!crash.files.count(office.recordPath) && point < recorded) {
+                const QByteArray state = sc.what + key.result() + QByteArray::number(point > lateSettled);
+                const bool beforeRecord = !crash.files.count(office.recordPath) && point < recorded;
+                if (!beforeRecord) statesByKind[crash.kind].insert(state);
+                if (!tried.insert(state).second) continue;
+                if (beforeRecord) {
                     ++beforeTheRecord;  // the batch's fate is not on the disk yet
                     continue;
                 }
-                ++statesByKind[crash.kind];
+                ++judged;
                 for (const QByteArray& after : afterwards) {
                     rebuild(office, crash.files);
                     if (!after.isEmpty()) appendAsThePracticeDoes(office.claimFile, after);
@@ -468,8 +509,9 @@ TEST(SentPart, EveryStateAPowerCutLeavesRecoversEveryClaimOnce)
             }
         }
     }
-    std::cout << "[ power cut ] " << recoveries << " recoveries, " << failures << " with a claim lost, twice or torn; "
-              << beforeTheRecord << " states before the record was on the disk (not judged here)" << std::endl;
-    for (const auto& [kind, count] : statesByKind)
-        std::cout << "[ power cut ]   " << kind << ": " << count << " states" << std::endl;
+    std::cout << "[ power cut ] " << judged << " distinct states, " << recoveries << " recoveries, " << failures
+              << " with a claim lost, twice or torn; " << beforeTheRecord
+              << " states before the record was on the disk (not judged here)" << std::endl;
+    for (const auto& [kind, states] : statesByKind)
+        std::cout << "[ power cut ]   " << kind << ": " << states.size() << " states" << std::endl;
 }

@@ -11,6 +11,7 @@
 #include "zeltwin/window/transfer_window.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -239,6 +240,55 @@ TEST(SerialTerminalLook, DisplayTextFontAndPlace)
 }
 
 namespace {
+
+// A screen reader hears the File Transfer window as a window by its title,
+// and each of its parts by what it shows: the bar by its name and the
+// percent as its value.
+TEST(TransferWindowTest, AScreenReaderHearsAWindowAndEachPartByWhatItShows)
+{
+    zeltwin::TransferWindow window;
+    window.showTransfer(QStringLiteral("Kermit"), false);
+    window.showFile(QStringLiteral("S3020001.ABC"));
+    window.showFileSize(9000);
+    window.showBytes(2155, 2155, 1500);
+    window.open(QPoint(40, 40), 300);
+    QApplication::processEvents();
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Window) << "not a filler";
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("File Transfer"));
+    const struct {
+        const char* objectName;
+        QAccessible::Role role;
+        const char* name;
+    } parts[] = {
+        {"lblProtocol", QAccessible::StaticText, "Kermit send"},
+        {"lblFile", QAccessible::StaticText, "S3020001.ABC"},
+        {"lblSize", QAccessible::StaticText, "Size: 9000 bytes"},
+        {"prgTransfer", QAccessible::ProgressBar, "Transfer progress"},
+        {"lblBytes", QAccessible::StaticText, "2155 of 9000 bytes (23%)"},
+        {"lblRate", QAccessible::StaticText, "1436 bytes/s"},
+    };
+    QStringList heard;
+    for (int i = 0; i < face->childCount(); ++i) heard << face->child(i)->text(QAccessible::Name);
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.objectName);
+        auto* widget = window.findChild<QWidget*>(QLatin1String(part.objectName));
+        ASSERT_NE(widget, nullptr);
+        QAccessibleInterface* child = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->role(), part.role);
+        EXPECT_EQ(child->text(QAccessible::Name), QLatin1String(part.name));
+        EXPECT_EQ(child->parent()->object(), &window) << "read as a part of the window";
+        EXPECT_TRUE(heard.contains(QLatin1String(part.name))) << heard.join(QStringLiteral(" | ")).toStdString();
+    }
+    QAccessibleValueInterface* value =
+        QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("prgTransfer")))->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 23);
+    EXPECT_EQ(value->maximumValue().toInt(), 100);
+}
 
 // What the File Transfer window says as a file moves: its size, the share
 // done in figures and on the bar, and the speed of the whole transfer.

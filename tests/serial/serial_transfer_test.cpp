@@ -15,7 +15,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QLabel>
-#include <QProgressBar>
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -566,12 +566,15 @@ TEST_F(TransferFixture, AKermitUploadOverASlowLineShowsRisingPercentBytesAndSpee
         QString rate;
     };
     std::vector<Seen> seen;
-    const auto* bar = transferWindow.findChild<QProgressBar*>(QStringLiteral("prgTransfer"));
-    ASSERT_NE(bar, nullptr);
-    const auto label = [&](const char* name) { return transferWindow.findChild<QLabel*>(QLatin1String(name))->text(); };
+    // As a screen reader reads them: the bar's value, the labels' names.
+    const auto heard = [&](const char* name) {
+        return QAccessible::queryAccessibleInterface(transferWindow.findChild<QWidget*>(QLatin1String(name)));
+    };
+    ASSERT_NE(heard("prgTransfer")->valueInterface(), nullptr);
     onEvent = [&] {
         if (terminal.eventCode() != SerialTerminal::kEventTransfer || !transferWindow.isVisible()) return;
-        const Seen now{bar->value(), label("lblBytes"), label("lblRate")};
+        const Seen now{heard("prgTransfer")->valueInterface()->currentValue().toInt(),
+                       heard("lblBytes")->text(QAccessible::Name), heard("lblRate")->text(QAccessible::Name)};
         if (seen.empty() || seen.back().bytes != now.bytes) seen.push_back(now);
     };
     terminal.setTransferProtocol(SerialTerminal::kProtocolKermit);
@@ -581,7 +584,8 @@ TEST_F(TransferFixture, AKermitUploadOverASlowLineShowsRisingPercentBytesAndSpee
     EXPECT_EQ(theirs.read(QStringLiteral("CLAIMS.ABC")), content);
 
     std::string shown;
-    for (const Seen& s : seen) shown += s.bytes.toStdString() + " | " + s.rate.toStdString() + "\n";
+    for (const Seen& s : seen)
+        shown += std::to_string(s.percent) + "% | " + s.bytes.toStdString() + " | " + s.rate.toStdString() + "\n";
     std::set<int> between;
     for (const Seen& s : seen)
         if (s.percent > 0 && s.percent < 100) between.insert(s.percent);

@@ -20,6 +20,7 @@
 namespace startup_tests {
 namespace {
 
+using platform::Answer;
 using platform::Icon;
 
 const QString kNoBatch = QStringLiteral("No claim or statement batch found.");
@@ -108,6 +109,33 @@ TEST_F(Startup, UnattendedSendWithoutBatchSaysSoAndEnds)
     EXPECT_EQ(prompter.messages[0].icon, Icon::Information);
     EXPECT_TRUE(launcher.starts.empty());
     EXPECT_FALSE(app().sendProcedure().lastBatch().found);
+}
+
+// The last hand-off was never settled (the program was ended while it
+// asked): the practice software's next start asks before the batch goes
+// again, and a "No" is the end of it, with nothing else said.
+TEST_F(Startup, UnattendedSendAsksBeforeABatchThatMayBeOnTheHostGoesAgain)
+{
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "yes" : "no");
+        writeSettings();
+        writeClaims();
+        const QString note = zeltwin::uploadMarkPath(folder.file("Backup"), false);
+        ASSERT_FALSE(zeltwin::writeUploadMark(note, {folder.file("ECSFILE.TXT"), 22, {}}));
+        prompter.messages.clear();
+        prompter.answerMessages({answer});
+        launcher.starts.clear();
+        EXPECT_FALSE(start({}));
+        ASSERT_GE(prompter.messages.size(), 1u);
+        EXPECT_TRUE(prompter.messages[0].text.contains("may have reached the host"));
+        EXPECT_EQ(launcher.starts.size(), answer == Answer::Yes ? 1u : 0u);
+        if (answer == Answer::No) {
+            EXPECT_EQ(prompter.messages.size(), 1u) << "no \"no batch\" after the user kept it back";
+        }
+        EXPECT_EQ(QFile::exists(note), answer == Answer::No);
+        app_.reset();
+        QFile::remove(note);
+    }
 }
 
 TEST_F(Startup, UnattendedStatementSendNamesTheStatementFileAndSkipsTheClaimSelection)

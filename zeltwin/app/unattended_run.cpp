@@ -70,7 +70,7 @@ RunEnd runUnattended(const UnattendedServices& s)
 
     if (batch.found) {
         if (handOffToWebSite(web, batch) == HandOffEnd::Interactive) return RunEnd::Interactive;
-    } else {
+    } else if (!batch.heldBack) {
         s.prompter.message(QStringLiteral("No claim or statement batch found."), Buttons::Ok, Icon::Information,
                            title());
     }

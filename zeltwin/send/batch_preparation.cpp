@@ -44,6 +44,7 @@ bool userLetsAnUnsettledBatchGoAgain(SendRun& run, const BatchSettings& batch)
         unsettledUploadText(*mark, batch.statements) + QStringLiteral("\r\n\r\nSend the %1 waiting now?").arg(kind),
         platform::Buttons::YesNo, platform::Icon::Exclamation, QString::fromLatin1(kProgramTitle), 2);
     if (answer != platform::Answer::Yes) {
+        run.batch.heldBack = true;
         run.status(unconfirmedUploadStatus(run.s.settings.Name()));
         return false;
     }

@@ -35,6 +35,8 @@ struct PreparedBatch {
     // after the session only that much of the file is cleared.
     SentContent sent;
     bool found = false;  // the send found a non-empty batch
+    // The user kept the batch back: it may be on the host already.
+    bool heldBack = false;
 
     const QString& uploadPath(bool statements) const { return statements ? statementUploadPath : claimUploadPath; }
 };
