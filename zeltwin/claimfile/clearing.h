@@ -4,14 +4,18 @@
 // appends to that file, often through a handle it keeps open, and may lock
 // it with flock() or fcntl(): the file is changed only under a write lease,
 // which the system grants only while nobody else has the file open and
-// which holds off a new opener for the moments of the change, and only on
-// a file system of this computer's own disks (on a share a lease keeps out
-// no writer on another computer). The file stays the same file (never
+// which holds off a new opener for the lease-break time at most, and only
+// on a file system of this computer's own disks (on a share a lease keeps
+// out no writer on another computer). The file stays the same file (never
 // replaced by a rename). What was appended after the send is copied into
 // the record, written over the file's front, the rest of the old length
-// overwritten with zeros and only then the file is cut: a kill or a power
-// cut at any point leaves a record from which the next start tells what
-// reached the disk from what was appended later.
+// overwritten with zeros, and only then the file is cut, while the lease
+// surely holds: an opener let in earlier appends beyond the old length,
+// where nothing is written. A kill or a power cut at any point leaves a
+// record from which the next start tells what reached the disk from what
+// was appended later. A process stopped for longer than the lease-break
+// time between the last look at the lease and the cut itself is not
+// guarded against: the clearing then says that a claim may be cut short.
 
 #include <QString>
 #include <functional>
