@@ -5,12 +5,15 @@
 #include <QProcessEnvironment>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 FarSide::~FarSide()
 {
     if (running()) {
-        process_.kill();
+        // The ZModem programs run under a shell: end the whole group, or a
+        // sender whose receiver was killed keeps retrying long after the test.
+        ::kill(-static_cast<pid_t>(process_.processId()), SIGKILL);
         process_.waitForFinished(3000);
     }
 }
@@ -25,6 +28,7 @@ void FarSide::start(const QString& program, const QStringList& arguments, bool l
     process_.setStandardErrorFile(QProcess::nullDevice());
     const int fd = fd_;
     process_.setChildProcessModifier([fd, lineOnStdio] {
+        ::setpgid(0, 0);
         if (lineOnStdio) {
             ::dup2(fd, STDIN_FILENO);
             ::dup2(fd, STDOUT_FILENO);
