@@ -20,21 +20,33 @@ QString claimStatusSql(const PracticeDatabase& db)
         .arg(db.keyIn(QStringLiteral(R"("Submit ID")")));
 }
 
-QString ledgerStatusSql()
+// The lines of each claim's own patient: found through the claim key's
+// index by the key list, each line's patient then told by its claim
+// (one test per line, where a list of key pairs would be planned anew as
+// as many alternatives each time).
+QString ledgerStatusSql(const PracticeDatabase& db)
 {
-    return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where "Tx Code ID" > 99 And (%1))")
-        .arg(repeated(QStringLiteral(R"(("Prim Submit ID" = ? And "Patient Persion ID" = ?))"), kKeysPerStatement,
-                      QStringLiteral(" Or ")));
+    return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where %1 And "Tx Code ID" > 99 )"
+                          R"(And case "Prim Submit ID" %2 end)")
+        .arg(db.keyIn(QStringLiteral(R"("Prim Submit ID")")),
+             repeated(QStringLiteral(R"(when ? then "Patient Persion ID" = ?)"), kKeysPerStatement,
+                      QStringLiteral(" ")));
 }
 
-// Either sending code counts: a claim re-sent on the same day gets no second entry.
+// Today's entries of the claims; either sending code counts, so that a
+// claim re-sent on the same day gets no second entry. The code is read,
+// not tested: a test on it could be planned through the code's index,
+// whose entries of today grow with every claim the request marks.
 QString sentTodaySql(const PracticeDatabase& db)
 {
-    return QStringLiteral(R"(select %1, %2 from "Ledger History" )"
-                          R"(Where (%3) AND ("Tx Code ID" = 61 OR "Tx Code ID" = 63) )"
-                          R"(AND ("Entry date" = ?))")
+    return QStringLiteral(R"(select %1, %2, "Tx Code ID" from "Ledger History" Where (%3) AND ("Entry date" = ?))")
         .arg(db.fullWidth(QStringLiteral(R"("Prim Submit ID")")),
              db.fullWidth(QStringLiteral(R"("Patient Persion ID")")), db.keyIn(QStringLiteral(R"("Prim Submit ID")")));
+}
+
+bool isSendingCode(const QString& code)
+{
+    return code == QStringLiteral("61") || code == QStringLiteral("63");
 }
 
 // The sending entries of `rows` claims in one statement. Inserts come in
@@ -51,9 +63,12 @@ QString sentEntriesSql(qsizetype rows)
         .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, 8, ?)"), rows, QStringLiteral(", ")));
 }
 
+// The claims' status is read, not tested: a test on it could be planned
+// through the status's index, whose statistics say little about how many
+// claims a request has just marked.
 QString markedSentSql(const PracticeDatabase& db)
 {
-    return QStringLiteral(R"(select %1 from "Ins Claim Info" Where "Claim status" = 2 And %2)")
+    return QStringLiteral(R"(select %1, "Claim status" from "Ins Claim Info" Where %2)")
         .arg(db.fullWidth(QStringLiteral(R"("Submit ID")")), db.keyIn(QStringLiteral(R"("Submit ID")")));
 }
 
@@ -86,8 +101,9 @@ void updateStatuses(PracticeDatabase& db, std::span<const Marking> part)
     }
     // A shorter batch repeats its last claim: the statement keeps its shape.
     while (pairs.size() < 2 * kKeysPerStatement) pairs << part.back().submitId << part.back().patient;
-    db.run(claimStatusSql(db), keyChunk(ids, 0)).finish();
-    db.run(ledgerStatusSql(), pairs).finish();
+    const QVariantList keys = keyChunk(ids, 0);
+    db.run(claimStatusSql(db), keys).finish();
+    db.run(ledgerStatusSql(db), keys + pairs).finish();
 }
 
 void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const QDate& today, SentEntries& sent)
@@ -100,7 +116,7 @@ void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const 
     while (query.next()) {
         const auto id = wholeNumber(readTextColumn(query.value(0)));
         const auto patient = wholeNumber(readTextColumn(query.value(1)));
-        if (id && patient) sent.emplace(*id, *patient);
+        if (id && patient && isSendingCode(readTextColumn(query.value(2)))) sent.emplace(*id, *patient);
     }
     query.finish();
 }
@@ -135,8 +151,10 @@ std::set<qint64> claimsMarkedSent(PracticeDatabase& db, const QList<qint64>& key
     const QString sql = markedSentSql(db);
     for (qsizetype first = 0; first < keys.size(); first += kKeysPerStatement) {
         QSqlQuery& query = db.run(sql, keyChunk(keys, first));
-        while (query.next())
-            if (const auto key = wholeNumber(readTextColumn(query.value(0)))) marked.insert(*key);
+        while (query.next()) {
+            const auto key = wholeNumber(readTextColumn(query.value(0)));
+            if (key && readTextColumn(query.value(1)) == QStringLiteral("2")) marked.insert(*key);
+        }
         query.finish();
     }
     return marked;

@@ -2,7 +2,8 @@
 //
 //   qddata_bench [CLAIMS] [HISTORY_ROWS] [ENGINE] [ROUNDS]   (defaults 2000, 400000, sqlite, 5)
 //
-// ENGINE is "sqlite" or "mariadb" (a private server this program starts).
+// ENGINE is "sqlite", "mariadb" or "postgresql" (a private server this
+// program starts with its stock settings, without a log of its statements).
 // The environment variable QDDATA names another qddata program to time (an
 // earlier build, say).
 //
@@ -15,8 +16,9 @@
 // every claim, and times each whole process. Each anchor is a process too:
 // isql on the same data source, reading set-based the rows the request
 // needs (the treatment lines by either key column) and, for the claims
-// request, writing the same marks set-based (rolled back, so that qddata
-// finds the claims waiting). Anchor and qddata take turns, ROUNDS times
+// request, writing the same marks set-based (taken back before qddata
+// runs, so that it finds the claims waiting). isql writes its rows delimited, not padded,
+// and they are thrown away: the anchor does only the work. Anchor and qddata take turns, ROUNDS times
 // (after each claims request its marks are taken back); prints the median
 // times, their ratio and a digest of what qddata wrote.
 
@@ -25,6 +27,7 @@
 #include "qddata/practice_database.h"
 #include "server_schema.h"
 #include "support/mariadb_server.h"
+#include "support/postgres_server.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -40,6 +43,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -85,7 +89,16 @@ const char* const kSchema[] = {
     R"(create table "Tx Code Defs" ("Tx Code ID" INTEGER, "Medical Code" VARCHAR(20), "Description" VARCHAR(80)))",
 };
 
+enum class Engine { Sqlite, MariaDb, Postgres };
+Engine engine = Engine::Sqlite;
 bool onServer = false;
+
+// The statement as the engine takes it: a stock MariaDB quotes names with
+// a backquote.
+QString inDialect(const QString& sql)
+{
+    return engine == Engine::MariaDb ? testing_support::withQuotes(sql, QLatin1Char('`')) : sql;
+}
 
 // A text made of the pieces, in the engine's SQL.
 QString joined(const QStringList& pieces)
@@ -106,13 +119,21 @@ QStringList generation(qint64 claims, qint64 history)
     const auto n = [](const char* text) { return QStringLiteral("'%1'").arg(QLatin1String(text)); };
     const auto texts = [&](QString sql) {
         const std::pair<const char*, QStringList> pieces[] = {
-            {"%CODE%", {n("D"), onServer ? QStringLiteral("LPAD(i * 7, 4, '0')") : QStringLiteral("substr('0000' || (i * 7), -4)")}},
+            {"%CODE%", {n("D"), engine == Engine::MariaDb  ? QStringLiteral("LPAD(i * 7, 4, '0')")
+                               : engine == Engine::Postgres ? QStringLiteral("LPAD((i * 7)::text, 4, '0')")
+                                                            : QStringLiteral("substr('0000' || (i * 7), -4)")}},
             {"%PROC%", {n("Procedure "), "i"}}, {"%CARRIER%", {n("Carrier "), "i"}}, {"%POBOX%", {n("PO Box "), "i"}},
             {"%EMPLOYER%", {n("Employer "), "i"}}, {"%GRP%", {n("GRP-"), "i"}}, {"%DR%", {n("Dr. "), "i", n(" DDS")}},
             {"%LIC%", {n("LIC-"), "i"}}, {"%LAST%", {n("Last"), "i"}}, {"%ELM%", {"i", n(" Elm St")}},
             {"%XJ%", {n("XJ-"), "i"}}};
         for (const auto& [mark, parts] : pieces) sql.replace(QLatin1String(mark), joined(parts));
-        if (!onServer) return sql;
+        // A truth is no number there, and a date is written as one.
+        sql.replace(QStringLiteral("- (i % 10 = 9)"), QStringLiteral("- case when i % 10 = 9 then 1 else 0 end"));
+        if (engine == Engine::Postgres) {
+            static const QRegularExpression date(QStringLiteral(R"('(\d{4}-\d\d-\d\d)')"));
+            sql.replace(date, QStringLiteral(R"(date '\1')"));
+        }
+        if (engine != Engine::MariaDb) return sql;
         // The server's whole-number division, and its place for the counter.
         sql.replace(QStringLiteral(" / 3"), QStringLiteral(" DIV 3"));
         static const QRegularExpression parts(QStringLiteral(R"(^(with recursive .*?\) )(insert into "[^"]+"(?: \([^)]*\))?)\s*(select .*)$)"),
@@ -220,7 +241,7 @@ const char* const kClaimsAnchor[] = {
        from "Ins Claim Info" c %JOIN% "Tx Plan Details" d on d."Secd Submit ID" = c."Submit ID"
        inner join "Tx Code Defs" t on t."Tx Code ID" = d."Tx Code ID"
        where c."Claim status" = 1 and c."Submission type" = 2)",
-    R"(select "Address 1", "Address 2", "City", "State", "ZIP", "Phone" from "Practice Info" where Name is not null)",
+    R"(select "Address 1", "Address 2", "City", "State", "ZIP", "Phone" from "Practice Info" where "Name" is not null)",
 };
 
 // The claim list's rows with their carrier names, read set-based.
@@ -256,18 +277,24 @@ void generate(qint64 claims, qint64 history)
     QSqlDatabase db = openDataSource();
     QSqlQuery query(db);
     for (const char* table : kSchema) {
-        const QString sql = onServer ? testing_support::serverTable(QString::fromLatin1(table)) : QString::fromLatin1(table);
+        const QString sql = inDialect(onServer ? testing_support::serverTable(QString::fromLatin1(table),
+                                                                              engine == Engine::Postgres)
+                                               : QString::fromLatin1(table));
         check(query.exec(sql), query, sql);
     }
-    if (onServer) check(query.exec("set max_recursive_iterations = 4294967295"), query, "recursion");
+    if (engine == Engine::MariaDb)
+        check(query.exec("set max_recursive_iterations = 4294967295"), query, "recursion");
     check(query.exec("BEGIN"), query, "BEGIN");
-    for (const QString& sql : generation(claims, history)) check(query.exec(sql), query, sql);
+    for (const QString& sql : generation(claims, history)) check(query.exec(inDialect(sql)), query, sql);
     check(query.exec("COMMIT"), query, "COMMIT");
-    for (const char* index : testing_support::kPracticeIndexes) check(query.exec(QString::fromLatin1(index)), query, index);
-    if (!onServer) check(query.exec("ANALYZE"), query, "ANALYZE");
+    for (const char* index : testing_support::kPracticeIndexes)
+        check(query.exec(inDialect(QString::fromLatin1(index))), query, index);
+    if (engine != Engine::MariaDb) check(query.exec("ANALYZE"), query, "ANALYZE");
     for (const char* table : {"Ins Claim Info", "Ins Co Info", "Ins Plan Info", "Employee List", "Practice Info",
                               "Patient File", "Person File", "Ledger History", "Tx Plan Details", "Tx Code Defs"})
-        if (onServer) check(query.exec(QStringLiteral("analyze table \"%1\"").arg(QLatin1String(table))), query, table);
+        if (engine == Engine::MariaDb)
+            check(query.exec(inDialect(QStringLiteral("analyze table \"%1\"").arg(QLatin1String(table)))), query,
+                  table);
 }
 
 // The marks the claims request writes, set-based: the ledger lines'
@@ -277,7 +304,7 @@ QStringList marksAnchor()
 {
     // The ledger lines of the claims' own patients, through the claim key's
     // index: each engine's form of an update joined with another table.
-    const QString lines = onServer
+    const QString lines = engine == Engine::MariaDb
         ? QStringLiteral(R"(update "Ledger History" l inner join "Ins Claim Info" c on l."Prim Submit ID" = c."Submit ID"
               and l."Patient Persion ID" = c."Patient person ID" set l."Insurance status" = 2
               where l."Tx Code ID" > 99 and c."Claim status" = 1)")
@@ -305,17 +332,16 @@ QByteArray anchorInput(const QString& which)
         // each engine's words for a fixed join order.
         for (const char* sql : kClaimsAnchor)
             lines << QString::fromLatin1(sql)
-                         .replace(QStringLiteral("%JOIN%"), onServer ? QStringLiteral("straight_join")
-                                                                     : QStringLiteral("cross join"))
+                         .replace(QStringLiteral("%JOIN%"), engine == Engine::MariaDb  ? QStringLiteral("straight_join")
+                                                            : engine == Engine::Postgres ? QStringLiteral("inner join")
+                                                                                         : QStringLiteral("cross join"))
                          .simplified();
-        // Written and taken back: qddata still finds the claims waiting.
-        lines << QStringLiteral("BEGIN");
+        // Written and committed, as qddata does; taken back before qddata runs.
         for (const QString& sql : marksAnchor()) lines << sql.simplified();
-        lines << QStringLiteral("ROLLBACK");
     } else {
         for (const char* sql : kListAnchor) add(sql);
     }
-    return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+    return inDialect(lines.join(QLatin1Char('\n'))).toUtf8() + '\n';
 }
 
 struct Timed {
@@ -328,11 +354,13 @@ QString qddataProgram()
     return qEnvironmentVariable("QDDATA", QStringLiteral(ZELT_PROGRAM_DIR "/qddata"));
 }
 
+// `discardOutput`: what the program writes goes to /dev/null, unread.
 Timed timedProcess(const QString& program, const QStringList& arguments, const QString& folder,
-                   const QByteArray& input = {})
+                   const QByteArray& input = {}, bool discardOutput = false)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
+    if (discardOutput) process.setStandardOutputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
@@ -389,11 +417,11 @@ void takeBackMarks(qint64 claims)
         QSqlDatabase db = openDataSource();
         QSqlQuery query(db);
         const QString upTo = QString::number(claims);
-        check(query.exec(R"(delete from "Ledger History" where "Trans type" = 8)"), query, "sending entries");
-        check(query.exec(QStringLiteral(R"(update "Ledger History" set "Insurance status" = 1
-                  where "Prim Submit ID" between 1 and %1)").arg(upTo)), query, "lines");
-        check(query.exec(QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 1 where "Submit ID" <= %1)")
-                             .arg(upTo)), query, "claims");
+        check(query.exec(inDialect(R"(delete from "Ledger History" where "Trans type" = 8)")), query, "sending entries");
+        check(query.exec(inDialect(QStringLiteral(R"(update "Ledger History" set "Insurance status" = 1
+                  where "Prim Submit ID" between 1 and %1)").arg(upTo))), query, "lines");
+        check(query.exec(inDialect(QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 1 where "Submit ID" <= %1)")
+                             .arg(upTo))), query, "claims");
     }
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
 }
@@ -408,20 +436,20 @@ double median(std::vector<double> values)
 struct Figures {
     std::vector<double> ours;
     std::vector<double> anchor;
-    qsizetype anchorRows = 0;
     QSet<QByteArray> digests;
 };
 
 // One run of the anchor, then one of qddata for `action` in the working
-// folder (the claims request marks what it sent, the anchor reads the
-// claims waiting).
+// folder (the claims request marks what it sent; so does the anchor, whose
+// marks `afterAnchor` takes back).
 void runPair(Figures& figures, const QString& folder, const QByteArray& action, const QString& anchor,
-             const QStringList& outputs)
+             const QStringList& outputs, const std::function<void()>& afterAnchor = {})
 {
-    const Timed theirs = timedProcess(QStringLiteral("isql"), {QStringLiteral("-b"), QStringLiteral("MyData")}, folder,
-                                      anchorInput(anchor));
-    figures.anchorRows = theirs.output.count('\n');
+    const Timed theirs = timedProcess(QStringLiteral("isql"),
+                                      {QStringLiteral("-b"), QStringLiteral("-d\t"), QStringLiteral("MyData")}, folder,
+                                      anchorInput(anchor), true);
     figures.anchor.push_back(theirs.seconds);
+    if (afterAnchor) afterAnchor();
     writeFile(folder + QStringLiteral("/actfile.txt"), action);
     figures.ours.push_back(timedProcess(qddataProgram(), {}, folder).seconds);
     figures.digests.insert(digestOf(folder, outputs));
@@ -431,8 +459,7 @@ void print(const char* what, const Figures& figures)
 {
     const double ours = median(figures.ours);
     const double anchor = median(figures.anchor);
-    std::cout << what << ": ours " << ours << " s, isql anchor (" << figures.anchorRows << " lines, set-based) "
-              << anchor << " s, ratio " << ours / anchor << " (medians of " << figures.ours.size()
+    std::cout << what << ": ours " << ours << " s, isql anchor (set-based, delimited, discarded) " << anchor << " s, ratio " << ours / anchor << " (medians of " << figures.ours.size()
               << " interleaved runs; output digest";
     for (const QByteArray& digest : figures.digests) std::cout << ' ' << digest.constData();
     std::cout << ")\n  each run, ours / anchor:";
@@ -448,11 +475,15 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const qint64 claims = args.size() > 1 ? args[1].toLongLong() : 2000;
     const qint64 history = args.size() > 2 ? args[2].toLongLong() : 400000;
-    onServer = args.size() > 3 && args[3] == QStringLiteral("mariadb");
+    const QString engineName = args.size() > 3 ? args[3] : QStringLiteral("sqlite");
+    engine = engineName == QStringLiteral("mariadb")      ? Engine::MariaDb
+             : engineName == QStringLiteral("postgresql") ? Engine::Postgres
+                                                          : Engine::Sqlite;
+    onServer = engine != Engine::Sqlite;
     const int rounds = args.size() > 4 ? args[4].toInt() : 5;
-    if (claims < 10 || history < 0 || (args.size() > 3 && !onServer && args[3] != QStringLiteral("sqlite"))
-        || rounds < 1) {
-        std::cerr << "usage: qddata_bench [CLAIMS (10 or more)] [HISTORY_ROWS] [sqlite|mariadb] [ROUNDS (5)]\n";
+    if (claims < 10 || history < 0 || (!onServer && engineName != QStringLiteral("sqlite")) || rounds < 1) {
+        std::cerr << "usage: qddata_bench [CLAIMS (10 or more)] [HISTORY_ROWS] [sqlite|mariadb|postgresql]"
+                     " [ROUNDS (5)]\n";
         return 2;
     }
 
@@ -461,7 +492,10 @@ int main(int argc, char** argv)
     QString source = QStringLiteral("Driver=SQLite3\nDatabase=%1/practice.db\nTimeout=5000\n").arg(folder);
     if (onServer) {
         QString why;
-        testing_support::MariaDbServer* server = testing_support::MariaDbServer::instance(&why, false);
+        testing_support::DatabaseServer* server =
+            engine == Engine::MariaDb
+                ? static_cast<testing_support::DatabaseServer*>(testing_support::MariaDbServer::instance(&why, false))
+                : testing_support::PostgresServer::instance(&why);
         source = server ? server->dataSource(QStringLiteral("bench"), &why) : QString();
         if (source.isEmpty()) {
             std::cerr << why.toStdString() << "\n";
@@ -488,7 +522,7 @@ int main(int argc, char** argv)
         runPair(list, folder, "p", QStringLiteral("list"), {QStringLiteral("batch.txt")});
         // The request takes its selection away, as the front end expects.
         writeFile(folder + QStringLiteral("/select.txt"), selection);
-        runPair(request, folder, "c", QStringLiteral("claims"), claimOutputs);
+        runPair(request, folder, "c", QStringLiteral("claims"), claimOutputs, [claims] { takeBackMarks(claims); });
         report = readFile(folder + QStringLiteral("/report.zlt"));
         if (report.count('\n') != claims) break;
         takeBackMarks(claims);
@@ -511,10 +545,10 @@ int main(int argc, char** argv)
     {
         QSqlDatabase db = openDataSource();
         QSqlQuery query(db);
-        check(query.exec(QStringLiteral(R"(update "Person File" set "Mid init" = '%1' where "Person ID" <= 100003)")
-                             .arg(QString(100 * 1024, QLatin1Char('Q')))),
+        check(query.exec(inDialect(QStringLiteral(R"(update "Person File" set "Mid init" = '%1' where "Person ID" <= 100003)")
+                             .arg(QString(100 * 1024, QLatin1Char('Q'))))),
               query, "long values");
-        check(query.exec(QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 1 where "Submit ID" <= 3)")),
+        check(query.exec(inDialect(QStringLiteral(R"(update "Ins Claim Info" set "Claim status" = 1 where "Submit ID" <= 3)"))),
               query, "claims to send again");
     }
     QFile::remove(folder + QStringLiteral("/ecsfile.txt"));

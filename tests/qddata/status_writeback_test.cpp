@@ -62,6 +62,21 @@ TEST_F(WriteBack, OtherPatientsLinesAreLeftAlone)
     EXPECT_EQ(insuranceStatuses(), QStringList({"2", "2", "1"}));
 }
 
+// Claims marked together: each marks its own patient's lines only, even
+// where a line names the other claim's patient.
+TEST_F(WriteBack, ClaimsMarkedTogetherEachMarkOnlyTheirOwnPatientsLines)
+{
+    db().addStandardClaim();
+    db().copyClaim(123, 124, R"("Patient person ID" = 457)");
+    db().exec(R"(delete from "Ledger History")");
+    const std::pair<int, int> lines[] = {{123, 456}, {123, 457}, {124, 457}, {124, 456}};
+    for (const auto& [claim, patient] : lines)
+        db().insert("Ledger History", {{"Prim Submit ID", claim}, {"Patient Persion ID", patient},
+                                       {"Tx Code ID", 140}, {"Insurance status", 1}});
+    run("c", "123\r\n124\r\n");
+    EXPECT_EQ(insuranceStatuses(), QStringList({"2", "1", "2", "1"})) << errors.str();
+}
+
 TEST_F(WriteBack, AFailingStepUndoesTheWholeClaim)
 {
     db().addStandardClaim();
