@@ -1,5 +1,7 @@
 #include "practice_database.h"
 
+#include "data_source_login.h"
+
 #include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -143,7 +145,10 @@ void PracticeDatabase::open(const QString& dataSource)
         throw DatabaseError(-1, QStringLiteral("The ODBC driver is not available"), db.lastError().text(),
                             QStringLiteral("ODBC"));
     db.setDatabaseName(withoutFinalSeparator(dataSource));
-    if (!db.open()) throw DatabaseError::from(db.lastError());
+    // Qt's driver adds them to the connection string as UID= and PWD=.
+    const DataSourceLogin login = loginOf(withoutFinalSeparator(dataSource));
+    if (!db.open(connectionValue(login.user), connectionValue(login.password)))
+        throw DatabaseError::from(db.lastError());
     const QString engine = engineName(db);
     quote_ = quoteCharacter(db);
     sqlite_ = engine.startsWith(QStringLiteral("SQLite"), Qt::CaseInsensitive);

@@ -1,6 +1,7 @@
 // qddata reaches the server its data source names, with whichever driver:
 // nothing in what it hands the driver overrides the data source.
 
+#include "qddata/data_source_login.h"
 #include "qddata/practice_database.h"
 #include "support/temp_folder.h"
 #include "support/test_outcome.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -25,8 +27,9 @@ bool driverInstalled(const QString& name)
            && odbcinst.readAllStandardOutput().contains(name.toUtf8());
 }
 
-// A TCP listener on a free port of 127.0.0.1 that notes a connection and
-// closes it at once, as a server that turns the caller away.
+// A TCP listener on a free port of 127.0.0.1 that notes a connection, keeps
+// what the caller's first packet says, and closes it, as a server that turns
+// the caller away.
 class Listener {
 public:
     Listener()
@@ -46,6 +49,12 @@ public:
             const int caller = ::accept(fd_, nullptr, nullptr);
             if (caller < 0) return;
             seen_ = true;
+            pollfd sent{caller, POLLIN, 0};
+            char buffer[4096];
+            if (::poll(&sent, 1, 5000) > 0) {
+                const ssize_t got = ::read(caller, buffer, sizeof buffer);
+                if (got > 0) firstPacket_.assign(buffer, static_cast<size_t>(got));
+            }
             ::close(caller);
         });
     }
@@ -59,30 +68,95 @@ public:
     }
     int port() const { return port_; }
     bool seen() const { return seen_; }
+    // What the caller sent first, once the listener has let it go.
+    std::string firstPacket()
+    {
+        if (thread_.joinable()) thread_.join();
+        return firstPacket_;
+    }
 
 private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> seen_{false};
+    std::string firstPacket_;
     std::thread thread_;
 };
 
-TEST(DataSource, AFreeTdsDataSourceReachesTheServerItNames)
+// Two FreeTDS data sources, each naming a listener of its own, in one file:
+// the driver manager reads its data source file once per process.
+class FreeTdsDataSources : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        modern = new Listener;
+        older = new Listener;
+        folder = new testing_support::TempFolder;
+        const QString ini = folder->write(
+            "odbc.ini",
+            QStringLiteral("[MyData]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nDatabase=Practice\nTDS_Version=7.4\n\n"
+                           "[WithLogin]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%2\nDatabase=Practice\n"
+                           "TDS_Version=5.0\nUID=frontdesk\nPWD=s3cret\n")
+                .arg(modern->port())
+                .arg(older->port())
+                .toUtf8());
+        qputenv("ODBCINI", ini.toLocal8Bit());
+    }
+    static void TearDownTestSuite()
+    {
+        delete modern;
+        delete older;
+        delete folder;
+    }
+    void SetUp() override
+    {
+        if (!driverInstalled(QStringLiteral("FreeTDS"))) SKIP_UNLESS_REQUIRED("tdsodbc is not installed (driver FreeTDS)");
+        ASSERT_NE(modern->port(), 0);
+        ASSERT_NE(older->port(), 0);
+    }
+    static inline Listener* modern = nullptr;
+    static inline Listener* older = nullptr;
+    static inline testing_support::TempFolder* folder = nullptr;
+};
+
+TEST_F(FreeTdsDataSources, TheConnectionReachesTheServerTheDataSourceNames)
 {
-    if (!driverInstalled(QStringLiteral("FreeTDS"))) SKIP_UNLESS_REQUIRED("tdsodbc is not installed (driver FreeTDS)");
-    Listener listener;
-    ASSERT_NE(listener.port(), 0);
-    testing_support::TempFolder folder;
-    const QString ini = folder.write(
-        "odbc.ini",
-        QStringLiteral("[MyData]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nDatabase=Practice\nTDS_Version=7.4\n")
-            .arg(listener.port())
-            .toUtf8());
-    qputenv("ODBCINI", ini.toLocal8Bit());
     qddata::PracticeDatabase db;
     // The listener is no server: the connection fails, after reaching it.
     EXPECT_THROW(db.open(), qddata::DatabaseError);
-    EXPECT_TRUE(listener.seen()) << "the connection never reached the server the data source names";
+    EXPECT_TRUE(modern->seen()) << "the connection never reached the server the data source names";
+}
+
+// FreeTDS's driver reads no login from the data source: qddata hands the
+// data source's user and password on. The older protocol's login packet,
+// the first a caller sends, carries both as they are.
+TEST_F(FreeTdsDataSources, TheDataSourcesLoginReachesTheServer)
+{
+    {
+        qddata::PracticeDatabase db;
+        EXPECT_THROW(db.open(QStringLiteral("WithLogin")), qddata::DatabaseError);
+    }
+    ASSERT_TRUE(older->seen());
+    const std::string login = older->firstPacket();
+    EXPECT_NE(login.find("frontdesk"), std::string::npos) << "the data source's user was not handed on";
+    EXPECT_NE(login.find("s3cret"), std::string::npos) << "the data source's password was not handed on";
+}
+
+TEST(DataSource, ConnectionValuesAreBracedOnlyWhereTheyWouldBendTheString)
+{
+    const struct {
+        const char* value;
+        const char* carried;
+    } cases[] = {
+        {"frontdesk", "frontdesk"},
+        {"", ""},
+        {"pa;ss", "{pa;ss}"},
+        {"a}b", "{a}}b}"},
+        {"{x", "{{x}"},
+        {" lead", "{ lead}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qddata::connectionValue(QString::fromLatin1(c.value)), QString::fromLatin1(c.carried)) << c.value;
 }
 
 } // namespace
