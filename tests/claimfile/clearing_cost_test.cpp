@@ -128,5 +128,7 @@ TEST(SentPart, TwentyMegabytesWaitingAddLittleToASend)
               << " ms; 20 MB waiting " << waiting / 1000.0 << " ms (adds " << (waiting - none) / 1000.0
               << " ms); 20 MB waiting with the whole part compared at each check (as before the ends' digest) "
               << wholeCompared / 1000.0 << " ms (adds " << (wholeCompared - none) / 1000.0 << " ms)" << std::endl;
+#ifndef ZELT_SANITIZED
     EXPECT_LT(waiting - none, 50 * 1000);
+#endif
 }

@@ -23,14 +23,26 @@ namespace {
 
 constexpr int kToolSeconds = 120;
 
-// In a child process: becomes `user` (with that user's group and no
-// others). False where it cannot.
-bool become(uid_t user)
+// Who a child process becomes: `user` with that user's group and no others.
+// Looked up before the fork, since a child of a threaded program may call
+// only what is safe after a fork.
+struct Account {
+    uid_t user;
+    gid_t group;
+};
+
+Account accountOf(uid_t user)
 {
-    if (user == uid_t(-1)) return true;
+    if (user == uid_t(-1)) return {user, gid_t(-1)};
     const passwd* entry = ::getpwuid(user);
-    const gid_t group = entry ? entry->pw_gid : gid_t(user);
-    return ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0;
+    return {user, entry ? entry->pw_gid : gid_t(user)};
+}
+
+// In a child process: becomes that account. False where it cannot.
+bool become(const Account& account)
+{
+    if (account.user == uid_t(-1)) return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(account.group) == 0 && ::setuid(account.user) == 0;
 }
 
 } // namespace
@@ -41,8 +53,9 @@ bool runToEnd(const QString& program, const QStringList& arguments, QString* why
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (asUser != uid_t(-1)) {
         process.setWorkingDirectory(QStringLiteral("/"));
-        process.setChildProcessModifier([asUser] {
-            if (!become(asUser)) ::_exit(126);
+        const Account account = accountOf(asUser);
+        process.setChildProcessModifier([account] {
+            if (!become(account)) ::_exit(126);
         });
     }
     process.start(program, arguments);
@@ -63,10 +76,11 @@ pid_t spawn(const QString& program, const QStringList& arguments, const QString&
     argv.push_back(nullptr);
     const QByteArray logPath = QFile::encodeName(log);
     const pid_t parent = ::getpid();
+    const Account account = accountOf(asUser);
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     // The user first: a change of user clears the signal the parent's end sends.
-    if (!become(asUser)) ::_exit(126);
+    if (!become(account)) ::_exit(126);
     if (asUser != uid_t(-1) && ::chdir("/") != 0) ::_exit(126);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(1);
