@@ -42,31 +42,51 @@ QString fieldText(QString value)
     return value;
 }
 
-// The carrier names of these claims, by carrier key, a hundred carriers a
-// statement. A
-// claim whose carrier key is empty or not a number has no carrier to look
+// Carrier names by carrier key, read as the list meets new carriers: a
+// practice has few carriers and many claims, so each is read once per list.
+// A claim whose carrier key is empty or not a number has no carrier to look
 // up: it is listed with an empty carrier name, like a carrier without a
 // row, rather than ending the whole list. Of several rows of one carrier
 // the last one stands, as for a lookup of that carrier alone.
-std::map<qint64, QString> carrierNames(PracticeDatabase& db, const std::vector<TextRecord>& claims)
-{
-    std::set<qint64> keys;
-    for (const TextRecord& claim : claims)
-        if (const auto key = wholeNumber(claim[QStringLiteral("Main Ins Co ID")])) keys.insert(*key);
-    std::map<qint64, QString> names;
-    if (keys.empty()) return names;
-    const QList<qint64> list(keys.begin(), keys.end());
-    const QString sql = QStringLiteral(R"(select %1, "Company Name" from "Ins Co Info" Where %2%3)")
-                            .arg(db.fullWidth(QStringLiteral(R"("Insurance Co ID")")),
-                                 db.keyIn(QStringLiteral(R"("Insurance Co ID")")), db.byEntry(QStringLiteral(R"("Ins Co Info")")));
-    for (qsizetype first = 0; first < list.size(); first += kKeysPerStatement) {
-        RowReader& rows = db.read(sql, keyChunk(list, first));
-        while (rows.next())
-            if (const auto key = wholeNumber(rows.text(0))) names.insert_or_assign(*key, rows.text(1));
-        rows.finish();
+class CarrierNames {
+public:
+    explicit CarrierNames(PracticeDatabase& db) : db_(db) {}
+
+    // Reads the names of these claims' carriers not read before, a hundred
+    // carriers a statement.
+    void learn(const std::vector<TextRecord>& claims)
+    {
+        std::set<qint64> keys;
+        for (const TextRecord& claim : claims)
+            if (const auto key = wholeNumber(claim[QStringLiteral("Main Ins Co ID")]); key && !asked_.count(*key))
+                keys.insert(*key);
+        if (keys.empty()) return;
+        asked_.insert(keys.begin(), keys.end());
+        const QList<qint64> list(keys.begin(), keys.end());
+        const QString sql = QStringLiteral(R"(select %1, "Company Name" from "Ins Co Info" Where %2%3)")
+                                .arg(db_.fullWidth(QStringLiteral(R"("Insurance Co ID")")),
+                                     db_.keyIn(QStringLiteral(R"("Insurance Co ID")")),
+                                     db_.byEntry(QStringLiteral(R"("Ins Co Info")")));
+        for (qsizetype first = 0; first < list.size(); first += kKeysPerStatement) {
+            RowReader& rows = db_.read(sql, keyChunk(list, first));
+            while (rows.next())
+                if (const auto key = wholeNumber(rows.text(0))) names_.insert_or_assign(*key, rows.text(1));
+            rows.finish();
+        }
     }
-    return names;
-}
+
+    QString of(const TextRecord& claim) const
+    {
+        const auto key = wholeNumber(claim[QStringLiteral("Main Ins Co ID")]);
+        const auto name = key ? names_.find(*key) : names_.end();
+        return name == names_.end() ? QString() : name->second;
+    }
+
+private:
+    PracticeDatabase& db_;
+    std::set<qint64> asked_;
+    std::map<qint64, QString> names_;
+};
 
 QString claimText(const TextRecord& row, const QString& carrier)
 {
@@ -89,36 +109,38 @@ bool listsPreEstimates(char action)
     return action == 'p' || action == 'P';
 }
 
+namespace {
+
 // Writes the lines of these claims.
-void writeLines(PracticeDatabase& db, QIODevice& out, const std::vector<TextRecord>& claims)
+void writeLines(CarrierNames& carriers, QIODevice& out, const std::vector<TextRecord>& claims)
 {
-    const std::map<qint64, QString> names = carrierNames(db, claims);
+    carriers.learn(claims);
     for (const TextRecord& claim : claims) {
-        const auto key = wholeNumber(claim[QStringLiteral("Main Ins Co ID")]);
-        const auto name = key ? names.find(*key) : names.end();
-        const QString carrier = name == names.end() ? QString() : name->second;
         write(out, fieldText(claim[QStringLiteral("Submitted date")]) + QLatin1Char('\t')
-                       + fieldText(claimText(claim, carrier)) + QLatin1Char('\t')
+                       + fieldText(claimText(claim, carriers.of(claim))) + QLatin1Char('\t')
                        + fieldText(claim[QStringLiteral("Claim status")]) + QLatin1Char('\t')
                        + fieldText(claim[QStringLiteral("Submit ID")]) + QStringLiteral("\r\n"));
     }
 }
 
+} // namespace
+
 void writeClaimList(PracticeDatabase& db, QIODevice& out, char action)
 {
     TextRecord claim(kListColumns);
     std::vector<TextRecord> claims;
+    CarrierNames carriers(db);
     RowReader& rows = db.read(listSql(db, listsPreEstimates(action)));
     while (rows.next()) {
         claim.fillFrom(rows);
         if (claim[QStringLiteral("Claim status")] != QStringLiteral("1")) continue;
         claims.push_back(claim);
         if (claims.size() < std::size_t(kClaimsPerNameRead)) continue;
-        writeLines(db, out, claims);
+        writeLines(carriers, out, claims);
         claims.clear();
     }
     rows.finish();
-    writeLines(db, out, claims);
+    writeLines(carriers, out, claims);
 }
 
 } // namespace qddata
