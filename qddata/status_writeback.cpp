@@ -108,8 +108,8 @@ void updateStatuses(PracticeDatabase& db, std::span<const Marking> part)
     // A shorter batch repeats its last claim: the statement keeps its shape.
     while (pairs.size() < 2 * kKeysPerStatement) pairs << part.back().submitId << part.back().patient;
     const QVariantList keys = keyChunk(ids, 0);
-    db.run(claimStatusSql(db), keys).finish();
-    db.run(ledgerStatusSql(db), keys + pairs).finish();
+    db.read(claimStatusSql(db), keys).finish();
+    db.read(ledgerStatusSql(db), keys + pairs).finish();
 }
 
 void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const QDate& today, SentEntries& sent)
@@ -118,13 +118,13 @@ void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const 
     for (const Marking& m : part) ids << m.submitId;
     QVariantList keys = keyChunk(ids, 0);
     keys << today;
-    QSqlQuery& query = db.run(sentTodaySql(db), keys);
-    while (query.next()) {
-        const auto id = wholeNumber(readTextColumn(query.value(0)));
-        const auto patient = wholeNumber(readTextColumn(query.value(1)));
-        if (id && patient && isSendingCode(readTextColumn(query.value(2)))) sent.emplace(*id, *patient);
+    RowReader& rows = db.read(sentTodaySql(db), keys);
+    while (rows.next()) {
+        const auto id = wholeNumber(rows.text(0));
+        const auto patient = wholeNumber(rows.text(1));
+        if (id && patient && isSendingCode(rows.text(2))) sent.emplace(*id, *patient);
     }
-    query.finish();
+    rows.finish();
 }
 
 // The values of one claim's sending entry, in the insert's order.
@@ -143,7 +143,7 @@ void recordTheSendings(PracticeDatabase& db, const std::vector<const Marking*>& 
         while (unrecorded.size() - first >= std::size_t(rows)) {
             QVariantList values;
             for (std::size_t i = first; i < first + std::size_t(rows); ++i) values << sentEntryValues(*unrecorded[i], today);
-            db.run(sentEntriesSql(rows), values).finish();
+            db.read(sentEntriesSql(rows), values).finish();
             first += std::size_t(rows);
         }
     }
@@ -156,12 +156,12 @@ std::set<qint64> claimsMarkedSent(PracticeDatabase& db, const QList<qint64>& key
     std::set<qint64> marked;
     const QString sql = markedSentSql(db);
     for (qsizetype first = 0; first < keys.size(); first += kKeysPerStatement) {
-        QSqlQuery& query = db.run(sql, keyChunk(keys, first));
-        while (query.next()) {
-            const auto key = wholeNumber(readTextColumn(query.value(0)));
-            if (key && readTextColumn(query.value(1)) == QStringLiteral("2")) marked.insert(*key);
+        RowReader& rows = db.read(sql, keyChunk(keys, first));
+        while (rows.next()) {
+            const auto key = wholeNumber(rows.text(0));
+            if (key && rows.text(1) == QStringLiteral("2")) marked.insert(*key);
         }
-        query.finish();
+        rows.finish();
     }
     return marked;
 }
