@@ -3,6 +3,7 @@
 #include "common/extract_dates.h"
 
 #include <QFile>
+#include <cstring>
 
 
 namespace common {
@@ -67,26 +68,62 @@ bool ClaimScrambler::resume(QByteArrayView header, int keyIndex)
     return true;
 }
 
+namespace {
+
+// What each byte from key index k on is shifted by: the row order's entry
+// for its key index, plus 64, repeated so that a whole row with its line
+// break reads on from any k without wrapping. A row then encodes in a
+// simple loop over bytes.
+constexpr int kStreamLength = ClaimPage::kRows + ClaimPage::kColumns + 2;
+using KeyStream = std::array<std::uint8_t, kStreamLength>;
+
+KeyStream keyStreamOf(const LinePermutation& order)
+{
+    KeyStream stream{};
+    for (int i = 0; i < kStreamLength; ++i) stream[i] = std::uint8_t(order[i % ClaimPage::kRows] + 64);
+    return stream;
+}
+
+// Encodes `row` and a line break into `out` from key index `key`; answers
+// the key index after it.
+int encodeRow(QByteArrayView row, const KeyStream& stream, int key, char*& out)
+{
+    const std::uint8_t* shift = stream.data() + key;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.data());
+    const qsizetype length = row.size();
+    // Eight bytes at a time: each byte's sum wraps within its own byte.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t kMask8 = 0x0101010101010101ull * std::uint8_t(kScrambleMask);
+    qsizetype i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, bytes + i, 8);
+        std::memcpy(&b, shift + i, 8);
+        const std::uint64_t sum = ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & ~kLow7);
+        const std::uint64_t encoded = sum ^ kMask8;
+        std::memcpy(out + i, &encoded, 8);
+    }
+    for (; i < length; ++i) out[i] = char(std::uint8_t(bytes[i] + shift[i]) ^ kScrambleMask);
+    out[length] = char(std::uint8_t('\r' + shift[length]) ^ kScrambleMask);
+    out[length + 1] = char(std::uint8_t('\n' + shift[length + 1]) ^ kScrambleMask);
+    out += length + 2;
+    return int((key + length + 2) % ClaimPage::kRows);
+}
+
+} // namespace
+
 QByteArray ClaimScrambler::encodeClaim(const ClaimPage& page)
 {
     QByteArray out;
     if (!started_) return out;
     out.resize(ClaimPage::kCells + 2 * ClaimPage::kRows);
-    // Locals, so that writing the output cannot make the compiler read the
-    // order and the key index again for every byte.
-    const LinePermutation order = permutation_;
+    const KeyStream stream = keyStreamOf(permutation_);
     int key = keyIndex_;
     char* next = out.data();
-    const auto encode = [&](std::uint8_t c) {
-        *next++ = char(std::uint8_t(c + order[key] + 64) ^ kScrambleMask);
-        if (++key == ClaimPage::kRows) key = 0;
-    };
     for (int f = 0; f < ClaimPage::kRows; ++f) {
-        const QByteArrayView row = page.row(order[f]);
-        const int length = trimmedLineLength(row);
-        for (int i = 0; i < length; ++i) encode(std::uint8_t(row[i]));
-        encode('\r');
-        encode('\n');
+        const QByteArrayView row = page.row(permutation_[f]);
+        key = encodeRow(row.first(trimmedLineLength(row)), stream, key, next);
     }
     keyIndex_ = key;
     out.truncate(next - out.data());

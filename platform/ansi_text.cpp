@@ -56,9 +56,13 @@ void fromAnsi(QByteArrayView bytes, QString& into)
 
 QByteArray toAnsi(QStringView text)
 {
-    QByteArray out;
-    out.resize(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) out[i] = encode(text[i].unicode());
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* bytes = out.data();
+    const QChar* characters = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = characters[i].unicode();
+        bytes[i] = c < 0x80 ? char(c) : encode(c);
+    }
     return out;
 }
 

@@ -168,7 +168,7 @@ void take(const std::map<Key, TextRecord>& from, const Key& key, TextRecord& rec
         record.clear();
         return;
     }
-    for (const QString& column : record.columns()) record.set(column, found->second[column]);
+    record.copyValuesFrom(found->second);
 }
 
 // The key chunks of a statement with `lists` key lists, each bound to the

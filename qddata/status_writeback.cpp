@@ -23,14 +23,20 @@ QString claimStatusSql(const PracticeDatabase& db)
 // The lines of each claim's own patient: found through the claim key's
 // index by the key list, each line's patient then told by its claim
 // (one test per line, where a list of key pairs would be planned anew as
-// as many alternatives each time).
+// as many alternatives each time). SQLite's driver compiles the statement
+// anew at every run, and a comparison in every branch costs its compiler
+// as much as the marking itself: there the case gives the patient and the
+// line's patient is compared once. A server compiles it once, and would
+// take the case's untyped values for text.
 QString ledgerStatusSql(const PracticeDatabase& db)
 {
-    return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where %1 And "Tx Code ID" > 99 )"
-                          R"(And case "Prim Submit ID" %2 end)")
+    const QString test = db.isSqlite() ? QStringLiteral(R"("Patient Persion ID" = case "Prim Submit ID" %1 end)")
+                                       : QStringLiteral(R"(case "Prim Submit ID" %1 end)");
+    const QString branch = db.isSqlite() ? QStringLiteral("when ? then ?")
+                                         : QStringLiteral(R"(when ? then "Patient Persion ID" = ?)");
+    return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where %1 And "Tx Code ID" > 99 And %2)")
         .arg(db.keyIn(QStringLiteral(R"("Prim Submit ID")")),
-             repeated(QStringLiteral(R"(when ? then "Patient Persion ID" = ?)"), kKeysPerStatement,
-                      QStringLiteral(" ")));
+             test.arg(repeated(branch, kKeysPerStatement, QStringLiteral(" "))));
 }
 
 // Today's entries of the claims; either sending code counts, so that a

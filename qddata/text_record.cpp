@@ -74,16 +74,41 @@ void TextRecord::clear()
     for (auto& value : values_) value.clear();
 }
 
-QString TextRecord::operator[](const QString& column) const
+template <class Name>
+qsizetype TextRecord::indexOf(const Name& column) const
 {
-    const qsizetype index = columns_.indexOf(column);
-    return index < 0 ? QString() : values_[index];
+    for (qsizetype i = 0; i < columns_.size(); ++i)
+        if (columns_[i].size() == column.size() && columns_[i] == column) return i;
+    return -1;
+}
+
+const QString& TextRecord::operator[](QLatin1StringView column) const
+{
+    static const QString none;
+    const qsizetype index = indexOf(column);
+    return index < 0 ? none : values_[std::size_t(index)];
+}
+
+const QString& TextRecord::operator[](const QString& column) const
+{
+    static const QString none;
+    const qsizetype index = indexOf(column);
+    return index < 0 ? none : values_[std::size_t(index)];
+}
+
+void TextRecord::copyValuesFrom(const TextRecord& other)
+{
+    if (other.columns_ == columns_) {
+        values_ = other.values_;
+        return;
+    }
+    for (qsizetype i = 0; i < columns_.size(); ++i) values_[std::size_t(i)] = other[columns_[i]];
 }
 
 void TextRecord::set(const QString& column, const QString& value)
 {
-    const qsizetype index = columns_.indexOf(column);
-    if (index >= 0) values_[index] = value.left(kValueCapacity);
+    const qsizetype index = indexOf(column);
+    if (index >= 0) values_[std::size_t(index)] = value.size() > kValueCapacity ? value.left(kValueCapacity) : value;
 }
 
 std::optional<qint64> wholeNumber(const QString& text)

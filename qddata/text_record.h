@@ -37,12 +37,21 @@ public:
     void clear();
 
     // The value of a column (empty for a column the record does not hold).
-    QString operator[](const QString& column) const;
+    // A name given as a literal is compared as it stands: a lookup makes no
+    // text of its own, for the page of every claim asks a hundred of them.
+    const QString& operator[](QLatin1StringView column) const;
+    const QString& operator[](const char* column) const { return (*this)[QLatin1StringView(column)]; }
+    const QString& operator[](const QString& column) const;
     void set(const QString& column, const QString& value);
+    // Every value of `other`, a record of the same columns.
+    void copyValuesFrom(const TextRecord& other);
 
     const QStringList& columns() const { return columns_; }
 
 private:
+    template <class Name>
+    qsizetype indexOf(const Name& column) const;
+
     QStringList columns_;
     std::vector<QString> values_;
 };

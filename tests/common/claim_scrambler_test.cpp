@@ -67,6 +67,9 @@ ClaimPage samplePage(const QByteArray& name)
     page.place(6, 0, name, 38);
     page.placeWhole(7, 139, "Z");
     page.placeWhole(31, 0, "03/07/2009  \x80\xff\xe9");
+    // Bytes whose sum with the key wraps, in a run long enough to be
+    // encoded several bytes at once.
+    page.placeWhole(40, 0, "\xff\xfe\x80\x81\x7f\x01\xc0\xe9\xff\xff\xbf\x80\xc1\xfe\xff\x7f\x80");
     return page;
 }
 
