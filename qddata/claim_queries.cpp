@@ -57,10 +57,12 @@ QString selectFrom(const PracticeDatabase& db, const QString& table, const QStri
 // `columns`. Rows come in the table's entry order where the engine keeps
 // one, so that where one key has several rows the last one stands, as it
 // does for a statement that looks up that key alone.
-QString byKeySql(PracticeDatabase& db, const QString& table, const QString& keyColumn, const QStringList& columns)
+QString byKeySql(PracticeDatabase& db, const QString& table, const QString& keyColumn, const QStringList& columns,
+                 qsizetype keysPerStatement = kKeysPerStatement)
 {
     return selectFrom(db, table, QStringList{keyColumn} + columns,
-                      QStringLiteral("Where ") + db.keyIn(quoted(keyColumn)) + db.byEntry(quoted(table)));
+                      QStringLiteral("Where ") + db.keyIn(quoted(keyColumn), keysPerStatement)
+                          + db.byEntry(quoted(table)));
 }
 
 QString practiceSql(const PracticeDatabase& db)
@@ -170,12 +172,13 @@ void take(const std::map<Key, TextRecord>& from, const Key& key, TextRecord& rec
 }
 
 // The key chunks of a statement with `lists` key lists, each bound to the
-// same keys: one run per kKeysPerStatement keys.
-std::vector<QVariantList> chunksOf(const QList<qint64>& keys, int lists = 1)
+// same keys: one run per `keysPerStatement` keys.
+std::vector<QVariantList> chunksOf(const QList<qint64>& keys, int lists = 1,
+                                   qsizetype keysPerStatement = kKeysPerStatement)
 {
     std::vector<QVariantList> chunks;
-    for (qsizetype first = 0; first < keys.size(); first += kKeysPerStatement) {
-        const QVariantList chunk = keyChunk(keys, first);
+    for (qsizetype first = 0; first < keys.size(); first += keysPerStatement) {
+        const QVariantList chunk = keyChunk(keys, first, keysPerStatement);
         QVariantList bound;
         for (int i = 0; i < lists; ++i) bound << chunk;
         chunks.push_back(bound);
@@ -183,31 +186,47 @@ std::vector<QVariantList> chunksOf(const QList<qint64>& keys, int lists = 1)
     return chunks;
 }
 
+// Those of `keys` not in `asked`.
+QList<qint64> notAsked(const QList<qint64>& keys, const std::set<qint64>& asked)
+{
+    QList<qint64> fresh;
+    for (qint64 key : keys)
+        if (!asked.count(key)) fresh << key;
+    return fresh;
+}
+
 } // namespace
 
-void ClaimReader::readClaimRows(const QList<qint64>& submitIds)
+std::set<qint64> ClaimReader::readClaimRows(const QList<qint64>& submitIds)
 {
-    const QString sql = selectFrom(db_, QStringLiteral("Ins Claim Info"), columns::insClaimInfo(),
+    // The claim's status, then its columns.
+    const QString sql = selectFrom(db_, QStringLiteral("Ins Claim Info"),
+                                   QStringList{QStringLiteral("Claim status")} + columns::insClaimInfo(),
                                    QStringLiteral("Where ") + db_.keyIn(QStringLiteral(R"("Submit ID")"))
                                        + db_.byEntry(QStringLiteral(R"("Ins Claim Info")")));
     TextRecord row(columns::insClaimInfo());
+    std::set<qint64> markedSent;
     for (const QVariantList& keys : chunksOf(submitIds)) {
         RowReader& query = db_.read(sql, keys);
         // Several rows of one claim: the last one stands.
         while (query.next()) {
-            row.fillFrom(query);
-            if (const auto id = wholeNumber(row[QStringLiteral("Submit ID")])) claims_.insert_or_assign(*id, row);
+            row.fillFrom(query, 1);
+            const auto id = wholeNumber(row[QStringLiteral("Submit ID")]);
+            if (!id) continue;
+            claims_.insert_or_assign(*id, row);
+            if (textAt(query, 0) == QStringLiteral("2")) markedSent.insert(*id);
         }
         query.finish();
     }
+    return markedSent;
 }
 
 void ClaimReader::readByKey(const QString& table, const QString& keyColumn, const QStringList& columns,
-                            const QList<qint64>& keys, std::map<qint64, TextRecord>& into)
+                            const QList<qint64>& keys, std::map<qint64, TextRecord>& into, qsizetype keysPerStatement)
 {
-    const QString sql = byKeySql(db_, table, keyColumn, columns);
+    const QString sql = byKeySql(db_, table, keyColumn, columns, keysPerStatement);
     TextRecord row(columns);
-    for (const QVariantList& chunk : chunksOf(keys)) {
+    for (const QVariantList& chunk : chunksOf(keys, 1, keysPerStatement)) {
         RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
             row.fillFrom(query, 1);
@@ -251,35 +270,42 @@ void ClaimReader::readLines(bool fromPlan, const QList<qint64>& submitIds, LineR
     }
 }
 
-void ClaimReader::readAhead(const QList<qint64>& submitIds)
+std::set<qint64> ClaimReader::readAhead(const QList<qint64>& submitIds)
 {
     readAheadIds_.clear();
     claims_.clear();
     patients_.clear();
     persons_.clear();
-    carriers_.clear();
-    plans_.clear();
-    dentists_.clear();
     ledgerLines_ = {};
     planLines_ = {};
     QList<qint64> ids;
     for (qint64 id : submitIds)
         if (readAheadIds_.insert(id).second) ids << id;
-    if (ids.isEmpty()) return;
+    if (ids.isEmpty()) return {};
 
-    readClaimRows(ids);
+    const std::set<qint64> markedSent = readClaimRows(ids);
     const QList<qint64> patientKeys = keysOf(claims_, {QStringLiteral("Patient person ID")});
     readByKey(QStringLiteral("Patient File"), QStringLiteral("Person ID"), columns::patientFile(), patientKeys,
               patients_);
+    // The patients and their insured, most of them the same people, in one
+    // statement where they are no more than that.
     readByKey(QStringLiteral("Person File"), QStringLiteral("Person ID"), columns::mainInsured(),
               keysOf(claims_, {QStringLiteral("Patient person ID"), QStringLiteral("Main ins person ID"),
                                QStringLiteral("Second Ins person ID")}),
-              persons_);
-    readByKey(QStringLiteral("Ins Co Info"), QStringLiteral("Insurance Co ID"), columns::insCoInfo(),
-              keysOf(claims_, {QStringLiteral("Main Ins Co ID"), QStringLiteral("Second Ins co ID")}), carriers_);
-    readPlans(keysOf(claims_, {QStringLiteral("Main Ins Plan ID"), QStringLiteral("Second Ins Plan ID")}));
-    readByKey(QStringLiteral("Employee List"), QStringLiteral("Employee ID"), columns::employeeInfo(),
-              keysOf(claims_, {QStringLiteral("Billing Dr Emp ID")}), dentists_);
+              persons_, 2 * kKeysPerStatement);
+    const QList<qint64> carriers = notAsked(
+        keysOf(claims_, {QStringLiteral("Main Ins Co ID"), QStringLiteral("Second Ins co ID")}), carriersAsked_);
+    readByKey(QStringLiteral("Ins Co Info"), QStringLiteral("Insurance Co ID"), columns::insCoInfo(), carriers,
+              carriers_);
+    carriersAsked_.insert(carriers.begin(), carriers.end());
+    const QList<qint64> plans =
+        notAsked(keysOf(claims_, {QStringLiteral("Main Ins Plan ID"), QStringLiteral("Second Ins Plan ID")}), plansAsked_);
+    readPlans(plans);
+    plansAsked_.insert(plans.begin(), plans.end());
+    const QList<qint64> dentists = notAsked(keysOf(claims_, {QStringLiteral("Billing Dr Emp ID")}), dentistsAsked_);
+    readByKey(QStringLiteral("Employee List"), QStringLiteral("Employee ID"), columns::employeeInfo(), dentists,
+              dentists_);
+    dentistsAsked_.insert(dentists.begin(), dentists.end());
     const auto isPlan = [](const TextRecord& claim) {
         return claim[QStringLiteral("Submission type")] == QStringLiteral("2");
     };
@@ -288,6 +314,7 @@ void ClaimReader::readAhead(const QList<qint64>& submitIds)
     };
     readLines(false, keysOf(claims_, {QStringLiteral("Submit ID")}, isLedger), ledgerLines_);
     readLines(true, keysOf(claims_, {QStringLiteral("Submit ID")}, isPlan), planLines_);
+    return markedSent;
 }
 
 // The claim's lines in the order of their entries, the first 25 (ledger

@@ -6,7 +6,9 @@
 // last row stands when several come back. Each statement selects only the
 // columns its record holds, reads the rows of many claims at once, finds
 // them through an index of its key columns and is prepared once for the
-// whole request. What is read is kept for the claims read ahead only.
+// whole request. What is read is kept for the claims read ahead only, but
+// for the carriers, plans and dentists: a practice has few of them and many
+// claims, so each is read once per request.
 
 #include "qddata/claim_data.h"
 #include "qddata/practice_database.h"
@@ -24,8 +26,10 @@ public:
 
     // Reads the rows of these claims (claim rows, patients, insured persons,
     // carriers, plans, dentists, treatment lines) with a few set-based
-    // statements; load() then takes them from memory. Throws DatabaseError.
-    void readAhead(const QList<qint64>& submitIds);
+    // statements; load() then takes them from memory. Answers those of the
+    // claims that are marked sent already (in any of their rows), read with
+    // the claim rows. Throws DatabaseError.
+    std::set<qint64> readAhead(const QList<qint64>& submitIds);
 
     // One claim, read ahead or, when it was not, read now. Throws
     // DatabaseError for a failing statement; UnusableValue for a claim that
@@ -46,10 +50,13 @@ private:
         std::map<qint64, std::vector<std::size_t>> bySubmitId; // row indices, in row order
     };
 
-    void readClaimRows(const QList<qint64>& submitIds);
-    // The rows of `table` whose `keyColumn` is one of `keys`, by key.
+    // The claims' rows; answers the claims marked sent already.
+    std::set<qint64> readClaimRows(const QList<qint64>& submitIds);
+    // The rows of `table` whose `keyColumn` is one of `keys`, by key,
+    // `keysPerStatement` keys a statement.
     void readByKey(const QString& table, const QString& keyColumn, const QStringList& columns,
-                   const QList<qint64>& keys, std::map<qint64, TextRecord>& into);
+                   const QList<qint64>& keys, std::map<qint64, TextRecord>& into,
+                   qsizetype keysPerStatement = kKeysPerStatement);
     void readPlans(const QList<qint64>& planIds);
     void readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into);
     void takePatient(qint64 person, TextRecord& patient) const;
@@ -64,9 +71,13 @@ private:
     std::map<qint64, TextRecord> claims_;
     std::map<qint64, TextRecord> patients_; // of "Patient File"
     std::map<qint64, TextRecord> persons_;
+    // Kept for the whole request, with the keys asked for (found or not).
     std::map<qint64, TextRecord> carriers_;
     std::map<std::pair<qint64, qint64>, TextRecord> plans_; // by plan and company
     std::map<qint64, TextRecord> dentists_;
+    std::set<qint64> carriersAsked_;
+    std::set<qint64> plansAsked_;
+    std::set<qint64> dentistsAsked_;
     LineRows ledgerLines_;
     LineRows planLines_;
 };

@@ -1,6 +1,5 @@
 #include "claim_queue.h"
 
-#include "qddata/status_writeback.h"
 #include "qddata/text_record.h"
 
 namespace qddata {
@@ -33,9 +32,9 @@ std::optional<QString> nextSelectionId(QFile& selection)
 
 } // namespace
 
-ClaimQueue::ClaimQueue(QFile& selection, ClaimReader& reader, PracticeDatabase& db, const ExtractorContext& context,
+ClaimQueue::ClaimQueue(QFile& selection, ClaimReader& reader, const ExtractorContext& context,
                        const std::set<qint64>& carriedOver)
-    : selection_(selection), reader_(reader), db_(db), context_(context), carriedOver_(carriedOver)
+    : selection_(selection), reader_(reader), context_(context), carriedOver_(carriedOver)
 {
 }
 
@@ -89,8 +88,8 @@ void ClaimQueue::readAhead()
     for (const auto& [id, key] : ids)
         if (key) keys << *key;
     try {
-        const std::set<qint64> sent = claimsMarkedSent(db_, keys);
-        keys.clear();
+        // Read with the claims: those left out below are few.
+        const std::set<qint64> sent = reader_.readAhead(keys);
         for (const auto& [id, key] : ids) {
             if (key && !taken_.insert(*key).second) {
                 namedTwice_ << id;
@@ -105,9 +104,7 @@ void ClaimQueue::readAhead()
                 continue;
             }
             ahead_.push_back(id);
-            if (key) keys << *key;
         }
-        reader_.readAhead(keys);
     } catch (const DatabaseError& error) {
         context_.fail(QStringLiteral("Claims from %1 on were not sent: %2").arg(ids.front().first, error.description()));
         throw;

@@ -7,7 +7,6 @@
 
 #include "qddata/claim_queries.h"
 #include "qddata/extractor_context.h"
-#include "qddata/practice_database.h"
 
 #include <QFile>
 #include <QString>
@@ -28,7 +27,7 @@ class ClaimQueue {
 public:
     // `carriedOver`: claims of an earlier request's unfinished file that
     // this request hands over already.
-    ClaimQueue(QFile& selection, ClaimReader& reader, PracticeDatabase& db, const ExtractorContext& context,
+    ClaimQueue(QFile& selection, ClaimReader& reader, const ExtractorContext& context,
                const std::set<qint64>& carriedOver);
 
     // The next claim's id as select.txt gives it; nullopt at the end.
@@ -47,7 +46,6 @@ private:
 
     QFile& selection_;
     ClaimReader& reader_;
-    PracticeDatabase& db_;
     const ExtractorContext& context_;
     const std::set<qint64>& carriedOver_;
     std::deque<QString> ahead_;

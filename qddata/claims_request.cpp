@@ -410,7 +410,7 @@ void ClaimsRequest::sayPassedOver(ClaimQueue& queue) const
 bool ClaimsRequest::processClaims(PracticeDatabase& db)
 {
     ClaimReader reader(db);
-    ClaimQueue queue(select_, reader, db, context_, carriedOver_);
+    ClaimQueue queue(select_, reader, context_, carriedOver_);
     bool going = true;
     try {
         while (const auto id = queue.next()) {

@@ -21,10 +21,10 @@ QString newConnectionName()
     return QStringLiteral("qddata-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-QString keyMarks()
+QString keyMarks(qsizetype count)
 {
     QString marks = QStringLiteral("(?");
-    for (qsizetype i = 1; i < kKeysPerStatement; ++i) marks += QStringLiteral(", ?");
+    for (qsizetype i = 1; i < count; ++i) marks += QStringLiteral(", ?");
     return marks + QLatin1Char(')');
 }
 
@@ -104,11 +104,11 @@ QStringList keyColumns(SQLHDBC connection, const QString& table)
 
 } // namespace
 
-QVariantList keyChunk(const QList<qint64>& keys, qsizetype first)
+QVariantList keyChunk(const QList<qint64>& keys, qsizetype first, qsizetype size)
 {
     QVariantList values;
-    for (qsizetype i = first; i < keys.size() && values.size() < kKeysPerStatement; ++i) values << keys[i];
-    while (!values.isEmpty() && values.size() < kKeysPerStatement) values << values.last();
+    for (qsizetype i = first; i < keys.size() && values.size() < size; ++i) values << keys[i];
+    while (!values.isEmpty() && values.size() < size) values << values.last();
     return values;
 }
 
@@ -152,6 +152,7 @@ void PracticeDatabase::open(const QString& dataSource)
     const QString engine = engineName(db);
     quote_ = quoteCharacter(db);
     sqlite_ = engine.startsWith(QStringLiteral("SQLite"), Qt::CaseInsensitive);
+    exactNames_ = engine.startsWith(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive);
     narrowText_ = sqlite_ || (servesMySqlsSql(engine) && narrowTextIsUtf8(db));
     entryOrders_.clear();
 }
@@ -163,9 +164,9 @@ void PracticeDatabase::close()
     if (QSqlDatabase::contains(connectionName_)) QSqlDatabase::database(connectionName_, false).close();
 }
 
-QString PracticeDatabase::keyIn(const QString& column) const
+QString PracticeDatabase::keyIn(const QString& column, qsizetype marks) const
 {
-    const QString test = QStringLiteral("%1 in %2").arg(column, keyMarks());
+    const QString test = QStringLiteral("%1 in %2").arg(column, keyMarks(marks));
     return sqlite_ ? QStringLiteral("likelihood(%1, 0.001)").arg(test) : test;
 }
 
@@ -207,7 +208,9 @@ QString PracticeDatabase::primaryKeyOf(const QString& table) const
 {
     const SQLHDBC connection = connectionHandle(QSqlDatabase::database(connectionName_, false));
     if (!connection) return {};
-    for (const QString& spelling : {table, table.toLower(), table.toUpper()}) {
+    const QStringList spellings =
+        exactNames_ ? QStringList{table} : QStringList{table, table.toLower(), table.toUpper()};
+    for (const QString& spelling : spellings) {
         const QStringList columns = keyColumns(connection, spelling);
         if (!columns.isEmpty()) return columns.size() == 1 ? columns.first() : QString();
     }

@@ -32,9 +32,9 @@ inline constexpr auto kDataSource = "MyData";
 // has one shape, prepared once: a shorter list repeats its last key.
 inline constexpr qsizetype kKeysPerStatement = 100;
 
-// The keys of `keys` from `first` on, at most kKeysPerStatement of them,
-// padded to kKeysPerStatement with the last one.
-QVariantList keyChunk(const QList<qint64>& keys, qsizetype first);
+// The keys of `keys` from `first` on, at most `size` of them, padded to
+// `size` with the last one.
+QVariantList keyChunk(const QList<qint64>& keys, qsizetype first, qsizetype size = kKeysPerStatement);
 
 // The connection string as the driver must receive it. Qt's ODBC driver
 // counts the terminating NUL into the string's length, so a final ";"
@@ -67,12 +67,12 @@ public:
     // Whether the driver names SQLite as the engine.
     bool isSqlite() const { return sqlite_; }
 
-    // `column in (?, ...)` with kKeysPerStatement marks. On SQLite it is
+    // `column in (?, ...)` with `marks` marks. On SQLite it is
     // told to the planner as true for few rows: a key list picks a few rows
     // of a large table, but a column that holds 0 in most rows (a second
     // claim's key) looks to SQLite's statistics as if any key picked a good
     // part of the table, and a list of keys would be read as one pass over it.
-    QString keyIn(const QString& column) const;
+    QString keyIn(const QString& column, qsizetype marks = kKeysPerStatement) const;
 
     // A whole-number column as the select list must name it to be read at
     // its full width. The SQLite driver describes an INTEGER column as 32
@@ -109,6 +109,9 @@ private:
 
     QString connectionName_;
     bool sqlite_ = false;
+    // Whether the engine takes a quoted name only as it is spelled
+    // (PostgreSQL): its catalog then knows a table by that spelling alone.
+    bool exactNames_ = false;
     QChar quote_ = QLatin1Char('"');
     // Whether text is read narrow, in UTF-8: from SQLite, whose driver has
     // no other form, and from a server that sends UTF-8 (the wide form

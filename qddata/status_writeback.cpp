@@ -55,11 +55,9 @@ bool isSendingCode(const QString& code)
     return code == QStringLiteral("61") || code == QStringLiteral("63");
 }
 
-// The sending entries of `rows` claims in one statement. Inserts come in
-// chunks of a power of two rows, so that a few shapes, each prepared once,
-// serve any number of claims.
-constexpr qsizetype kMostEntriesPerInsert = 64;
-
+// The sending entries of `rows` claims in one statement, prepared once per
+// number of rows: the parts of a request mostly hold the same number, and a
+// statement each costs a server a round trip.
 QString sentEntriesSql(qsizetype rows)
 {
     return QStringLiteral(R"(insert into "Ledger History" ( "Respons Person ID", "Patient Persion ID", "Entry date", )"
@@ -138,15 +136,10 @@ QVariantList sentEntryValues(const Marking& m, const QDate& today)
 
 void recordTheSendings(PracticeDatabase& db, const std::vector<const Marking*>& unrecorded, const QDate& today)
 {
-    std::size_t first = 0;
-    for (qsizetype rows = kMostEntriesPerInsert; rows > 0; rows /= 2) {
-        while (unrecorded.size() - first >= std::size_t(rows)) {
-            QVariantList values;
-            for (std::size_t i = first; i < first + std::size_t(rows); ++i) values << sentEntryValues(*unrecorded[i], today);
-            db.read(sentEntriesSql(rows), values).finish();
-            first += std::size_t(rows);
-        }
-    }
+    if (unrecorded.empty()) return;
+    QVariantList values;
+    for (const Marking* m : unrecorded) values << sentEntryValues(*m, today);
+    db.read(sentEntriesSql(qsizetype(unrecorded.size())), values).finish();
 }
 
 } // namespace
