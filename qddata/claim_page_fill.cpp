@@ -55,7 +55,7 @@ public:
 private:
     QByteArrayView inAnsi(QStringView value)
     {
-        buffer_.clear();
+        buffer_.resize(0);
         platform::appendAnsi(buffer_, value);
         return buffer_;
     }
