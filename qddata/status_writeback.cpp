@@ -42,9 +42,9 @@ QString serverLedgerStatusSql(const PracticeDatabase& db)
 QString sqliteLedgerStatusSql()
 {
     return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where rowid in )"
-                          R"((select l.rowid from (values %1) v cross join "Ledger History" l )"
-                          R"(on l."Prim Submit ID" = v.column1 and l."Patient Persion ID" = v.column2 )"
-                          R"(where l."Tx Code ID" > 99))")
+                          R"((select "Ledger History".rowid from (values %1) v cross join "Ledger History" )"
+                          R"(on "Ledger History"."Prim Submit ID" = v.column1 )"
+                          R"(and "Ledger History"."Patient Persion ID" = v.column2 where "Ledger History"."Tx Code ID" > 99))")
         .arg(repeated(QStringLiteral("(?, ?)"), kKeysPerStatement, QStringLiteral(", ")));
 }
 
