@@ -36,7 +36,7 @@ QString ledgerStatusSql(const PracticeDatabase& db)
                                          : QStringLiteral(R"(when ? then "Patient Persion ID" = ?)");
     return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where %1 And "Tx Code ID" > 99 And %2)")
         .arg(db.keyIn(QStringLiteral(R"("Prim Submit ID")")),
-             test.arg(repeated(branch, kKeysPerStatement, QStringLiteral(" "))));
+             test.arg(repeated(branch, db.keysPerStatement(), QStringLiteral(" "))));
 }
 
 // Today's entries of the claims; either sending code counts, so that a
@@ -104,8 +104,8 @@ void updateStatuses(PracticeDatabase& db, std::span<const Marking> part)
         pairs << m.submitId << m.patient;
     }
     // A shorter batch repeats its last claim: the statement keeps its shape.
-    while (pairs.size() < 2 * kKeysPerStatement) pairs << part.back().submitId << part.back().patient;
-    const QVariantList keys = keyChunk(ids, 0);
+    while (pairs.size() < 2 * db.keysPerStatement()) pairs << part.back().submitId << part.back().patient;
+    const QVariantList keys = keyChunk(ids, 0, db.keysPerStatement());
     db.run(claimStatusSql(db), keys).finish();
     db.run(ledgerStatusSql(db), keys + pairs).finish();
 }
@@ -114,7 +114,7 @@ void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const 
 {
     QList<qint64> ids;
     for (const Marking& m : part) ids << m.submitId;
-    QVariantList keys = keyChunk(ids, 0);
+    QVariantList keys = keyChunk(ids, 0, db.keysPerStatement());
     keys << today;
     QSqlQuery& query = db.run(sentTodaySql(db), keys);
     while (query.next()) {
@@ -148,8 +148,8 @@ std::set<qint64> claimsMarkedSent(PracticeDatabase& db, const QList<qint64>& key
 {
     std::set<qint64> marked;
     const QString sql = markedSentSql(db);
-    for (qsizetype first = 0; first < keys.size(); first += kKeysPerStatement) {
-        QSqlQuery& query = db.run(sql, keyChunk(keys, first));
+    for (qsizetype first = 0; first < keys.size(); first += db.keysPerStatement()) {
+        QSqlQuery& query = db.run(sql, keyChunk(keys, first, db.keysPerStatement()));
         while (query.next()) {
             const auto key = wholeNumber(readTextColumn(query.value(0)));
             if (key && readTextColumn(query.value(1)) == QStringLiteral("2")) marked.insert(*key);
@@ -177,9 +177,9 @@ void markClaimsSent(PracticeDatabase& db, const std::vector<TextRecord>& claims,
             markings.push_back({&claim, keyOf(claim, "Submit ID"), keyOf(claim, "Patient person ID")});
 
     SentEntries sent;
-    for (std::size_t first = 0; first < markings.size(); first += kKeysPerStatement) {
-        const std::span<const Marking> part(markings.data() + first,
-                                            std::min<std::size_t>(kKeysPerStatement, markings.size() - first));
+    const auto perPart = std::size_t(db.keysPerStatement());
+    for (std::size_t first = 0; first < markings.size(); first += perPart) {
+        const std::span<const Marking> part(markings.data() + first, std::min(perPart, markings.size() - first));
         updateStatuses(db, part);
         readSentEntries(db, part, today, sent);
         std::vector<const Marking*> unrecorded;
