@@ -6,6 +6,7 @@
 # they are.
 
 install(TARGETS ZeltWin qddata qdecp flatextract RUNTIME DESTINATION . COMPONENT programs)
+install(TARGETS qddata-boxes LIBRARY DESTINATION . COMPONENT programs)
 
 # doscopy.bat is the practice's to adapt to its printer port: one the
 # practice changed is never replaced. One that is still a version the suite

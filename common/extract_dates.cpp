@@ -106,11 +106,41 @@ std::optional<int> numberOf(QByteArrayView digits)
     return value;
 }
 
+// The usual form of an amount, "[-]digits[.d[d]]" without a leading zero
+// or blanks, needs no rounding: it is written at once (the page of every
+// claim holds a dozen amounts). Anything else takes the general path.
+std::optional<QByteArray> plainMoney(QByteArrayView text)
+{
+    const bool negative = text.startsWith('-');
+    qsizetype at = negative ? 1 : 0;
+    const qsizetype wholeStart = at;
+    while (at < text.size() && isDigit(text[at])) ++at;
+    const QByteArrayView whole = text.sliced(wholeStart, at - wholeStart);
+    if (whole.isEmpty() || (whole.size() > 1 && whole.front() == '0')) return std::nullopt;
+    char cents[2] = {'0', '0'};
+    if (at < text.size()) {
+        if (text[at++] != '.') return std::nullopt;
+        for (int digit = 0; digit < 2 && at < text.size() && isDigit(text[at]); ++digit) cents[digit] = text[at++];
+        if (at != text.size()) return std::nullopt;
+    }
+    const bool zero = whole == "0" && cents[0] == '0' && cents[1] == '0';
+    QByteArray money;
+    money.reserve(std::max<qsizetype>(kMoneyWidth, whole.size() + 4));
+    const qsizetype length = whole.size() + 3 + (negative && !zero ? 1 : 0);
+    if (length < kMoneyWidth) money.append(kMoneyWidth - length, ' ');
+    if (negative && !zero) money.append('-');
+    money.append(whole);
+    money.append('.');
+    money.append(cents, 2);
+    return money;
+}
+
 } // namespace
 
 QByteArray formatMoney(QByteArrayView text)
 {
     if (text.isEmpty()) return "   0.00";
+    if (auto plain = plainMoney(text)) return *std::move(plain);
     const auto number = parseDecimal(text);
     return rightAligned(number ? twoDecimals(*number) : text.toByteArray());
 }

@@ -56,14 +56,21 @@ void fromAnsi(QByteArrayView bytes, QString& into)
 
 QByteArray toAnsi(QStringView text)
 {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char* bytes = out.data();
+    QByteArray out;
+    appendAnsi(out, text);
+    return out;
+}
+
+void appendAnsi(QByteArray& into, QStringView text)
+{
+    const qsizetype start = into.size();
+    into.resize(start + text.size());
+    char* bytes = into.data() + start;
     const QChar* characters = text.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = characters[i].unicode();
         bytes[i] = c < 0x80 ? char(c) : encode(c);
     }
-    return out;
 }
 
 bool isAnsiText(QStringView text) { return firstNonAnsiIndex(text) < 0; }

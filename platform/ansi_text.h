@@ -15,6 +15,9 @@ void fromAnsi(QByteArrayView bytes, QString& into);
 
 // Characters outside Windows-1252 become '?'.
 QByteArray toAnsi(QStringView text);
+// The same appended to `into` (a writer of many lines then allocates
+// nothing per value).
+void appendAnsi(QByteArray& into, QStringView text);
 
 // Whether every character of the text has a Windows-1252 byte, so that
 // toAnsi loses nothing.

@@ -34,12 +34,20 @@ const QStringList kListColumns{"Submit ID",    "Submitted date", "Submission typ
                                "Claim status", "PatientLName",   "PatientFName",    "Main Ins Co ID"};
 
 // A tab or a line break inside a value would shift the fields or lines of
-// the list, so such characters are written as blanks.
-QString fieldText(QString value)
+// the list, so such characters of the field that starts at `start` are
+// written as blanks.
+void blankSeparatorsFrom(QByteArray& line, qsizetype start)
 {
-    for (QChar& c : value)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
-    return value;
+    for (char* c = line.data() + start; c != line.data() + line.size(); ++c)
+        if (*c == '\t' || *c == '\r' || *c == '\n') *c = ' ';
+}
+
+// A value of a line of the list, in Windows-1252.
+void appendField(QByteArray& line, QStringView value)
+{
+    const qsizetype start = line.size();
+    platform::appendAnsi(line, value);
+    blankSeparatorsFrom(line, start);
 }
 
 // Carrier names by carrier key, read as the list meets new carriers: a
@@ -88,18 +96,18 @@ private:
     std::map<qint64, QString> names_;
 };
 
-QString claimText(const TextRecord& row, const QString& carrier)
+// "Prim Dent Ins. Last, First ( Carrier )" as one field.
+void appendClaimText(QByteArray& line, const TextRecord& row, const QString& carrier)
 {
-    const QString label = row[QStringLiteral("Submission type")] == QStringLiteral("2")
-                              ? QStringLiteral("Pre-estimate   ")
-                              : QStringLiteral("Prim Dent Ins. ");
-    return label + row[QStringLiteral("PatientLName")] + QStringLiteral(", ") + row[QStringLiteral("PatientFName")]
-           + QStringLiteral(" ( ") + carrier + QStringLiteral(" )");
-}
-
-void write(QIODevice& out, const QString& text)
-{
-    out.write(platform::toAnsi(text));
+    const qsizetype start = line.size();
+    line += row["Submission type"] == QLatin1String("2") ? "Pre-estimate   " : "Prim Dent Ins. ";
+    platform::appendAnsi(line, row["PatientLName"]);
+    line += ", ";
+    platform::appendAnsi(line, row["PatientFName"]);
+    line += " ( ";
+    platform::appendAnsi(line, carrier);
+    line += " )";
+    blankSeparatorsFrom(line, start);
 }
 
 } // namespace
@@ -115,11 +123,18 @@ namespace {
 void writeLines(CarrierNames& carriers, QIODevice& out, const std::vector<TextRecord>& claims)
 {
     carriers.learn(claims);
+    QByteArray line;
     for (const TextRecord& claim : claims) {
-        write(out, fieldText(claim[QStringLiteral("Submitted date")]) + QLatin1Char('\t')
-                       + fieldText(claimText(claim, carriers.of(claim))) + QLatin1Char('\t')
-                       + fieldText(claim[QStringLiteral("Claim status")]) + QLatin1Char('\t')
-                       + fieldText(claim[QStringLiteral("Submit ID")]) + QStringLiteral("\r\n"));
+        line.clear();
+        appendField(line, claim["Submitted date"]);
+        line += '\t';
+        appendClaimText(line, claim, carriers.of(claim));
+        line += '\t';
+        appendField(line, claim["Claim status"]);
+        line += '\t';
+        appendField(line, claim["Submit ID"]);
+        line += "\r\n";
+        out.write(line);
     }
 }
 
@@ -133,7 +148,7 @@ void writeClaimList(PracticeDatabase& db, QIODevice& out, char action)
     RowReader& rows = db.read(listSql(db, listsPreEstimates(action)));
     while (rows.next()) {
         claim.fillFrom(rows);
-        if (claim[QStringLiteral("Claim status")] != QStringLiteral("1")) continue;
+        if (claim["Claim status"] != QLatin1String("1")) continue;
         claims.push_back(claim);
         if (claims.size() < std::size_t(kClaimsPerNameRead)) continue;
         writeLines(carriers, out, claims);

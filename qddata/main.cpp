@@ -3,13 +3,17 @@
 #include "platform/clock.h"
 #include "platform/info_request.h"
 #include "platform/prompter.h"
+#include "qddata/boxes_module.h"
 #include "qddata/console_prompter.h"
 #include "qddata/extractor.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <dlfcn.h>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,38 @@ const char* const kUsage =
     "for the next one. Delete continue.txt to stop it.\n"
 ;
 
+// The folder of this program, before Qt can tell it.
+QByteArray programFolder()
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    const QByteArray program(path, length);
+    return program.left(program.lastIndexOf('/'));
+}
+
+struct Start {
+    std::unique_ptr<QCoreApplication> application;
+    std::unique_ptr<platform::Prompter> boxes; // null: the console says everything
+};
+
+// A desktop program with message boxes, from the module beside the program;
+// without the module the console says everything.
+Start startWithBoxes(int& argc, char** argv)
+{
+    const QByteArray module = programFolder() + '/' + kBoxesModule;
+    void* handle = ::dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
+    const auto start = handle ? reinterpret_cast<StartWithBoxes>(::dlsym(handle, kStartWithBoxes)) : nullptr;
+    if (!start) {
+        std::cerr << "No message box can be shown (" << (handle ? "the module is damaged" : ::dlerror())
+                  << "): everything is said here.\n";
+        return {std::make_unique<QCoreApplication>(argc, argv), nullptr};
+    }
+    platform::Prompter* boxes = nullptr;
+    std::unique_ptr<QCoreApplication> application(start(&argc, argv, &boxes));
+    return {std::move(application), std::unique_ptr<platform::Prompter>(boxes)};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -33,14 +69,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", platforms);
     // With no desktop to show a box on, no window system is started: the
     // console says everything, and the program starts sooner.
-    const bool desktop = qddata::mayShowBoxes(platforms);
-    const std::unique_ptr<QCoreApplication> app =
-        desktop ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-    const bool screen = desktop && qddata::showsBoxes(QGuiApplication::platformName());
-
-    platform::QtPrompter boxes;
+    const Start start = qddata::mayShowBoxes(platforms) ? startWithBoxes(argc, argv)
+                                                        : Start{std::make_unique<QCoreApplication>(argc, argv), nullptr};
     qddata::ConsolePrompter lines(std::cerr);
-    platform::Prompter& prompter = screen ? static_cast<platform::Prompter&>(boxes) : lines;
+    platform::Prompter& prompter = start.boxes ? *start.boxes : static_cast<platform::Prompter&>(lines);
 
     qddata::Extractor extractor(
         {qddata::MarkerFolder(QDir::currentPath()), platform::systemClock(), prompter, std::cout});

@@ -159,16 +159,34 @@ void RowReader::fail(const QString& what) const
     throw DatabaseError(code, what, description, QStringLiteral("ODBC"));
 }
 
-void RowReader::run(const QVariantList& keys)
+// A bound value's own storage, which must stay put until the run.
+struct RowReader::Value {
+    qint64 number = 0;
+    SQL_DATE_STRUCT date{};
+};
+
+void RowReader::bindValue(int position, const QVariant& value, Value& into)
+{
+    SQLRETURN bound = SQL_ERROR;
+    if (value.typeId() == QMetaType::QDate) {
+        const QDate date = value.toDate();
+        into.date = {SQLSMALLINT(date.year()), SQLUSMALLINT(date.month()), SQLUSMALLINT(date.day())};
+        bound = SQLBindParameter(statement_, SQLUSMALLINT(position), SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0,
+                                 &into.date, 0, nullptr);
+    } else {
+        into.number = value.toLongLong();
+        bound = SQLBindParameter(statement_, SQLUSMALLINT(position), SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                 &into.number, 0, nullptr);
+    }
+    if (!SQL_SUCCEEDED(bound)) fail(QStringLiteral("Unable to bind a value"));
+}
+
+void RowReader::run(const QVariantList& values)
 {
     finish();
-    keys_.resize(std::size_t(keys.size()));
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        keys_[std::size_t(i)] = keys[i].toLongLong();
-        if (!SQL_SUCCEEDED(SQLBindParameter(statement_, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_SBIGINT,
-                                            SQL_BIGINT, 0, 0, &keys_[std::size_t(i)], 0, nullptr)))
-            fail(QStringLiteral("Unable to bind a key"));
-    }
+    values_.resize(std::size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        bindValue(int(i + 1), values[i], values_[std::size_t(i)]);
     const SQLRETURN executed = SQLExecute(statement_);
     if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA) fail(QStringLiteral("Unable to execute statement"));
     open_ = true;

@@ -23,9 +23,10 @@ public:
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
 
-    // Runs the statement with `keys` (whole numbers) bound to its "?" in
-    // order, positioned before its first row. Throws DatabaseError.
-    void run(const QVariantList& keys);
+    // Runs the statement with `values` (whole numbers or dates) bound to
+    // its "?" in order, positioned before its first row (a statement that
+    // changes rows has none). Throws DatabaseError.
+    void run(const QVariantList& values);
     // The next row; false after the last. Throws DatabaseError.
     bool next();
     // The current row's value in `column` as the extractor holds it.
@@ -40,7 +41,10 @@ private:
 
     void* statement_ = nullptr;
     bool narrowText_;
-    std::vector<qint64> keys_;
+    struct Value;
+    void bindValue(int position, const QVariant& value, Value& into);
+
+    std::vector<Value> values_;
     std::unique_ptr<Columns> columns_;
     qsizetype rowsInBlock_ = 0;
     qsizetype row_ = 0;

@@ -106,8 +106,8 @@ void updateStatuses(PracticeDatabase& db, std::span<const Marking> part)
     // A shorter batch repeats its last claim: the statement keeps its shape.
     while (pairs.size() < 2 * db.keysPerStatement()) pairs << part.back().submitId << part.back().patient;
     const QVariantList keys = keyChunk(ids, 0, db.keysPerStatement());
-    db.run(claimStatusSql(db), keys).finish();
-    db.run(ledgerStatusSql(db), keys + pairs).finish();
+    db.read(claimStatusSql(db), keys).finish();
+    db.read(ledgerStatusSql(db), keys + pairs).finish();
 }
 
 void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const QDate& today, SentEntries& sent)
@@ -116,13 +116,13 @@ void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const 
     for (const Marking& m : part) ids << m.submitId;
     QVariantList keys = keyChunk(ids, 0, db.keysPerStatement());
     keys << today;
-    QSqlQuery& query = db.run(sentTodaySql(db), keys);
-    while (query.next()) {
-        const auto id = wholeNumber(readTextColumn(query.value(0)));
-        const auto patient = wholeNumber(readTextColumn(query.value(1)));
-        if (id && patient && isSendingCode(readTextColumn(query.value(2)))) sent.emplace(*id, *patient);
+    RowReader& rows = db.read(sentTodaySql(db), keys);
+    while (rows.next()) {
+        const auto id = wholeNumber(rows.text(0));
+        const auto patient = wholeNumber(rows.text(1));
+        if (id && patient && isSendingCode(rows.text(2))) sent.emplace(*id, *patient);
     }
-    query.finish();
+    rows.finish();
 }
 
 // The values of one claim's sending entry, in the insert's order.
@@ -139,7 +139,7 @@ void recordTheSendings(PracticeDatabase& db, const std::vector<const Marking*>& 
     if (unrecorded.empty()) return;
     QVariantList values;
     for (const Marking* m : unrecorded) values << sentEntryValues(*m, today);
-    db.run(sentEntriesSql(qsizetype(unrecorded.size())), values).finish();
+    db.read(sentEntriesSql(qsizetype(unrecorded.size())), values).finish();
 }
 
 } // namespace
@@ -149,12 +149,12 @@ std::set<qint64> claimsMarkedSent(PracticeDatabase& db, const QList<qint64>& key
     std::set<qint64> marked;
     const QString sql = markedSentSql(db);
     for (qsizetype first = 0; first < keys.size(); first += db.keysPerStatement()) {
-        QSqlQuery& query = db.run(sql, keyChunk(keys, first, db.keysPerStatement()));
-        while (query.next()) {
-            const auto key = wholeNumber(readTextColumn(query.value(0)));
-            if (key && readTextColumn(query.value(1)) == QStringLiteral("2")) marked.insert(*key);
+        RowReader& rows = db.read(sql, keyChunk(keys, first, db.keysPerStatement()));
+        while (rows.next()) {
+            const auto key = wholeNumber(rows.text(0));
+            if (key && rows.text(1) == QStringLiteral("2")) marked.insert(*key);
         }
-        query.finish();
+        rows.finish();
     }
     return marked;
 }

@@ -26,6 +26,11 @@ TEST(FormatMoney, AlwaysTwoDecimalsRightAlignedInSeven)
         {"12345.678", "12345.68"}, // longer than seven stays longer
         {"abc", "    abc"},          // not a number: only aligned
         {"1.2.3", "  1.2.3"},
+        {"-0.00", "   0.00"},
+        {"-12", " -12.00"},
+        {"0.5", "   0.50"},
+        {"5.1x", "   5.1x"},
+        {"-", "      -"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(formatMoney(input), expected) << input.constData();
 }

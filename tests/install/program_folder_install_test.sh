@@ -46,6 +46,8 @@ check_folder() {  # $1: program folder
   for program in ZeltWin qddata qdecp flatextract doscopy.bat; do
     [[ -x "$1/$program" ]] || fail "$program missing or not executable in $1"
   done
+  # qddata's message boxes on a desktop.
+  [[ -f "$1/qddata-boxes.so" ]] || fail "qddata-boxes.so missing in $1"
 }
 
 # 1. Default folder ~/Zelt.

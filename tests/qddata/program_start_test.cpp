@@ -53,11 +53,16 @@ QString missingDisplay()
 TEST(QddataProgram, RunsWithADisplayThatIsNotThereAndSaysWhatItWaitsFor)
 {
     testing_support::TempFolder folder;
+    // The program alone, without the module of its message boxes beside it.
+    testing_support::TempFolder programAlone;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZELT_PROGRAM_DIR "/qddata"), programAlone.path() + "/qddata"));
     struct Case {
         const char* name;
-        const char* platform;  // QT_QPA_PLATFORM, empty: unset
+        const char* platform; // QT_QPA_PLATFORM, empty: unset
+        bool withoutBoxes;
     };
-    for (const Case c : {Case{"DISPLAY alone", ""}, Case{"DISPLAY and xcb asked for", "xcb"}}) {
+    for (const Case c : {Case{"DISPLAY alone", "", false}, Case{"DISPLAY and xcb asked for", "xcb", false},
+                         Case{"no module of message boxes", "", true}}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", missingDisplay());
         env.remove("WAYLAND_DISPLAY");
@@ -66,7 +71,7 @@ TEST(QddataProgram, RunsWithADisplayThatIsNotThereAndSaysWhatItWaitsFor)
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(folder.path());
-        process.start(QStringLiteral(ZELT_PROGRAM_DIR "/qddata"), {});
+        process.start(c.withoutBoxes ? programAlone.path() + "/qddata" : QStringLiteral(ZELT_PROGRAM_DIR "/qddata"), {});
         ASSERT_TRUE(process.waitForFinished(20000)) << c.name;
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
         EXPECT_EQ(process.exitCode(), 0) << c.name;
@@ -76,6 +81,7 @@ TEST(QddataProgram, RunsWithADisplayThatIsNotThereAndSaysWhatItWaitsFor)
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
         EXPECT_TRUE(errors.contains("No actfile.txt in " + QDir::toNativeSeparators(folder.path()) + ": "))
             << c.name << ": " << errors.toStdString();
+        EXPECT_EQ(errors.contains("No message box can be shown"), c.withoutBoxes) << c.name << ": " << errors.toStdString();
     }
 }
 
