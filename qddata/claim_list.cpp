@@ -75,8 +75,8 @@ public:
                                 .arg(db_.fullWidth(QStringLiteral(R"("Insurance Co ID")")),
                                      db_.keyIn(QStringLiteral(R"("Insurance Co ID")")),
                                      db_.byEntry(QStringLiteral(R"("Ins Co Info")")));
-        for (qsizetype first = 0; first < list.size(); first += kKeysPerStatement) {
-            RowReader& rows = db_.read(sql, keyChunk(list, first));
+        for (qsizetype first = 0; first < list.size(); first += db_.keysPerStatement()) {
+            RowReader& rows = db_.read(sql, keyChunk(list, first, db_.keysPerStatement()));
             while (rows.next())
                 if (const auto key = wholeNumber(rows.text(0))) names_.insert_or_assign(*key, rows.text(1));
             rows.finish();

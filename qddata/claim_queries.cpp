@@ -58,7 +58,7 @@ QString selectFrom(const PracticeDatabase& db, const QString& table, const QStri
 // one, so that where one key has several rows the last one stands, as it
 // does for a statement that looks up that key alone.
 QString byKeySql(PracticeDatabase& db, const QString& table, const QString& keyColumn, const QStringList& columns,
-                 qsizetype keysPerStatement = kKeysPerStatement)
+                 qsizetype keysPerStatement)
 {
     return selectFrom(db, table, QStringList{keyColumn} + columns,
                       QStringLiteral("Where ") + db.keyIn(quoted(keyColumn), keysPerStatement)
@@ -173,8 +173,7 @@ void take(const std::map<Key, TextRecord>& from, const Key& key, TextRecord& rec
 
 // The key chunks of a statement with `lists` key lists, each bound to the
 // same keys: one run per `keysPerStatement` keys.
-std::vector<QVariantList> chunksOf(const QList<qint64>& keys, int lists = 1,
-                                   qsizetype keysPerStatement = kKeysPerStatement)
+std::vector<QVariantList> chunksOf(const QList<qint64>& keys, qsizetype keysPerStatement, int lists = 1)
 {
     std::vector<QVariantList> chunks;
     for (qsizetype first = 0; first < keys.size(); first += keysPerStatement) {
@@ -206,7 +205,7 @@ std::set<qint64> ClaimReader::readClaimRows(const QList<qint64>& submitIds)
                                        + db_.byEntry(QStringLiteral(R"("Ins Claim Info")")));
     TextRecord row(columns::insClaimInfo());
     std::set<qint64> markedSent;
-    for (const QVariantList& keys : chunksOf(submitIds)) {
+    for (const QVariantList& keys : chunksOf(submitIds, db_.keysPerStatement())) {
         RowReader& query = db_.read(sql, keys);
         // Several rows of one claim: the last one stands.
         while (query.next()) {
@@ -222,11 +221,12 @@ std::set<qint64> ClaimReader::readClaimRows(const QList<qint64>& submitIds)
 }
 
 void ClaimReader::readByKey(const QString& table, const QString& keyColumn, const QStringList& columns,
-                            const QList<qint64>& keys, std::map<qint64, TextRecord>& into, qsizetype keysPerStatement)
+                            const QList<qint64>& keys, std::map<qint64, TextRecord>& into, int listsPerStatement)
 {
+    const qsizetype keysPerStatement = listsPerStatement * db_.keysPerStatement();
     const QString sql = byKeySql(db_, table, keyColumn, columns, keysPerStatement);
     TextRecord row(columns);
-    for (const QVariantList& chunk : chunksOf(keys, 1, keysPerStatement)) {
+    for (const QVariantList& chunk : chunksOf(keys, keysPerStatement)) {
         RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
             row.fillFrom(query, 1);
@@ -238,9 +238,10 @@ void ClaimReader::readByKey(const QString& table, const QString& keyColumn, cons
 
 void ClaimReader::readPlans(const QList<qint64>& planIds)
 {
-    const QString sql = byKeySql(db_, QStringLiteral("Ins Plan Info"), QStringLiteral("Ins Plan ID"), planColumns());
+    const QString sql = byKeySql(db_, QStringLiteral("Ins Plan Info"), QStringLiteral("Ins Plan ID"), planColumns(),
+                                 db_.keysPerStatement());
     TextRecord row(columns::insPlanInfo());
-    for (const QVariantList& chunk : chunksOf(planIds)) {
+    for (const QVariantList& chunk : chunksOf(planIds, db_.keysPerStatement())) {
         RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
             row.fillFrom(query, 2);
@@ -255,7 +256,7 @@ void ClaimReader::readPlans(const QList<qint64>& planIds)
 void ClaimReader::readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into)
 {
     const QString sql = linesSql(db_, fromPlan);
-    for (const QVariantList& chunk : chunksOf(submitIds, 3)) {
+    for (const QVariantList& chunk : chunksOf(submitIds, db_.keysPerStatement(), 3)) {
         RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
             const LineRow row{numberAt(query, 2), numberAt(query, 3), numberAt(query, 4),
@@ -288,11 +289,12 @@ std::set<qint64> ClaimReader::readAhead(const QList<qint64>& submitIds)
     readByKey(QStringLiteral("Patient File"), QStringLiteral("Person ID"), columns::patientFile(), patientKeys,
               patients_);
     // The patients and their insured, most of them the same people, in one
-    // statement where they are no more than that.
+    // statement where they are no more than that. A person's key is his
+    // alone, so a longer list is still planned as lookups.
     readByKey(QStringLiteral("Person File"), QStringLiteral("Person ID"), columns::mainInsured(),
               keysOf(claims_, {QStringLiteral("Patient person ID"), QStringLiteral("Main ins person ID"),
                                QStringLiteral("Second Ins person ID")}),
-              persons_, 2 * kKeysPerStatement);
+              persons_, 2);
     const QList<qint64> carriers = notAsked(
         keysOf(claims_, {QStringLiteral("Main Ins Co ID"), QStringLiteral("Second Ins co ID")}), carriersAsked_);
     readByKey(QStringLiteral("Ins Co Info"), QStringLiteral("Insurance Co ID"), columns::insCoInfo(), carriers,

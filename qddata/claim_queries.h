@@ -37,6 +37,10 @@ public:
     // included) or does not fit 64 bits.
     ClaimData load(qint64 submitId);
 
+    // How many claims readAhead() takes at once: as many as a statement
+    // takes keys.
+    qsizetype claimsReadAtOnce() const { return db_.keysPerStatement(); }
+
 private:
     // A treatment line with the keys that tie it to its claims.
     struct LineRow {
@@ -52,11 +56,10 @@ private:
 
     // The claims' rows; answers the claims marked sent already.
     std::set<qint64> readClaimRows(const QList<qint64>& submitIds);
-    // The rows of `table` whose `keyColumn` is one of `keys`, by key,
-    // `keysPerStatement` keys a statement.
+    // The rows of `table` whose `keyColumn` is one of `keys`, by key, as
+    // many keys a statement as `listsPerStatement` key lists hold.
     void readByKey(const QString& table, const QString& keyColumn, const QStringList& columns,
-                   const QList<qint64>& keys, std::map<qint64, TextRecord>& into,
-                   qsizetype keysPerStatement = kKeysPerStatement);
+                   const QList<qint64>& keys, std::map<qint64, TextRecord>& into, int listsPerStatement = 1);
     void readPlans(const QList<qint64>& planIds);
     void readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into);
     void takePatient(qint64 person, TextRecord& patient) const;

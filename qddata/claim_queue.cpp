@@ -8,9 +8,6 @@ namespace {
 // Longest Submit ID taken from select.txt; longer runs of digits are no key.
 constexpr int kMaxKeyDigits = 18;
 
-// How many claims of select.txt are read from the database at once.
-constexpr std::size_t kReadAheadClaims = 100;
-
 // One line of select.txt: its digits, in order, everything else skipped;
 // nullopt at the end of the file, an empty text for a line without digits.
 // A line of too many digits gives an invalid key.
@@ -69,7 +66,7 @@ QStringList ClaimQueue::rest()
 std::vector<std::pair<QString, std::optional<qint64>>> ClaimQueue::readIds()
 {
     std::vector<std::pair<QString, std::optional<qint64>>> ids;
-    while (!ended_ && ids.size() < kReadAheadClaims) {
+    while (!ended_ && qsizetype(ids.size()) < reader_.claimsReadAtOnce()) {
         const auto id = nextSelectionId(selection_);
         if (!id || id->isEmpty()) {
             ended_ = true;

@@ -28,13 +28,25 @@ namespace qddata {
 // puts "DSN=" before any string that names neither a driver nor a server.
 inline constexpr auto kDataSource = "MyData";
 
-// Every key list of a statement has this many marks, so that each statement
-// has one shape, prepared once: a shorter list repeats its last key.
-inline constexpr qsizetype kKeysPerStatement = 100;
+// Every key list of a statement has as many marks as the engine's
+// statements take keys (PracticeDatabase::keysPerStatement()), so that each
+// statement has one shape, prepared once: a shorter list repeats its last
+// key. A request reads as many claims at once.
+// Each statement costs a server a round trip and a plan of its own, so a
+// list holds as many keys as MariaDB still looks up one by one when it
+// plans the statement: from 200 on it reckons with the index's average rows
+// per key, and a list of claim keys then looks like a pass over the ledger,
+// where most entries share the key 0. (A statement's values stay below SQL
+// Server's 2100 as well.)
+inline constexpr qsizetype kKeysPerServerStatement = 199;
+// SQLite runs in the process, and its driver compiles a statement anew at
+// every run: a longer list saves it nothing, and the marking's test of each
+// line against every claim of the list grows with it.
+inline constexpr qsizetype kKeysPerSqliteStatement = 100;
 
 // The keys of `keys` from `first` on, at most `size` of them, padded to
 // `size` with the last one.
-QVariantList keyChunk(const QList<qint64>& keys, qsizetype first, qsizetype size = kKeysPerStatement);
+QVariantList keyChunk(const QList<qint64>& keys, qsizetype first, qsizetype size);
 
 // The connection string as the driver must receive it. Qt's ODBC driver
 // counts the terminating NUL into the string's length, so a final ";"
@@ -67,12 +79,17 @@ public:
     // Whether the driver names SQLite as the engine.
     bool isSqlite() const { return sqlite_; }
 
-    // `column in (?, ...)` with `marks` marks. On SQLite it is
+    // How many keys a statement's key list holds on this engine.
+    qsizetype keysPerStatement() const { return sqlite_ ? kKeysPerSqliteStatement : kKeysPerServerStatement; }
+
+    // `column in (?, ...)` with `marks` marks, keysPerStatement() unless
+    // told. On SQLite it is
     // told to the planner as true for few rows: a key list picks a few rows
     // of a large table, but a column that holds 0 in most rows (a second
     // claim's key) looks to SQLite's statistics as if any key picked a good
     // part of the table, and a list of keys would be read as one pass over it.
-    QString keyIn(const QString& column, qsizetype marks = kKeysPerStatement) const;
+    QString keyIn(const QString& column) const { return keyIn(column, keysPerStatement()); }
+    QString keyIn(const QString& column, qsizetype marks) const;
 
     // A whole-number column as the select list must name it to be read at
     // its full width. The SQLite driver describes an INTEGER column as 32

@@ -30,7 +30,7 @@ QString serverLedgerStatusSql(const PracticeDatabase& db)
     return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where %1 And "Tx Code ID" > 99 )"
                           R"(And case "Prim Submit ID" %2 end)")
         .arg(db.keyIn(QStringLiteral(R"("Prim Submit ID")")),
-             repeated(QStringLiteral(R"(when ? then "Patient Persion ID" = ?)"), kKeysPerStatement,
+             repeated(QStringLiteral(R"(when ? then "Patient Persion ID" = ?)"), db.keysPerStatement(),
                       QStringLiteral(" ")));
 }
 
@@ -39,13 +39,13 @@ QString serverLedgerStatusSql(const PracticeDatabase& db)
 // there the claims and their patients are a table of values whose lines are
 // looked up through the claim key's index. Its values: each claim with its
 // patient.
-QString sqliteLedgerStatusSql()
+QString sqliteLedgerStatusSql(const PracticeDatabase& db)
 {
     return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where rowid in )"
                           R"((select "Ledger History".rowid from (values %1) v cross join "Ledger History" )"
                           R"(on "Ledger History"."Prim Submit ID" = v.column1 )"
                           R"(and "Ledger History"."Patient Persion ID" = v.column2 where "Ledger History"."Tx Code ID" > 99))")
-        .arg(repeated(QStringLiteral("(?, ?)"), kKeysPerStatement, QStringLiteral(", ")));
+        .arg(repeated(QStringLiteral("(?, ?)"), db.keysPerStatement(), QStringLiteral(", ")));
 }
 
 // Today's entries of the claims; either sending code counts, so that a
@@ -113,11 +113,11 @@ void updateStatuses(PracticeDatabase& db, std::span<const Marking> part)
         pairs << m.submitId << m.patient;
     }
     // A shorter batch repeats its last claim: the statement keeps its shape.
-    while (pairs.size() < 2 * kKeysPerStatement) pairs << part.back().submitId << part.back().patient;
-    const QVariantList keys = keyChunk(ids, 0);
+    while (pairs.size() < 2 * db.keysPerStatement()) pairs << part.back().submitId << part.back().patient;
+    const QVariantList keys = keyChunk(ids, 0, db.keysPerStatement());
     db.read(claimStatusSql(db), keys).finish();
     if (db.isSqlite())
-        db.read(sqliteLedgerStatusSql(), pairs).finish();
+        db.read(sqliteLedgerStatusSql(db), pairs).finish();
     else
         db.read(serverLedgerStatusSql(db), keys + pairs).finish();
 }
@@ -126,7 +126,7 @@ void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const 
 {
     QList<qint64> ids;
     for (const Marking& m : part) ids << m.submitId;
-    QVariantList keys = keyChunk(ids, 0);
+    QVariantList keys = keyChunk(ids, 0, db.keysPerStatement());
     keys << today;
     RowReader& rows = db.read(sentTodaySql(db), keys);
     while (rows.next()) {
@@ -160,8 +160,8 @@ std::set<qint64> claimsMarkedSent(PracticeDatabase& db, const QList<qint64>& key
 {
     std::set<qint64> marked;
     const QString sql = markedSentSql(db);
-    for (qsizetype first = 0; first < keys.size(); first += kKeysPerStatement) {
-        RowReader& rows = db.read(sql, keyChunk(keys, first));
+    for (qsizetype first = 0; first < keys.size(); first += db.keysPerStatement()) {
+        RowReader& rows = db.read(sql, keyChunk(keys, first, db.keysPerStatement()));
         while (rows.next()) {
             const auto key = wholeNumber(rows.text(0));
             if (key && rows.text(1) == QStringLiteral("2")) marked.insert(*key);
@@ -189,9 +189,9 @@ void markClaimsSent(PracticeDatabase& db, const std::vector<TextRecord>& claims,
             markings.push_back({&claim, keyOf(claim, "Submit ID"), keyOf(claim, "Patient person ID")});
 
     SentEntries sent;
-    for (std::size_t first = 0; first < markings.size(); first += kKeysPerStatement) {
-        const std::span<const Marking> part(markings.data() + first,
-                                            std::min<std::size_t>(kKeysPerStatement, markings.size() - first));
+    const auto perPart = std::size_t(db.keysPerStatement());
+    for (std::size_t first = 0; first < markings.size(); first += perPart) {
+        const std::span<const Marking> part(markings.data() + first, std::min(perPart, markings.size() - first));
         updateStatuses(db, part);
         readSentEntries(db, part, today, sent);
         std::vector<const Marking*> unrecorded;

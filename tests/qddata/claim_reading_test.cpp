@@ -63,14 +63,14 @@ TEST_F(ClaimReading, LinesComeInEntryOrderWhateverTheIndexesAndStatistics)
     indexAndAnalyseTheLedger();
     // Read together with as many claims as a request reads at once.
     QByteArray selection = "123\r\n124\r\n";
-    for (int id = 1000; id < 1098; ++id) {
+    for (int id = 1000; id < 1000 + claimsReadAtOnce() - 2; ++id) {
         db().copyClaim(123, id);
         selection += QByteArray::number(id) + "\r\n";
     }
 
     run("c", selection);
     auto pages = decodedPages();
-    ASSERT_EQ(pages.size(), 100u);
+    ASSERT_EQ(qsizetype(pages.size()), claimsReadAtOnce());
     pages.resize(2);
     for (const auto& page : pages) {
         EXPECT_EQ(page.text(31, 0, 10), "02/10/2009");

@@ -121,7 +121,9 @@ TEST_F(ClaimsHandOver, AFailedRenameIsHandedOverByTheNextRequestOfAnyKind)
 TEST_F(ClaimsHandOver, TheQueueReadsOnPastAnyRunOfClaimsMarkedSentAlready)
 {
     constexpr int kOthers = 10;
-    for (const int length : {99, 100, 250}) {
+    // Runs shorter than, as long as and longer than the claims read at once.
+    const int readAtOnce = int(claimsReadAtOnce());
+    for (const int length : {readAtOnce - 1, readAtOnce, 2 * readAtOnce + 50}) {
         for (const char* where : {"front", "middle", "end"}) {
             const std::string what = std::to_string(length) + " at the " + where;
             startAfresh();

@@ -5,6 +5,7 @@
 
 #include "practice_db_fixture.h"
 #include "qddata/extractor.h"
+#include "qddata/practice_database.h"
 #include "support/fake_clock.h"
 #include "support/fake_prompter.h"
 #include "support/temp_folder.h"
@@ -28,6 +29,12 @@ protected:
     }
 
     PracticeDb& db() { return PracticeDb::instance(); }
+
+    // How many claims a request reads from this engine at once.
+    qsizetype claimsReadAtOnce()
+    {
+        return db().isSqlite() ? qddata::kKeysPerSqliteStatement : qddata::kKeysPerServerStatement;
+    }
 
     qddata::ExtractorContext context()
     {

@@ -67,9 +67,9 @@ bool passesOverGrowingTable(const QString& detail)
 class StatementPlans : public ExtractorTest {
 protected:
     // A claim with a second insured and its secondary claim, a
-    // pre-treatment estimate, and a hundred more claims, so that the
-    // statements read as many claims at once as in a practice's request:
-    // every kind of statement runs.
+    // pre-treatment estimate, and as many more claims as a request reads at
+    // once, so that the statements read as many claims at once as in a
+    // practice's request: every kind of statement runs.
     void addPractice()
     {
         db().addStandardClaim();
@@ -83,7 +83,7 @@ protected:
                      where rowid = (select max(rowid) from "Ins Claim Info"))");
         db().insert("Tx Plan Details", {{"Prim Submit ID", 125}, {"Tx Code ID", 140}, {"Amount", "80"}});
         db().exec(R"(create temp table copy as select * from "Ins Claim Info" where "Submit ID" = 123)");
-        for (int id = 1000; id < 1100; ++id) {
+        for (int id = 1000; id < 1000 + qddata::kKeysPerSqliteStatement; ++id) {
             db().exec(QStringLiteral(R"(update copy set "Submit ID" = %1)").arg(id));
             db().exec(R"(insert into "Ins Claim Info" select * from copy)");
         }
@@ -93,7 +93,7 @@ protected:
     static QByteArray selection()
     {
         QByteArray text = "123\r\n124\r\n125\r\n";
-        for (int id = 1000; id < 1100; ++id) text += QByteArray::number(id) + "\r\n";
+        for (int id = 1000; id < 1000 + qddata::kKeysPerSqliteStatement; ++id) text += QByteArray::number(id) + "\r\n";
         return text;
     }
 
@@ -169,8 +169,9 @@ TEST_F(StatementPlans, NoStatementPassesOverAGrowingTableOfAnAnalysedDatabase)
     addPractice();
     runTraced("p");
     runTraced("c", selection());
-    ASSERT_EQ(folder.read("report.zlt").count('\n'), 103) << console.str();
-    EXPECT_EQ(db().count(R"(select 1 from "Ins Claim Info" where "Claim status" = 2)"), 103);
+    const qsizetype claims = 3 + qddata::kKeysPerSqliteStatement;
+    ASSERT_EQ(folder.read("report.zlt").count('\n'), claims) << console.str();
+    EXPECT_EQ(db().count(R"(select 1 from "Ins Claim Info" where "Claim status" = 2)"), claims);
 
     QStringList statements;
     for (const QString& sql : tracedStatements())
