@@ -143,8 +143,8 @@ void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const 
     keys << today;
     RowReader& rows = db.read(sentTodaySql(db), keys);
     while (rows.next()) {
-        const auto id = wholeNumber(rows.text(0));
-        const auto patient = wholeNumber(rows.text(1));
+        const auto id = rows.wholeNumber(0);
+        const auto patient = rows.wholeNumber(1);
         if (id && patient && isSendingCode(rows.text(2))) sent.emplace(*id, *patient);
     }
     rows.finish();
@@ -198,7 +198,7 @@ std::set<qint64> claimsMarkedSent(PracticeDatabase& db, const QList<qint64>& key
     for (qsizetype first = 0; first < keys.size(); first += db.keysPerStatement()) {
         RowReader& rows = db.read(sql, keyChunk(keys, first, db.keysPerStatement()));
         while (rows.next()) {
-            const auto key = wholeNumber(rows.text(0));
+            const auto key = rows.wholeNumber(0);
             if (key && rows.text(1) == QStringLiteral("2")) marked.insert(*key);
         }
         rows.finish();
