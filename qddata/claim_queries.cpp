@@ -196,13 +196,24 @@ QList<qint64> notAsked(const QList<qint64>& keys, const std::set<qint64>& asked)
 
 } // namespace
 
+// The statement's text is made once per request: made anew for every
+// stretch of claims it cost as much as a part of the reading.
+const QString& ClaimReader::statement(const QString& name, const std::function<QString()>& make)
+{
+    auto found = statements_.find(name);
+    if (found == statements_.end()) found = statements_.emplace(name, make()).first;
+    return found->second;
+}
+
 std::set<qint64> ClaimReader::readClaimRows(const QList<qint64>& submitIds)
 {
     // The claim's status, then its columns.
-    const QString sql = selectFrom(db_, QStringLiteral("Ins Claim Info"),
-                                   QStringList{QStringLiteral("Claim status")} + columns::insClaimInfo(),
-                                   QStringLiteral("Where ") + db_.keyIn(QStringLiteral(R"("Submit ID")"))
-                                       + db_.byEntry(QStringLiteral(R"("Ins Claim Info")")));
+    const QString& sql = statement(QStringLiteral("claims"), [&] {
+        return selectFrom(db_, QStringLiteral("Ins Claim Info"),
+                          QStringList{QStringLiteral("Claim status")} + columns::insClaimInfo(),
+                          QStringLiteral("Where ") + db_.keyIn(QStringLiteral(R"("Submit ID")"))
+                              + db_.byEntry(QStringLiteral(R"("Ins Claim Info")")));
+    });
     std::set<qint64> markedSent;
     for (const QVariantList& keys : chunksOf(submitIds, db_.keysPerStatement())) {
         RowReader& query = db_.read(sql, keys);
@@ -223,7 +234,7 @@ void ClaimReader::readByKey(const QString& table, const QString& keyColumn, cons
                             const QList<qint64>& keys, std::map<qint64, TextRecord>& into, int listsPerStatement)
 {
     const qsizetype keysPerStatement = listsPerStatement * db_.keysPerStatement();
-    const QString sql = byKeySql(db_, table, keyColumn, columns, keysPerStatement);
+    const QString& sql = statement(table, [&] { return byKeySql(db_, table, keyColumn, columns, keysPerStatement); });
     for (const QVariantList& chunk : chunksOf(keys, keysPerStatement)) {
         RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
@@ -235,8 +246,10 @@ void ClaimReader::readByKey(const QString& table, const QString& keyColumn, cons
 
 void ClaimReader::readPlans(const QList<qint64>& planIds)
 {
-    const QString sql = byKeySql(db_, QStringLiteral("Ins Plan Info"), QStringLiteral("Ins Plan ID"), planColumns(),
-                                 db_.keysPerStatement());
+    const QString& sql = statement(QStringLiteral("Ins Plan Info"), [&] {
+        return byKeySql(db_, QStringLiteral("Ins Plan Info"), QStringLiteral("Ins Plan ID"), planColumns(),
+                        db_.keysPerStatement());
+    });
     for (const QVariantList& chunk : chunksOf(planIds, db_.keysPerStatement())) {
         RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
@@ -251,7 +264,8 @@ void ClaimReader::readPlans(const QList<qint64>& planIds)
 
 void ClaimReader::readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into)
 {
-    const QString sql = linesSql(db_, fromPlan);
+    const QString& sql = statement(fromPlan ? QStringLiteral("plan lines") : QStringLiteral("ledger lines"),
+                                   [&] { return linesSql(db_, fromPlan); });
     for (const QVariantList& chunk : chunksOf(submitIds, db_.keysPerStatement(), 3)) {
         RowReader& query = db_.read(sql, chunk);
         while (query.next()) {

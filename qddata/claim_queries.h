@@ -13,6 +13,7 @@
 #include "qddata/claim_data.h"
 #include "qddata/practice_database.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,6 +62,7 @@ private:
     void readByKey(const QString& table, const QString& keyColumn, const QStringList& columns,
                    const QList<qint64>& keys, std::map<qint64, TextRecord>& into, int listsPerStatement = 1);
     void readPlans(const QList<qint64>& planIds);
+    const QString& statement(const QString& name, const std::function<QString()>& make);
     void readLines(bool fromPlan, const QList<qint64>& submitIds, LineRows& into);
     void takePatient(qint64 person, TextRecord& patient) const;
     void takeLines(const LineRows& from, qint64 submitId, std::optional<qint64> patient, ClaimData& data) const;
@@ -83,6 +85,8 @@ private:
     std::set<qint64> dentistsAsked_;
     LineRows ledgerLines_;
     LineRows planLines_;
+    // The statements' texts by name.
+    std::map<QString, QString> statements_;
 };
 
 } // namespace qddata
