@@ -14,6 +14,10 @@ namespace common {
 namespace {
 
 constexpr qint64 kStampMoment = 100'000'000; // 0.1 s, in nanoseconds
+// Within that moment the folder is listed again at most this often: a
+// claim takes far less, and a listing per claim would cost more than the
+// claim where the folder changes often (a database journal beside it).
+constexpr qint64 kRelistEvery = 5'000'000; // 5 ms, in nanoseconds
 constexpr char kMarkerName[] = "cancel.txt";
 
 qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
@@ -54,10 +58,13 @@ std::optional<QString> CancelWatch::marker()
     if (::stat(encodedFolder_.constData(), &info) != 0)
         return platform::findExisting(platform::joinPath(folder_, QString::fromLatin1(kMarkerName)));
     const qint64 changed = nanoseconds(info.st_mtim);
-    if (changed != seenChange_ || listedAt_ - changed < kStampMoment) {
-        timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        listedAt_ = nanoseconds(now);
+    timespec clock {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const qint64 now = nanoseconds(clock);
+    const bool moved = changed != seenChange_;
+    const bool movedLately = listedAt_ - changed < kStampMoment;
+    if (moved || (movedLately && now - listedAt_ >= kRelistEvery)) {
+        listedAt_ = now;
         seenChange_ = changed;
         found_ = listFolder();
     }

@@ -3,8 +3,8 @@
 // folder, asked once per claim. The folder is listed (to find the marker
 // whatever the case of its name) only when its modification stamp moved, or
 // moved so recently that a marker made within the same stamp tick could
-// still be missing from the last listing; otherwise a stat of the folder
-// answers.
+// still be missing from the last listing (then at most every 5 ms);
+// otherwise a stat of the folder answers.
 
 #include <QByteArray>
 #include <QString>

@@ -38,8 +38,14 @@ class Filler {
 public:
     explicit Filler(ClaimPage& page) : page_(page) {}
 
-    void put(int row, int column, int width, const QString& value) { page_.place(row, column, ansi(value), width); }
+    // A value goes to the page through one buffer, so that the hundred
+    // values of a page make no text each.
+    void put(int row, int column, int width, QStringView value)
+    {
+        page_.place(row, column, inAnsi(value), width);
+    }
     void putBytes(int row, int column, int width, const QByteArray& value) { page_.place(row, column, value, width); }
+    void whole(int row, int column, QStringView value) { page_.placeWhole(row, column, inAnsi(value)); }
     void whole(int row, int column, const QByteArray& value) { page_.placeWhole(row, column, value); }
     void markIf(bool condition, int row, int column)
     {
@@ -47,7 +53,15 @@ public:
     }
 
 private:
+    QByteArrayView inAnsi(QStringView value)
+    {
+        buffer_.resize(0);
+        platform::appendAnsi(buffer_, value);
+        return buffer_;
+    }
+
     ClaimPage& page_;
+    QByteArray buffer_;
 };
 
 void fillCarrierAndPatient(const ClaimData& d, Filler& f)
@@ -194,7 +208,7 @@ void fillTreatmentFacts(const ClaimData& d, const QByteArray& today, Filler& f)
     }
     f.markIf(isNotZero(c["Other accident"]), 23, 70);
     f.markIf(c["Automobile injury"] == kZero && c["Other accident"] == kZero, 23, 80);
-    if (!c["Narrative"].isEmpty()) f.whole(54, 0, ansi(c["Narrative"]));
+    if (!c["Narrative"].isEmpty()) f.whole(54, 0, c["Narrative"]);
     f.putBytes(59, 50, 10, today.left(10));
 }
 
@@ -215,10 +229,10 @@ void fillTreatmentLines(const ClaimData& d, Filler& f)
     for (int i = 0; i < kPrintedSlots && row <= kLastRow; ++i) {
         const TreatmentLine& line = d.lines[i];
         if (line.procedureCode.isEmpty() || line.procedureCode.size() > kLongestCode) continue;
-        f.whole(row, 0, ansi(line.serviceDate));
-        f.whole(row, 12, ansi(line.tooth));
-        f.whole(row, 18, ansi(line.surfaces.isEmpty() ? line.quadrant : line.surfaces));
-        f.whole(row, 34, ansi(procedureCode(line.procedureCode, d.carrier)));
+        f.whole(row, 0, line.serviceDate);
+        f.whole(row, 12, line.tooth);
+        f.whole(row, 18, line.surfaces.isEmpty() ? line.quadrant : line.surfaces);
+        f.whole(row, 34, procedureCode(line.procedureCode, d.carrier));
         f.put(row, 45, 41, line.description);
         f.whole(row, 88, money(line.fee));
         ++row;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
@@ -63,6 +64,12 @@ Start startWithBoxes(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A request reads and frees the rows of thousands of statements: the
+    // heap keeps its room between them instead of handing it back to the
+    // system and asking for it again.
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_TOP_PAD, 16 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     if (platform::answerInfoRequest(argc, argv, {kUsage, qddata::kVersionLine})) return 0;
     const QByteArray platforms = qddata::platformsToTry(qgetenv("QT_QPA_PLATFORM"), !qEnvironmentVariableIsEmpty("DISPLAY"),
                                                         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));

@@ -23,20 +23,29 @@ QString claimStatusSql(const PracticeDatabase& db)
 // The lines of each claim's own patient: found through the claim key's
 // index by the key list, each line's patient then told by its claim
 // (one test per line, where a list of key pairs would be planned anew as
-// as many alternatives each time). SQLite's driver compiles the statement
-// anew at every run, and a comparison in every branch costs its compiler
-// as much as the marking itself: there the case gives the patient and the
-// line's patient is compared once. A server compiles it once, and would
-// take the case's untyped values for text.
-QString ledgerStatusSql(const PracticeDatabase& db)
+// as many alternatives each time). Its values: the keys, then each claim
+// with its patient.
+QString serverLedgerStatusSql(const PracticeDatabase& db)
 {
-    const QString test = db.isSqlite() ? QStringLiteral(R"("Patient Persion ID" = case "Prim Submit ID" %1 end)")
-                                       : QStringLiteral(R"(case "Prim Submit ID" %1 end)");
-    const QString branch = db.isSqlite() ? QStringLiteral("when ? then ?")
-                                         : QStringLiteral(R"(when ? then "Patient Persion ID" = ?)");
-    return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where %1 And "Tx Code ID" > 99 And %2)")
+    return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where %1 And "Tx Code ID" > 99 )"
+                          R"(And case "Prim Submit ID" %2 end)")
         .arg(db.keyIn(QStringLiteral(R"("Prim Submit ID")")),
-             test.arg(repeated(branch, db.keysPerStatement(), QStringLiteral(" "))));
+             repeated(QStringLiteral(R"(when ? then "Patient Persion ID" = ?)"), db.keysPerStatement(),
+                      QStringLiteral(" ")));
+}
+
+// SQLite's driver compiles the statement anew at every run, and its
+// compiler takes time that grows with the square of the values of a case:
+// there the claims and their patients are a table of values whose lines are
+// looked up through the claim key's index. Its values: each claim with its
+// patient.
+QString sqliteLedgerStatusSql(const PracticeDatabase& db)
+{
+    return QStringLiteral(R"(update "Ledger History" set "Insurance status" = 2 Where rowid in )"
+                          R"((select "Ledger History".rowid from (values %1) v cross join "Ledger History" )"
+                          R"(on "Ledger History"."Prim Submit ID" = v.column1 )"
+                          R"(and "Ledger History"."Patient Persion ID" = v.column2 where "Ledger History"."Tx Code ID" > 99))")
+        .arg(repeated(QStringLiteral("(?, ?)"), db.keysPerStatement(), QStringLiteral(", ")));
 }
 
 // Today's entries of the claims; either sending code counts, so that a
@@ -107,7 +116,10 @@ void updateStatuses(PracticeDatabase& db, std::span<const Marking> part)
     while (pairs.size() < 2 * db.keysPerStatement()) pairs << part.back().submitId << part.back().patient;
     const QVariantList keys = keyChunk(ids, 0, db.keysPerStatement());
     db.read(claimStatusSql(db), keys).finish();
-    db.read(ledgerStatusSql(db), keys + pairs).finish();
+    if (db.isSqlite())
+        db.read(sqliteLedgerStatusSql(db), pairs).finish();
+    else
+        db.read(serverLedgerStatusSql(db), keys + pairs).finish();
 }
 
 void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const QDate& today, SentEntries& sent)

@@ -54,6 +54,8 @@ bool passesOverGrowingTable(const QString& detail)
         if (detail.startsWith(QStringLiteral("SCAN ") + table)) return true;
         if (!detail.startsWith(QStringLiteral("SEARCH ") + table + QLatin1Char(' '))) continue;
         const QString constraint = detail.section(QLatin1Char('('), 1);
+        // A row looked up by its own number is one row, not a pass.
+        if (constraint.startsWith(QStringLiteral("rowid=?"))) return false;
         return std::none_of(kClaimKeys.begin(), kClaimKeys.end(), [&](const QString& key) {
             return constraint.startsWith(key + QLatin1Char('=')) || constraint.startsWith(key + QLatin1Char('>'))
                    || constraint.startsWith(key + QLatin1Char('<'));
