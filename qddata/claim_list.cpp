@@ -78,7 +78,7 @@ public:
         for (qsizetype first = 0; first < list.size(); first += db_.keysPerStatement()) {
             RowReader& rows = db_.read(sql, keyChunk(list, first, db_.keysPerStatement()));
             while (rows.next())
-                if (const auto key = wholeNumber(rows.text(0))) names_.insert_or_assign(*key, rows.text(1));
+                if (const auto key = rows.wholeNumber(0)) names_.insert_or_assign(*key, rows.text(1));
             rows.finish();
         }
     }

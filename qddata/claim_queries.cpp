@@ -130,7 +130,7 @@ QString textAt(const RowReader& rows, int column)
 
 std::optional<qint64> numberAt(const RowReader& query, int column)
 {
-    return wholeNumber(textAt(query, column));
+    return query.wholeNumber(column);
 }
 
 // The code and description, then the line's own columns from `column` on
@@ -203,16 +203,15 @@ std::set<qint64> ClaimReader::readClaimRows(const QList<qint64>& submitIds)
                                    QStringList{QStringLiteral("Claim status")} + columns::insClaimInfo(),
                                    QStringLiteral("Where ") + db_.keyIn(QStringLiteral(R"("Submit ID")"))
                                        + db_.byEntry(QStringLiteral(R"("Ins Claim Info")")));
-    TextRecord row(columns::insClaimInfo());
     std::set<qint64> markedSent;
     for (const QVariantList& keys : chunksOf(submitIds, db_.keysPerStatement())) {
         RowReader& query = db_.read(sql, keys);
         // Several rows of one claim: the last one stands.
         while (query.next()) {
-            row.fillFrom(query, 1);
-            const auto id = wholeNumber(row[QStringLiteral("Submit ID")]);
+            // The claim's key is its first column.
+            const auto id = query.wholeNumber(1);
             if (!id) continue;
-            claims_.insert_or_assign(*id, row);
+            claims_.try_emplace(*id, columns::insClaimInfo()).first->second.fillFrom(query, 1);
             if (textAt(query, 0) == QStringLiteral("2")) markedSent.insert(*id);
         }
         query.finish();
@@ -225,12 +224,10 @@ void ClaimReader::readByKey(const QString& table, const QString& keyColumn, cons
 {
     const qsizetype keysPerStatement = listsPerStatement * db_.keysPerStatement();
     const QString sql = byKeySql(db_, table, keyColumn, columns, keysPerStatement);
-    TextRecord row(columns);
     for (const QVariantList& chunk : chunksOf(keys, keysPerStatement)) {
         RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
-            row.fillFrom(query, 1);
-            if (const auto key = numberAt(query, 0)) into.insert_or_assign(*key, row);
+            if (const auto key = numberAt(query, 0)) into.try_emplace(*key, columns).first->second.fillFrom(query, 1);
         }
         query.finish();
     }
@@ -240,14 +237,13 @@ void ClaimReader::readPlans(const QList<qint64>& planIds)
 {
     const QString sql = byKeySql(db_, QStringLiteral("Ins Plan Info"), QStringLiteral("Ins Plan ID"), planColumns(),
                                  db_.keysPerStatement());
-    TextRecord row(columns::insPlanInfo());
     for (const QVariantList& chunk : chunksOf(planIds, db_.keysPerStatement())) {
         RowReader& query = db_.read(sql, chunk);
         while (query.next()) {
-            row.fillFrom(query, 2);
             const auto plan = numberAt(query, 0);
             const auto company = numberAt(query, 1);
-            if (plan && company) plans_.insert_or_assign({*plan, *company}, row);
+            if (plan && company)
+                plans_.try_emplace({*plan, *company}, columns::insPlanInfo()).first->second.fillFrom(query, 2);
         }
         query.finish();
     }

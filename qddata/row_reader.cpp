@@ -97,6 +97,16 @@ QString flagText(const char* value, SQLLEN length)
     return set ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// A value longer than the buffer arrives cut, with its whole length told
+// (or none): what fits is more than the extractor keeps. A driver may count
+// a closing NUL into the value: it is no part of the text.
+QByteArrayView narrowBytes(SQLLEN width, const char* value, SQLLEN length)
+{
+    SQLLEN bytes = length == SQL_NO_TOTAL || length > width - 1 ? width - 1 : length;
+    if (bytes > 0 && value[bytes - 1] == '\0') --bytes;
+    return QByteArrayView(value, bytes);
+}
+
 // The driver's diagnostics of a statement, as one text, and its first native code.
 QString diagnostics(SQLHSTMT statement, qint32* code)
 {
@@ -241,6 +251,15 @@ bool RowReader::next()
     return rowsInBlock_ > 0;
 }
 
+std::optional<qint64> RowReader::wholeNumber(int index) const
+{
+    const Columns::Column& column = columns_->columns.at(std::size_t(index));
+    const SQLLEN length = column.lengths[std::size_t(row_)];
+    if (column.kind != Kind::Narrow || length == SQL_NULL_DATA) return qddata::wholeNumber(text(index));
+    const char* value = column.values.data() + std::size_t(row_) * std::size_t(column.width);
+    return qddata::wholeNumber(narrowBytes(column.width, value, length));
+}
+
 QString RowReader::text(int index) const
 {
     const Columns::Column& column = columns_->columns.at(std::size_t(index));
@@ -264,14 +283,7 @@ QString RowReader::text(int index) const
     case Kind::Text:
     case Kind::Narrow: break;
     }
-    // A value longer than the buffer arrives cut, with its whole length told
-    // (or none): what fits is more than the extractor keeps. A driver may
-    // count a closing NUL into the value: it is no part of the text.
-    if (column.kind == Kind::Narrow) {
-        SQLLEN bytes = length == SQL_NO_TOTAL || length > column.width - 1 ? column.width - 1 : length;
-        if (bytes > 0 && value[bytes - 1] == '\0') --bytes;
-        return QString::fromUtf8(value, bytes).left(kValueCapacity);
-    }
+    if (column.kind == Kind::Narrow) return QString::fromUtf8(narrowBytes(column.width, value, length)).left(kValueCapacity);
     const auto* units = reinterpret_cast<const char16_t*>(value);
     const SQLLEN room = (column.width / SQLLEN(sizeof(SQLWCHAR))) - 1;
     SQLLEN count = length == SQL_NO_TOTAL || length / SQLLEN(sizeof(SQLWCHAR)) > room

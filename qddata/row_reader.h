@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qddata {
@@ -31,6 +32,9 @@ public:
     bool next();
     // The current row's value in `column` as the extractor holds it.
     QString text(int column) const;
+    // The same value as a key: what wholeNumber() makes of its text, read
+    // without making the text.
+    std::optional<qint64> wholeNumber(int column) const;
     // Closes the rows of the last run.
     void finish();
 

@@ -76,6 +76,19 @@ QString sentEntriesSql(qsizetype rows)
         .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, 8, ?)"), rows, QStringLiteral(", ")));
 }
 
+// The same for SQLite, whose driver compiles every statement anew at each
+// run: each entry's own values once (its day and its dentist's three
+// columns are the same values), the day once for all.
+QString sqliteSentEntriesSql(qsizetype rows)
+{
+    return QStringLiteral(R"(insert into "Ledger History" ( "Respons Person ID", "Patient Persion ID", "Entry date", )"
+                          R"("Service date", "Tx Code ID", "Producer Employee ID", )"
+                          R"("Provider Employee ID", "AR Owner Employee ID", "Trans type", )"
+                          R"("Prim Submit ID") select column1, column2, ?, ?, column3, column4, column4, column4, 8, )"
+                          R"(column5 from (values %1))")
+        .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?)"), rows, QStringLiteral(", ")));
+}
+
 // The claims' status is read, not tested: a test on it could be planned
 // through the status's index, whose statistics say little about how many
 // claims a request has just marked.
@@ -130,28 +143,50 @@ void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const 
     keys << today;
     RowReader& rows = db.read(sentTodaySql(db), keys);
     while (rows.next()) {
-        const auto id = wholeNumber(rows.text(0));
-        const auto patient = wholeNumber(rows.text(1));
+        const auto id = rows.wholeNumber(0);
+        const auto patient = rows.wholeNumber(1);
         if (id && patient && isSendingCode(rows.text(2))) sent.emplace(*id, *patient);
     }
     rows.finish();
 }
 
 // The values of one claim's sending entry, in the insert's order.
-QVariantList sentEntryValues(const Marking& m, const QDate& today)
+// One claim's sending entry: who answers for it, the patient, the sending
+// code, the dentist and the claim.
+struct SentEntry {
+    qint64 responsible;
+    qint64 patient;
+    int code;
+    qint64 dentist;
+    qint64 submitId;
+};
+
+SentEntry sentEntryOf(const Marking& m)
 {
-    const qint64 responsible = keyOf(*m.claim, "RespPersonID");
-    const qint64 dentist = keyOf(*m.claim, "Billing Dr Emp ID");
     const int code = (*m.claim)[QStringLiteral("Submission type")] == QStringLiteral("0") ? 61 : 63;
-    return {responsible, m.patient, today, today, code, dentist, dentist, dentist, m.submitId};
+    return {keyOf(*m.claim, "RespPersonID"), m.patient, code, keyOf(*m.claim, "Billing Dr Emp ID"), m.submitId};
 }
 
 void recordTheSendings(PracticeDatabase& db, const std::vector<const Marking*>& unrecorded, const QDate& today)
 {
     if (unrecorded.empty()) return;
+    const auto rows = qsizetype(unrecorded.size());
     QVariantList values;
-    for (const Marking* m : unrecorded) values << sentEntryValues(*m, today);
-    db.read(sentEntriesSql(qsizetype(unrecorded.size())), values).finish();
+    if (db.isSqlite()) {
+        values << today << today;
+        for (const Marking* m : unrecorded) {
+            const SentEntry e = sentEntryOf(*m);
+            values << e.responsible << e.patient << e.code << e.dentist << e.submitId;
+        }
+        db.read(sqliteSentEntriesSql(rows), values).finish();
+        return;
+    }
+    for (const Marking* m : unrecorded) {
+        const SentEntry e = sentEntryOf(*m);
+        values << e.responsible << e.patient << today << today << e.code << e.dentist << e.dentist << e.dentist
+               << e.submitId;
+    }
+    db.read(sentEntriesSql(rows), values).finish();
 }
 
 } // namespace
@@ -163,7 +198,7 @@ std::set<qint64> claimsMarkedSent(PracticeDatabase& db, const QList<qint64>& key
     for (qsizetype first = 0; first < keys.size(); first += db.keysPerStatement()) {
         RowReader& rows = db.read(sql, keyChunk(keys, first, db.keysPerStatement()));
         while (rows.next()) {
-            const auto key = wholeNumber(rows.text(0));
+            const auto key = rows.wholeNumber(0);
             if (key && rows.text(1) == QStringLiteral("2")) marked.insert(*key);
         }
         rows.finish();

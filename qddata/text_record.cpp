@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <limits>
 
 namespace qddata {
 
@@ -117,6 +118,24 @@ std::optional<qint64> wholeNumber(const QString& text)
     const qint64 key = text.toLongLong(&ok);
     if (!ok || !wholeNumberForm(text)) return std::nullopt;
     return key;
+}
+
+std::optional<qint64> wholeNumber(QByteArrayView text)
+{
+    const bool negative = text.startsWith('-');
+    const QByteArrayView digits = text.sliced(negative ? 1 : 0);
+    if (digits.isEmpty()) return std::nullopt;
+    // Counted down from zero: the most negative key fits, one more than
+    // the most positive.
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, c - '0', &value))
+            return std::nullopt;
+    }
+    if (negative) return value;
+    if (value == std::numeric_limits<qint64>::min()) return std::nullopt;
+    return -value;
 }
 
 qint64 wholeNumberKey(const QString& text, const QString& column)

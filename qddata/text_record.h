@@ -62,5 +62,7 @@ private:
 qint64 wholeNumberKey(const QString& text, const QString& column);
 // The same test without the error: nullopt for anything but a whole number.
 std::optional<qint64> wholeNumber(const QString& text);
+// The same for a text in bytes.
+std::optional<qint64> wholeNumber(QByteArrayView text);
 
 } // namespace qddata

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace qddata;
 
@@ -30,6 +31,17 @@ TEST(WholeNumberKey, AcceptsOnlyWholeNumbers)
     EXPECT_EQ(wholeNumberKey("-5", "x"), -5);
     for (const QString bad : {"", "12a", "1.5", " 12", "1 OR 1=1", "-", "99999999999999999999"})
         EXPECT_THROW(wholeNumberKey(bad, "x"), DatabaseError) << bad.toStdString();
+}
+
+// A key read from the driver's bytes is the key its text would give.
+TEST(WholeNumber, BytesGiveWhatTheTextGives)
+{
+    for (const char* text : {"0", "123", "-5", "-0", "007", "9223372036854775807", "-9223372036854775808",
+                             "9223372036854775808", "-9223372036854775809", "99999999999999999999", "", "-", "+5",
+                             " 12", "12 ", "1.5", "12a", "\xc3\xa9"}) {
+        EXPECT_EQ(wholeNumber(QByteArrayView(text)), wholeNumber(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_EQ(wholeNumber(QByteArrayView("-9223372036854775808")), std::numeric_limits<qint64>::min());
 }
 
 TEST(TextRecord, NamedValuesAndClear)
