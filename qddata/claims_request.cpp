@@ -407,16 +407,25 @@ void ClaimsRequest::sayPassedOver(ClaimQueue& queue) const
                       + idList(queue.namedTwice()));
 }
 
+// A batch's marks take a few statements per key list: a batch of whole key
+// lists takes no statements for a short rest.
+std::size_t claimsPerBatch(std::size_t most, const PracticeDatabase& db)
+{
+    const auto perList = std::size_t(db.keysPerStatement());
+    return most < perList ? most : most - most % perList;
+}
+
 bool ClaimsRequest::processClaims(PracticeDatabase& db)
 {
     ClaimReader reader(db);
     ClaimQueue queue(select_, reader, context_, carriedOver_);
+    const std::size_t perBatch = claimsPerBatch(context_.claimsPerBatch, db);
     bool going = true;
     try {
         while (const auto id = queue.next()) {
             going = processClaim(reader, *id);
             const bool cancelled = going && this->cancelled();
-            if (!going || cancelled || batch_.full(context_.claimsPerBatch)) going = commitBatch(db) && going;
+            if (!going || cancelled || batch_.full(perBatch)) going = commitBatch(db) && going;
             if (!going || cancelled) break;
         }
         going = commitBatch(db) && going;
