@@ -32,6 +32,7 @@ public:
 
     bool record(qint64 submitId, qint64 claimFileEnd, qint64 reportEnd);
     bool sync() { return file_.sync(); }
+    void startWriteBack() { file_.startWriteBack(); }
     bool close() { return file_.close(); }
     QString errorString() const { return file_.errorString(); }
 

@@ -306,6 +306,10 @@ void ClaimsRequest::takeBatchBackOut()
 // together; a failure leaves none of the batch in the files.
 bool ClaimsRequest::makeBatchDurable()
 {
+    // The three files go to the disk together; each is then waited for.
+    claimFile_.startWriteBack();
+    report_.startWriteBack();
+    journal_.startWriteBack();
     QString failed;
     if (!claimFile_.sync()) failed = QStringLiteral("Unable to write esclaim.txt: ") + claimFile_.errorString();
     else if (!report_.sync()) failed = QStringLiteral("Unable to write report.zlt: ") + report_.errorString();

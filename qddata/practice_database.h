@@ -43,6 +43,10 @@ inline constexpr qsizetype kKeysPerServerStatement = 199;
 // every run: a longer list saves it nothing, and the marking's test of each
 // line against every claim of the list grows with it.
 inline constexpr qsizetype kKeysPerSqliteStatement = 100;
+// PostgreSQL plans each run of a statement anew, whatever its length: a
+// longer list spreads that cost over more claims, and its plans stay the
+// lookups of single keys.
+inline constexpr qsizetype kKeysPerPostgresStatement = 500;
 
 // The keys of `keys` from `first` on, at most `size` of them, padded to
 // `size` with the last one.
@@ -80,7 +84,10 @@ public:
     bool isSqlite() const { return sqlite_; }
 
     // How many keys a statement's key list holds on this engine.
-    qsizetype keysPerStatement() const { return sqlite_ ? kKeysPerSqliteStatement : kKeysPerServerStatement; }
+    qsizetype keysPerStatement() const
+    {
+        return sqlite_ ? kKeysPerSqliteStatement : exactNames_ ? kKeysPerPostgresStatement : kKeysPerServerStatement;
+    }
 
     // `column in (?, ...)` with `marks` marks, keysPerStatement() unless
     // told. On SQLite it is
