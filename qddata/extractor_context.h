@@ -69,8 +69,10 @@ struct ExtractorContext {
     // How an answer file gets its final name (rename when empty).
     std::function<int(const char* from, const char* to)> renameCall = nullptr;
     // How many claims one sync makes durable and one short transaction
-    // marks sent: the bound on the practice database's write lock.
-    std::size_t claimsPerBatch = 1000;
+    // marks sent: the bound on the practice database's write lock (marking
+    // them takes a fraction of a second), with the batch's age.
+    // Each batch costs its syncs and a commit.
+    std::size_t claimsPerBatch = 2500;
     // Called as the request reaches each step of its end, so that what a
     // stop between two steps leaves behind can be looked at step by step.
     std::function<void(RequestStep)> reached = nullptr;
