@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <iostream>

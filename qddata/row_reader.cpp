@@ -73,19 +73,6 @@ SQLLEN bytesOf(Kind kind)
     return kTextBytes;
 }
 
-// MM/DD/YYYY, written digit by digit: a format string would be read anew
-// for every date of every claim.
-QString dateText(int year, int month, int day)
-{
-    const QDate date(year, month, day);
-    if (!date.isValid()) return QString();
-    if (year < 1000 || year > 9999) return date.toString(QStringLiteral("MM/dd/yyyy"));
-    const char16_t text[] = {char16_t(u'0' + month / 10), char16_t(u'0' + month % 10), u'/',
-                             char16_t(u'0' + day / 10),   char16_t(u'0' + day % 10),   u'/',
-                             char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
-                             char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
-    return QString(reinterpret_cast<const QChar*>(text), 10);
-}
 
 // A flag is set unless its text is empty, "0" or "false" (or the one byte 0).
 QString flagText(const char* value, SQLLEN length)
@@ -269,11 +256,11 @@ QString RowReader::text(int index) const
     switch (column.kind) {
     case Kind::Date: {
         const auto* date = reinterpret_cast<const SQL_DATE_STRUCT*>(value);
-        return dateText(date->year, date->month, date->day);
+        return dateText(QDate(date->year, date->month, date->day));
     }
     case Kind::Timestamp: {
         const auto* stamp = reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(value);
-        return dateText(stamp->year, stamp->month, stamp->day);
+        return dateText(QDate(stamp->year, stamp->month, stamp->day));
     }
     case Kind::Bytes: {
         const SQLLEN bytes = length == SQL_NO_TOTAL || length > column.width ? column.width : length;

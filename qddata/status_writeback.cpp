@@ -64,16 +64,19 @@ bool isSendingCode(const QString& code)
     return code == QStringLiteral("61") || code == QStringLiteral("63");
 }
 
+// The columns of a sending entry, as both inserts give them.
+const QString kSentEntryColumns = QStringLiteral(
+    R"(insert into "Ledger History" ( "Respons Person ID", "Patient Persion ID", "Entry date", "Service date", )"
+    R"("Tx Code ID", "Producer Employee ID", "Provider Employee ID", "AR Owner Employee ID", "Trans type", )"
+    R"("Prim Submit ID") )");
+
 // The sending entries of `rows` claims in one statement, prepared once per
 // number of rows: the parts of a request mostly hold the same number, and a
 // statement each costs a server a round trip.
 QString sentEntriesSql(qsizetype rows)
 {
-    return QStringLiteral(R"(insert into "Ledger History" ( "Respons Person ID", "Patient Persion ID", "Entry date", )"
-                          R"("Service date", "Tx Code ID", "Producer Employee ID", )"
-                          R"("Provider Employee ID", "AR Owner Employee ID", "Trans type", )"
-                          R"("Prim Submit ID") VALUES %1)")
-        .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, 8, ?)"), rows, QStringLiteral(", ")));
+    return kSentEntryColumns + QStringLiteral("VALUES ")
+           + repeated(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, 8, ?)"), rows, QStringLiteral(", "));
 }
 
 // The same for SQLite, whose driver compiles every statement anew at each
@@ -81,12 +84,9 @@ QString sentEntriesSql(qsizetype rows)
 // columns are the same values), the day once for all.
 QString sqliteSentEntriesSql(qsizetype rows)
 {
-    return QStringLiteral(R"(insert into "Ledger History" ( "Respons Person ID", "Patient Persion ID", "Entry date", )"
-                          R"("Service date", "Tx Code ID", "Producer Employee ID", )"
-                          R"("Provider Employee ID", "AR Owner Employee ID", "Trans type", )"
-                          R"("Prim Submit ID") select column1, column2, ?, ?, column3, column4, column4, column4, 8, )"
-                          R"(column5 from (values %1))")
-        .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?)"), rows, QStringLiteral(", ")));
+    return kSentEntryColumns
+           + QStringLiteral("select column1, column2, ?, ?, column3, column4, column4, column4, 8, column5 from (values ")
+           + repeated(QStringLiteral("(?, ?, ?, ?, ?)"), rows, QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 // The claims' status is read, not tested: a test on it could be planned
@@ -150,7 +150,6 @@ void readSentEntries(PracticeDatabase& db, std::span<const Marking> part, const 
     rows.finish();
 }
 
-// The values of one claim's sending entry, in the insert's order.
 // One claim's sending entry: who answers for it, the patient, the sending
 // code, the dentist and the claim.
 struct SentEntry {

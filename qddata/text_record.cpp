@@ -11,10 +11,6 @@ namespace qddata {
 
 namespace {
 
-QString dateText(const QDate& date)
-{
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
-}
 
 QString numberText(const QVariant& value)
 {
@@ -30,6 +26,22 @@ bool wholeNumberForm(const QString& text)
 }
 
 } // namespace
+
+// Written digit by digit: a format string would be read anew for every date
+// of every claim.
+QString dateText(const QDate& date)
+{
+    if (!date.isValid()) return QString();
+    const int year = date.year();
+    const int month = date.month();
+    const int day = date.day();
+    if (year < 1000 || year > 9999) return date.toString(QStringLiteral("MM/dd/yyyy"));
+    const char16_t text[] = {char16_t(u'0' + month / 10), char16_t(u'0' + month % 10), u'/',
+                             char16_t(u'0' + day / 10),   char16_t(u'0' + day % 10),   u'/',
+                             char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+                             char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
 
 QString readTextColumn(const QVariant& value)
 {

@@ -3,6 +3,7 @@
 // empty text for NULL or empty values; dates as MM/DD/YYYY and flags as
 // "1" / "0", whatever type the driver gives them.
 
+#include <QDate>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,9 @@ inline constexpr qsizetype kValueCapacity = 255;
 
 // The text of one column value.
 QString readTextColumn(const QVariant& value);
+
+// A date as the extractor holds it, MM/DD/YYYY; empty for an invalid one.
+QString dateText(const QDate& date);
 
 // A record of named columns, filled from a row by position.
 class TextRecord {
