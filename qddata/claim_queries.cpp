@@ -205,7 +205,7 @@ const QString& ClaimReader::statement(const QString& name, const std::function<Q
     return found->second;
 }
 
-std::set<qint64> ClaimReader::readClaimRows(const QList<qint64>& submitIds)
+std::set<qint64> ClaimReader::readClaimRows(const QList<qint64>& submitIds, std::map<qint64, TextRecord>& into)
 {
     // The claim's status, then its columns.
     const QString& sql = statement(QStringLiteral("claims"), [&] {
@@ -222,7 +222,7 @@ std::set<qint64> ClaimReader::readClaimRows(const QList<qint64>& submitIds)
             // The claim's key is its first column.
             const auto id = query.wholeNumber(1);
             if (!id) continue;
-            claims_.try_emplace(*id, columns::insClaimInfo()).first->second.fillFrom(query, 1);
+            into.try_emplace(*id, columns::insClaimInfo()).first->second.fillFrom(query, 1);
             if (textAt(query, 0) == QStringLiteral("2")) markedSent.insert(*id);
         }
         query.finish();
@@ -281,52 +281,79 @@ void ClaimReader::readLines(bool fromPlan, const QList<qint64>& submitIds, LineR
     }
 }
 
-std::set<qint64> ClaimReader::readAhead(const QList<qint64>& submitIds)
+void ClaimReader::readSharedRows(ClaimStretch& stretch)
 {
-    readAheadIds_.clear();
-    claims_.clear();
-    patients_.clear();
-    persons_.clear();
-    ledgerLines_ = {};
-    planLines_ = {};
-    QList<qint64> ids;
-    for (qint64 id : submitIds)
-        if (readAheadIds_.insert(id).second) ids << id;
-    if (ids.isEmpty()) return {};
-
-    const std::set<qint64> markedSent = readClaimRows(ids);
-    const QList<qint64> patientKeys = keysOf(claims_, {QStringLiteral("Patient person ID")});
-    readByKey(QStringLiteral("Patient File"), QStringLiteral("Person ID"), columns::patientFile(), patientKeys,
-              patients_);
-    // The patients and their insured, most of them the same people, in one
-    // statement where they are no more than that. A person's key is his
-    // alone, so a longer list is still planned as lookups.
-    readByKey(QStringLiteral("Person File"), QStringLiteral("Person ID"), columns::mainInsured(),
-              keysOf(claims_, {QStringLiteral("Patient person ID"), QStringLiteral("Main ins person ID"),
-                               QStringLiteral("Second Ins person ID")}),
-              persons_, 2);
+    const auto& claims = stretch.claims;
     const QList<qint64> carriers = notAsked(
-        keysOf(claims_, {QStringLiteral("Main Ins Co ID"), QStringLiteral("Second Ins co ID")}), carriersAsked_);
+        keysOf(claims, {QStringLiteral("Main Ins Co ID"), QStringLiteral("Second Ins co ID")}), carriersAsked_);
     readByKey(QStringLiteral("Ins Co Info"), QStringLiteral("Insurance Co ID"), columns::insCoInfo(), carriers,
               carriers_);
     carriersAsked_.insert(carriers.begin(), carriers.end());
     const QList<qint64> plans =
-        notAsked(keysOf(claims_, {QStringLiteral("Main Ins Plan ID"), QStringLiteral("Second Ins Plan ID")}), plansAsked_);
+        notAsked(keysOf(claims, {QStringLiteral("Main Ins Plan ID"), QStringLiteral("Second Ins Plan ID")}), plansAsked_);
     readPlans(plans);
     plansAsked_.insert(plans.begin(), plans.end());
-    const QList<qint64> dentists = notAsked(keysOf(claims_, {QStringLiteral("Billing Dr Emp ID")}), dentistsAsked_);
+    const QList<qint64> dentists = notAsked(keysOf(claims, {QStringLiteral("Billing Dr Emp ID")}), dentistsAsked_);
     readByKey(QStringLiteral("Employee List"), QStringLiteral("Employee ID"), columns::employeeInfo(), dentists,
               dentists_);
     dentistsAsked_.insert(dentists.begin(), dentists.end());
+
+    const auto copy = [](const auto& from, const auto& key, auto& into) {
+        if (const auto found = from.find(key); found != from.end()) into.insert(*found);
+    };
+    const auto keyIn = [](const TextRecord& claim, const char* column) {
+        return wholeNumber(claim[QLatin1String(column)]);
+    };
+    for (const auto& [id, claim] : claims) {
+        const auto carrier = keyIn(claim, "Main Ins Co ID");
+        const auto secondCarrier = keyIn(claim, "Second Ins co ID");
+        const auto plan = keyIn(claim, "Main Ins Plan ID");
+        const auto secondPlan = keyIn(claim, "Second Ins Plan ID");
+        const auto dentist = keyIn(claim, "Billing Dr Emp ID");
+        if (carrier) copy(carriers_, *carrier, stretch.carriers);
+        if (secondCarrier) copy(carriers_, *secondCarrier, stretch.carriers);
+        if (plan && carrier) copy(plans_, std::pair{*plan, *carrier}, stretch.plans);
+        if (secondPlan && secondCarrier) copy(plans_, std::pair{*secondPlan, *secondCarrier}, stretch.plans);
+        if (dentist) copy(dentists_, *dentist, stretch.dentists);
+    }
+}
+
+ClaimStretch ClaimReader::readStretch(const QList<qint64>& submitIds)
+{
+    ClaimStretch stretch;
+    QList<qint64> ids;
+    for (qint64 id : submitIds)
+        if (stretch.ids.insert(id).second) ids << id;
+    if (ids.isEmpty()) return stretch;
+
+    stretch.markedSent = readClaimRows(ids, stretch.claims);
+    const auto& claims = stretch.claims;
+    const QList<qint64> patientKeys = keysOf(claims, {QStringLiteral("Patient person ID")});
+    readByKey(QStringLiteral("Patient File"), QStringLiteral("Person ID"), columns::patientFile(), patientKeys,
+              stretch.patients);
+    // The patients and their insured, most of them the same people, in one
+    // statement where they are no more than that. A person's key is his
+    // alone, so a longer list is still planned as lookups.
+    readByKey(QStringLiteral("Person File"), QStringLiteral("Person ID"), columns::mainInsured(),
+              keysOf(claims, {QStringLiteral("Patient person ID"), QStringLiteral("Main ins person ID"),
+                              QStringLiteral("Second Ins person ID")}),
+              stretch.persons, 2);
+    readSharedRows(stretch);
     const auto isPlan = [](const TextRecord& claim) {
         return claim[QStringLiteral("Submission type")] == QStringLiteral("2");
     };
     const auto isLedger = [](const TextRecord& claim) {
         return claim[QStringLiteral("Submission type")] != QStringLiteral("2");
     };
-    readLines(false, keysOf(claims_, {QStringLiteral("Submit ID")}, isLedger), ledgerLines_);
-    readLines(true, keysOf(claims_, {QStringLiteral("Submit ID")}, isPlan), planLines_);
-    return markedSent;
+    readLines(false, keysOf(claims, {QStringLiteral("Submit ID")}, isLedger), stretch.ledgerLines);
+    readLines(true, keysOf(claims, {QStringLiteral("Submit ID")}, isPlan), stretch.planLines);
+    return stretch;
+}
+
+std::set<qint64> ClaimReader::use(ClaimStretch& stretch)
+{
+    std::swap(current_, stretch);
+    return current_.markedSent;
 }
 
 // The claim's lines in the order of their entries, the first 25 (ledger
@@ -350,24 +377,25 @@ void ClaimReader::takeLines(const LineRows& from, qint64 submitId, std::optional
 void ClaimReader::takePatient(qint64 person, TextRecord& patient) const
 {
     patient.clear();
-    const auto file = patients_.find(person);
-    const auto name = persons_.find(person);
-    if (file == patients_.end() || name == persons_.end()) return;
+    const auto file = current_.patients.find(person);
+    const auto name = current_.persons.find(person);
+    if (file == current_.patients.end() || name == current_.persons.end()) return;
     for (const QString& column : columns::patientPerson()) patient.set(column, name->second[column]);
     for (const QString& column : columns::patientFile()) patient.set(column, file->second[column]);
 }
 
 ClaimData ClaimReader::load(qint64 submitId)
 {
-    if (!readAheadIds_.count(submitId)) readAhead({submitId});
+    if (!current_.ids.count(submitId)) readAhead({submitId});
+    const ClaimStretch& read = current_;
     ClaimData data;
-    if (!claims_.count(submitId))
+    if (!read.claims.count(submitId))
         throw UnusableValue(QStringLiteral("Unknown claim"), QStringLiteral("no claim has this Submit ID"));
-    take(claims_, submitId, data.claim);
+    take(read.claims, submitId, data.claim);
     const qint64 carrier = keyOf(data.claim, QStringLiteral("Main Ins Co ID"));
-    take(carriers_, carrier, data.carrier);
-    take(plans_, std::pair{keyOf(data.claim, QStringLiteral("Main Ins Plan ID")), carrier}, data.plan);
-    take(dentists_, keyOf(data.claim, QStringLiteral("Billing Dr Emp ID")), data.dentist);
+    take(read.carriers, carrier, data.carrier);
+    take(read.plans, std::pair{keyOf(data.claim, QStringLiteral("Main Ins Plan ID")), carrier}, data.plan);
+    take(read.dentists, keyOf(data.claim, QStringLiteral("Billing Dr Emp ID")), data.dentist);
     if (!practice_) {
         practice_.emplace(columns::practiceInfo());
         practice_->fillFromLastRow(db_.run(practiceSql(db_)));
@@ -375,20 +403,20 @@ ClaimData ClaimReader::load(qint64 submitId)
     data.practice = *practice_;
 
     takePatient(keyOf(data.claim, QStringLiteral("Patient person ID")), data.patient);
-    take(persons_, keyOf(data.claim, QStringLiteral("Main ins person ID")), data.insured);
+    take(read.persons, keyOf(data.claim, QStringLiteral("Main ins person ID")), data.insured);
     if (data.hasSecondInsured())
-        take(persons_, keyOf(data.claim, QStringLiteral("Second Ins person ID")), data.secondInsured);
+        take(read.persons, keyOf(data.claim, QStringLiteral("Second Ins person ID")), data.secondInsured);
 
     const qint64 claimId = keyOf(data.claim, QStringLiteral("Submit ID"));
     if (data.isPreEstimate())
-        takeLines(planLines_, claimId, std::nullopt, data);
+        takeLines(read.planLines, claimId, std::nullopt, data);
     else
-        takeLines(ledgerLines_, claimId, keyOf(data.claim, QStringLiteral("Patient person ID")), data);
+        takeLines(read.ledgerLines, claimId, keyOf(data.claim, QStringLiteral("Patient person ID")), data);
 
     if (data.hasSecondInsured()) {
         const qint64 secondCarrier = keyOf(data.claim, QStringLiteral("Second Ins co ID"));
-        take(carriers_, secondCarrier, data.secondCarrier);
-        take(plans_, std::pair{keyOf(data.claim, QStringLiteral("Second Ins Plan ID")), secondCarrier},
+        take(read.carriers, secondCarrier, data.secondCarrier);
+        take(read.plans, std::pair{keyOf(data.claim, QStringLiteral("Second Ins Plan ID")), secondCarrier},
              data.secondPlan);
     }
     return data;

@@ -30,8 +30,8 @@ std::optional<QString> nextSelectionId(QFile& selection)
 } // namespace
 
 ClaimQueue::ClaimQueue(QFile& selection, ClaimReader& reader, const ExtractorContext& context,
-                       const std::set<qint64>& carriedOver)
-    : selection_(selection), reader_(reader), context_(context), carriedOver_(carriedOver)
+                       const std::set<qint64>& carriedOver, StretchPrefetch* prefetch)
+    : selection_(selection), reader_(reader), prefetch_(prefetch), context_(context), carriedOver_(carriedOver)
 {
 }
 
@@ -46,7 +46,7 @@ QStringList remainingIds(QFile& selection)
 // say): the queue reads on until it has one or select.txt ends.
 std::optional<QString> ClaimQueue::next()
 {
-    while (ahead_.empty() && !ended_) readAhead();
+    while (ahead_.empty() && (!ended_ || !started_.empty())) readAhead();
     if (ahead_.empty()) return std::nullopt;
     QString id = ahead_.front();
     ahead_.pop_front();
@@ -57,15 +57,18 @@ QStringList ClaimQueue::rest()
 {
     QStringList ids(ahead_.begin(), ahead_.end());
     ahead_.clear();
+    for (const Ids& stretch : started_)
+        for (const auto& [id, key] : stretch) ids << id;
+    started_.clear();
     if (!ended_) ids += remainingIds(selection_);
     ended_ = true;
     return ids;
 }
 
 // The next ids of select.txt, each with its key when it has one.
-std::vector<std::pair<QString, std::optional<qint64>>> ClaimQueue::readIds()
+ClaimQueue::Ids ClaimQueue::readIds()
 {
-    std::vector<std::pair<QString, std::optional<qint64>>> ids;
+    Ids ids;
     while (!ended_ && qsizetype(ids.size()) < reader_.claimsReadAtOnce()) {
         const auto id = nextSelectionId(selection_);
         if (!id || id->isEmpty()) {
@@ -77,16 +80,60 @@ std::vector<std::pair<QString, std::optional<qint64>>> ClaimQueue::readIds()
     return ids;
 }
 
-void ClaimQueue::readAhead()
+namespace {
+
+QList<qint64> keysOf(const ClaimQueue::Ids& ids)
 {
-    const auto ids = readIds();
-    if (ids.empty()) return;
     QList<qint64> keys;
     for (const auto& [id, key] : ids)
         if (key) keys << *key;
+    return keys;
+}
+
+} // namespace
+
+std::set<qint64> ClaimQueue::read(const Ids& ids, bool started)
+{
+    if (started && prefetch_) {
+        if (auto stretch = prefetch_->take()) {
+            const std::set<qint64> sent = reader_.use(*stretch);
+            prefetch_->dispose(std::move(*stretch));
+            return sent;
+        }
+        prefetch_ = nullptr; // its connection could not be opened
+    }
+    return reader_.readAhead(keysOf(ids));
+}
+
+void ClaimQueue::startNext()
+{
+    if (!prefetch_) return;
+    qsizetype ahead = 0;
+    for (const Ids& stretch : started_) ahead += qsizetype(stretch.size());
+    while (!ended_ && ahead < kClaimsAhead) {
+        Ids ids = readIds();
+        if (ids.empty()) break;
+        ahead += qsizetype(ids.size());
+        prefetch_->start(keysOf(ids));
+        started_.push_back(std::move(ids));
+    }
+}
+
+void ClaimQueue::readAhead()
+{
+    const bool started = !started_.empty();
+    Ids ids;
+    if (started) {
+        ids = std::move(started_.front());
+        started_.pop_front();
+    } else {
+        ids = readIds();
+    }
+    if (ids.empty()) return;
     try {
         // Read with the claims: those left out below are few.
-        const std::set<qint64> sent = reader_.readAhead(keys);
+        const std::set<qint64> sent = read(ids, started);
+        startNext();
         for (const auto& [id, key] : ids) {
             if (key && !taken_.insert(*key).second) {
                 namedTwice_ << id;

@@ -7,6 +7,7 @@
 
 #include "qddata/claim_queries.h"
 #include "qddata/extractor_context.h"
+#include "qddata/stretch_prefetch.h"
 
 #include <QFile>
 #include <QString>
@@ -25,10 +26,17 @@ QStringList remainingIds(QFile& selection);
 
 class ClaimQueue {
 public:
+    // Ids of select.txt, each with its key when it has one.
+    using Ids = std::vector<std::pair<QString, std::optional<qint64>>>;
+    // How many claims a prefetch reads ahead of the one taken: a batch's
+    // worth and more, so that its reading goes on while a batch is marked.
+    static constexpr qsizetype kClaimsAhead = 3000;
+
     // `carriedOver`: claims of an earlier request's unfinished file that
-    // this request hands over already.
+    // this request hands over already. With a `prefetch`, the next stretch
+    // is read on its connection while this one's claims are taken.
     ClaimQueue(QFile& selection, ClaimReader& reader, const ExtractorContext& context,
-               const std::set<qint64>& carriedOver);
+               const std::set<qint64>& carriedOver, StretchPrefetch* prefetch = nullptr);
 
     // The next claim's id as select.txt gives it; nullopt at the end.
     std::optional<QString> next();
@@ -41,11 +49,21 @@ public:
     const QStringList& namedTwice() const { return namedTwice_; }
 
 private:
-    std::vector<std::pair<QString, std::optional<qint64>>> readIds();
+    Ids readIds();
     void readAhead();
+    // The claims of `ids`, read on the prefetch's connection where it was
+    // `started`, else now.
+    std::set<qint64> read(const Ids& ids, bool started);
+    // Starts reading the next stretches of select.txt on the prefetch's
+    // connection, up to kClaimsAhead claims ahead.
+    void startNext();
 
     QFile& selection_;
     ClaimReader& reader_;
+    StretchPrefetch* prefetch_;
+    // The stretches the prefetch reads, by their ids, in the order of
+    // select.txt.
+    std::deque<Ids> started_;
     const ExtractorContext& context_;
     const std::set<qint64>& carriedOver_;
     std::deque<QString> ahead_;

@@ -119,9 +119,13 @@ QString withoutFinalSeparator(QString connectionString)
     return connectionString;
 }
 
+// The locale is changed only where it is not as wanted already: a second
+// connection opened on another thread must not change it under a driver at
+// work on the first.
 void useUtf8AndPlainNumbersWithTheDrivers()
 {
-    std::setlocale(LC_NUMERIC, "C");
+    const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+    if (!numeric || qstrcmp(numeric, "C") != 0) std::setlocale(LC_NUMERIC, "C");
     const char* codeset = ::nl_langinfo(CODESET);
     if (codeset && qstrcmp(codeset, "UTF-8") == 0) return;
     std::setlocale(LC_CTYPE, "C.UTF-8");
