@@ -55,8 +55,7 @@ protected:
     void addClaims(int first, int last)
     {
         db().addStandardClaim();
-        for (int id = first; id <= last; ++id)
-            if (id != 123) db().copyClaim(123, id, QStringLiteral(R"("Narrative" = 'Claim %1')").arg(id));
+        db().copyClaims(123, first, last, [](qint64 id) { return QStringLiteral(R"("Narrative" = 'Claim %1')").arg(id); });
         if (first > 123 || last < 123) db().exec(R"(delete from "Ins Claim Info" where "Submit ID" = 123)");
         else db().exec(R"(update "Ins Claim Info" set "Narrative" = 'Claim 123' where "Submit ID" = 123)");
     }

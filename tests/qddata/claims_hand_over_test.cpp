@@ -144,6 +144,57 @@ TEST_F(ClaimsHandOver, TheQueueReadsOnPastAnyRunOfClaimsMarkedSentAlready)
     }
 }
 
+// The claims are read a stretch at a time, and on a server the stretches
+// after the one being written are read on a connection of their own. A read
+// that fails there stops the request at its stretch: the claims before it
+// still go, every claim after it is named.
+TEST_F(ClaimsHandOver, AReadThatFailsAheadStopsAtItsStretchAndTheClaimsBeforeItGo)
+{
+    const int readAtOnce = int(claimsReadAtOnce());
+    const int last = 3 * readAtOnce + 5;
+    addClaims(1, last);
+    // Only an estimate reads the treatment plan: the second stretch's read
+    // fails, the first one's does not.
+    const int estimate = readAtOnce + 3;
+    db().exec(QStringLiteral(R"(update "Ins Claim Info" set "Submission type" = 2 where "Submit ID" = %1)")
+                  .arg(estimate));
+    db().exec(R"(alter table "Tx Plan Details" rename to "Tx Plan Details Away")");
+    run("c", selection(1, last));
+    db().exec(R"(alter table "Tx Plan Details Away" rename to "Tx Plan Details")");
+    takeBatch("failed read");
+    EXPECT_EQ(handedOver, ids(1, readAtOnce));
+    EXPECT_EQ(markedSent(), ids(1, readAtOnce));
+    EXPECT_EQ(errorLines().filter(QStringLiteral("Claims from %1 on were not sent: ").arg(readAtOnce + 1)).size(), 1)
+        << errors.str();
+    EXPECT_TRUE(errorLines().contains("Claims of select.txt not extracted: "
+                                      + ids(2 * readAtOnce + 1, last).join(QStringLiteral(", "))))
+        << errors.str();
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Action Failed\r\n"));
+}
+
+// A cancel ends the request with stretches still being read ahead: their
+// claims are named with the rest of select.txt as not extracted.
+TEST_F(ClaimsHandOver, ACancelNamesTheClaimsReadAheadWithTheRest)
+{
+    const int last = 3 * int(claimsReadAtOnce()) + 5;
+    addClaims(1, last);
+    auto ctx = context();
+    ctx.claimsPerBatch = 2;
+    int written = 0;
+    ctx.reached = [&](qddata::RequestStep step) {
+        if (step == qddata::RequestStep::ClaimWritten && ++written == 3) folder.write("cancel.txt", "");
+    };
+    folder.write("select.txt", selection(1, last));
+    folder.write("actfile.txt", "c");
+    qddata::Extractor(ctx).run();
+    takeBatch("cancelled");
+    ASSERT_LT(handedOver.size(), last);
+    expectMarkedExactlyWhenHandedOverOnce(ids(1, last), "cancelled");
+    const QStringList rest = ids(int(handedOver.size()) + 1, last);
+    EXPECT_TRUE(errorLines().contains("Claims of select.txt not extracted: " + rest.join(QStringLiteral(", "))))
+        << errors.str().substr(0, 2000);
+}
+
 TEST_F(ClaimsHandOver, ASecondQddataInTheFolderEndsAndTouchesNothing)
 {
     using Step = qddata::RequestStep;

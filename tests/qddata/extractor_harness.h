@@ -33,7 +33,12 @@ protected:
     // How many claims a request reads from this engine at once.
     qsizetype claimsReadAtOnce()
     {
-        return db().isSqlite() ? qddata::kKeysPerSqliteStatement : qddata::kKeysPerServerStatement;
+        switch (db().engine()) {
+        case PracticeDb::Engine::Sqlite: return qddata::kKeysPerSqliteStatement;
+        case PracticeDb::Engine::Postgres: return qddata::kKeysPerPostgresStatement;
+        case PracticeDb::Engine::MariaDb: break;
+        }
+        return qddata::kKeysPerServerStatement;
     }
 
     qddata::ExtractorContext context()

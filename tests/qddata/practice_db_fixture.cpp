@@ -257,6 +257,24 @@ void PracticeDb::copyClaim(int from, qint64 to, const QString& changes)
     exec("drop table claim_copy");
 }
 
+void PracticeDb::copyClaims(int from, qint64 first, qint64 last, const std::function<QString(qint64)>& changes)
+{
+    QSqlDatabase connection = db();
+    connection.transaction();
+    exec(QStringLiteral(R"(create temporary table claim_copy as select * from "Ins Claim Info" where "Submit ID" = %1)")
+             .arg(from));
+    for (qint64 to = first; to <= last; ++to) {
+        if (to == from) continue;
+        const QString change = changes(to);
+        exec(QStringLiteral(R"(update claim_copy set "Submit ID" = %1%2)")
+                 .arg(to)
+                 .arg(change.isEmpty() ? QString() : QStringLiteral(", ") + change));
+        exec(R"(insert into "Ins Claim Info" select * from claim_copy)");
+    }
+    exec("drop table claim_copy");
+    connection.commit();
+}
+
 void PracticeDb::analyse()
 {
     if (engine_ != Engine::MariaDb) {

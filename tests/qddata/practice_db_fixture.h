@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 namespace testing_support {
 
@@ -44,6 +45,9 @@ public:
     // Adds a copy of claim `from`'s row as claim `to`, with `changes`
     // ("column" = value, ...) made to the copy.
     void copyClaim(int from, qint64 to, const QString& changes = {});
+    // Copies of claim `from` as claims `first` to `last`, `changes(id)`
+    // made to each, in one transaction: a server syncs once, not per claim.
+    void copyClaims(int from, qint64 first, qint64 last, const std::function<QString(qint64)>& changes);
     // Has the engine gather the statistics of every table.
     void analyse();
     void dropIndex(const QString& name, const QString& table);
