@@ -422,12 +422,12 @@ std::size_t claimsPerBatch(std::size_t most, const PracticeDatabase& db)
 bool ClaimsRequest::processClaims(PracticeDatabase& db)
 {
     ClaimReader reader(db);
-    // A server does its part of the reading while the claims read before
-    // are written; SQLite works in this process, on files a second
-    // connection would lock.
-    std::optional<StretchPrefetch> prefetch;
-    if (!db.isSqlite()) prefetch.emplace(context_.dataSource);
-    ClaimQueue queue(select_, reader, context_, carriedOver_, prefetch ? &*prefetch : nullptr);
+    // The claims ahead are read (by the server, or by SQLite on another
+    // core) while the claims read before are written and marked. SQLite's
+    // driver waits for a lock the other connection holds, as it does for
+    // the practice's own program.
+    StretchPrefetch prefetch(context_.dataSource);
+    ClaimQueue queue(select_, reader, context_, carriedOver_, &prefetch);
     const std::size_t perBatch = claimsPerBatch(context_.claimsPerBatch, db);
     bool going = true;
     try {
