@@ -33,8 +33,8 @@ public:
     static constexpr qsizetype kClaimsAhead = 3000;
 
     // `carriedOver`: claims of an earlier request's unfinished file that
-    // this request hands over already. With a `prefetch`, the next stretch
-    // is read on its connection while this one's claims are taken.
+    // this request hands over already. With a `prefetch`, the stretches
+    // ahead are read on its connection while this one's claims are taken.
     ClaimQueue(QFile& selection, ClaimReader& reader, const ExtractorContext& context,
                const std::set<qint64>& carriedOver, StretchPrefetch* prefetch = nullptr);
 

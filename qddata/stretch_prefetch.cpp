@@ -52,9 +52,9 @@ void StretchPrefetch::work(const QString& dataSource)
     try {
         db.open(dataSource);
         reader.emplace(db);
-    } catch (const DatabaseError&) {
+    } catch (...) {
         // A server may allow a user one connection: the request then
-        // reads every stretch on its own.
+        // reads every stretch on its own. Nothing may escape this thread.
     }
     std::unique_lock lock(mutex_);
     while (true) {

@@ -195,6 +195,22 @@ TEST_F(ClaimsHandOver, ACancelNamesTheClaimsReadAheadWithTheRest)
         << errors.str().substr(0, 2000);
 }
 
+// An administrator may allow the front desk's user few connections: the
+// request then reads every stretch on its own one.
+TEST_F(ClaimsHandOver, AServerThatAllowsOneConnectionGetsEveryClaimReadOnIt)
+{
+    if (db().isSqlite()) return; // SQLite has no such limit
+    const int last = 2 * int(claimsReadAtOnce()) + 5;
+    addClaims(1, last);
+    db().allowOneConnectionMore();
+    run("c", selection(1, last));
+    db().allowOneConnectionMore(false);
+    takeBatch("one connection");
+    EXPECT_EQ(handedOver, ids(1, last));
+    EXPECT_EQ(markedSent(), ids(1, last));
+    EXPECT_TRUE(folder.read("complete.txt").startsWith("Completed Action Successfully\r\n")) << errors.str();
+}
+
 TEST_F(ClaimsHandOver, ASecondQddataInTheFolderEndsAndTouchesNothing)
 {
     using Step = qddata::RequestStep;

@@ -167,6 +167,28 @@ PracticeDb::PracticeDb() : engine_(engineOf(engineName()))
     for (const char* statement : kSchema) exec(tableFor(engine_, QString::fromLatin1(statement)));
 }
 
+void PracticeDb::allowOneConnectionMore(bool limited)
+{
+    QString why;
+    DatabaseServer* server = DatabaseServer::forEngine(engineName(), &why);
+    // PostgreSQL counts the test's own connection; MariaDB counts only the
+    // connections made once its account has a limit.
+    const int count = !limited ? 0 : engine_ == Engine::MariaDb ? 1 : 2;
+    if (!server || !server->limitConnections(count, &why))
+        throw std::runtime_error("cannot limit the connections: " + why.toStdString());
+    if (!limited) return;
+    const auto opens = [](const QString& name) {
+        QSqlDatabase extra = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        extra.setDatabaseName(QString::fromLatin1(qddata::kDataSource));
+        return extra.open();
+    };
+    const bool first = opens(QStringLiteral("limit-first"));
+    const bool second = opens(QStringLiteral("limit-second"));
+    QSqlDatabase::removeDatabase(QStringLiteral("limit-first"));
+    QSqlDatabase::removeDatabase(QStringLiteral("limit-second"));
+    if (!first || second) throw std::runtime_error("the server does not hold the user to one connection more");
+}
+
 QString PracticeDb::statementLog() const
 {
     QString why;

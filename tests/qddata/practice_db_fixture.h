@@ -55,6 +55,10 @@ public:
     // allowUpdates().
     void refuseUpdatesOf(int submitId);
     void allowUpdates();
+    // On a server: lets the user hold one connection more than the test's
+    // own, and checks that a second one more is refused; `false` lifts the
+    // limit again. Throws where the server cannot be told.
+    void allowOneConnectionMore(bool limited = true);
     // The statements the engine has received, where it logs them (the server).
     QString statementLog() const;
 

@@ -25,6 +25,12 @@ public:
     // The text of every statement the server has received so far, where it
     // keeps them; empty elsewhere.
     virtual QString statementLog() const { return {}; }
+
+    // Lets the data source's user hold at most `count` connections at once
+    // (0: as many as the server allows anyone), as an administrator may
+    // have it; connections held already stay, and only PostgreSQL counts
+    // them.
+    virtual bool limitConnections(int count, QString* why) = 0;
 };
 
 } // namespace testing_support

@@ -106,4 +106,13 @@ QString MariaDbServer::statementLog() const
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
+bool MariaDbServer::limitConnections(int count, QString* why)
+{
+    return runSql(QStringLiteral("alter user '%1'@'127.0.0.1' with max_user_connections %2;"
+                                 " alter user '%1'@'localhost' with max_user_connections %2")
+                      .arg(QLatin1String(kUser))
+                      .arg(count),
+                  why);
+}
+
 } // namespace testing_support

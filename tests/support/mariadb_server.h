@@ -24,6 +24,7 @@ public:
 
     QString dataSource(const QString& name, QString* why) override;
     QString statementLog() const override;
+    bool limitConnections(int count, QString* why) override;
 
 private:
     MariaDbServer() = default;

@@ -105,4 +105,10 @@ QString PostgresServer::dataSource(const QString& name, QString* why)
         .arg(name, QLatin1String(kUser), password_);
 }
 
+bool PostgresServer::limitConnections(int count, QString* why)
+{
+    return runSql(QStringLiteral("alter role %1 connection limit %2").arg(QLatin1String(kUser)).arg(count > 0 ? count : -1),
+                  why);
+}
+
 } // namespace testing_support

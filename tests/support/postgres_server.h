@@ -22,6 +22,7 @@ public:
     PostgresServer& operator=(const PostgresServer&) = delete;
 
     QString dataSource(const QString& name, QString* why) override;
+    bool limitConnections(int count, QString* why) override;
 
 private:
     PostgresServer() = default;
