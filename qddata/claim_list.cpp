@@ -1,9 +1,9 @@
 #include "claim_list.h"
 
-#include "qddata/text_record.h"
 #include "platform/ansi_text.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -29,24 +29,24 @@ QString listSql(const PracticeDatabase& db, bool withEstimates)
 // Claims listed together, whose carrier names are read with one statement.
 constexpr qsizetype kClaimsPerNameRead = 500;
 
-// In the order of listSql().
-const QStringList kListColumns{"Submit ID",    "Submitted date", "Submission type", "Patient person ID",
-                               "Claim status", "PatientLName",   "PatientFName",    "Main Ins Co ID"};
+// The columns of listSql().
+enum ListColumn { SubmitId, SubmittedDate, SubmissionType, PatientPersonId, ClaimStatus, LastName, FirstName, CarrierId };
 
 // A tab or a line break inside a value would shift the fields or lines of
 // the list, so such characters of the field that starts at `start` are
 // written as blanks.
 void blankSeparatorsFrom(QByteArray& line, qsizetype start)
 {
-    for (char* c = line.data() + start; c != line.data() + line.size(); ++c)
-        if (*c == '\t' || *c == '\r' || *c == '\n') *c = ' ';
+    char* const end = line.data() + line.size();
+    for (char* c = end - (line.size() - start); c != end; ++c)
+        if (uchar(*c) <= '\r' && (*c == '\t' || *c == '\r' || *c == '\n')) *c = ' ';
 }
 
-// A value of a line of the list, in Windows-1252.
-void appendField(QByteArray& line, QStringView value)
+// A value of the row as a field of a line of the list, in Windows-1252.
+void appendField(QByteArray& line, const RowReader& row, int column)
 {
     const qsizetype start = line.size();
-    platform::appendAnsi(line, value);
+    row.appendAnsi(line, column);
     blankSeparatorsFrom(line, start);
 }
 
@@ -60,54 +60,89 @@ class CarrierNames {
 public:
     explicit CarrierNames(PracticeDatabase& db) : db_(db) {}
 
-    // Reads the names of these claims' carriers not read before, a hundred
-    // carriers a statement.
-    void learn(const std::vector<TextRecord>& claims)
+    // Reads the names of these carriers not read before, as many carriers a
+    // statement as it takes keys.
+    void learn(const std::set<qint64>& carriers)
     {
-        std::set<qint64> keys;
-        for (const TextRecord& claim : claims)
-            if (const auto key = wholeNumber(claim[QStringLiteral("Main Ins Co ID")]); key && !asked_.count(*key))
-                keys.insert(*key);
-        if (keys.empty()) return;
-        asked_.insert(keys.begin(), keys.end());
-        const QList<qint64> list(keys.begin(), keys.end());
+        QList<qint64> list;
+        for (qint64 key : carriers)
+            if (asked_.insert(key).second) list << key;
+        if (list.isEmpty()) return;
         const QString sql = QStringLiteral(R"(select %1, "Company Name" from "Ins Co Info" Where %2%3)")
                                 .arg(db_.fullWidth(QStringLiteral(R"("Insurance Co ID")")),
                                      db_.keyIn(QStringLiteral(R"("Insurance Co ID")")),
                                      db_.byEntry(QStringLiteral(R"("Ins Co Info")")));
         for (qsizetype first = 0; first < list.size(); first += db_.keysPerStatement()) {
             RowReader& rows = db_.read(sql, keyChunk(list, first, db_.keysPerStatement()));
-            while (rows.next())
-                if (const auto key = rows.wholeNumber(0)) names_.insert_or_assign(*key, rows.text(1));
+            while (rows.next()) {
+                if (const auto key = rows.wholeNumber(0)) {
+                    QByteArray name;
+                    rows.appendAnsi(name, 1);
+                    names_.insert_or_assign(*key, name);
+                }
+            }
             rows.finish();
         }
     }
 
-    QString of(const TextRecord& claim) const
+    QByteArray of(std::optional<qint64> carrier) const
     {
-        const auto key = wholeNumber(claim[QStringLiteral("Main Ins Co ID")]);
-        const auto name = key ? names_.find(*key) : names_.end();
-        return name == names_.end() ? QString() : name->second;
+        const auto name = carrier ? names_.find(*carrier) : names_.end();
+        return name == names_.end() ? QByteArray() : name->second;
     }
 
 private:
     PracticeDatabase& db_;
     std::set<qint64> asked_;
-    std::map<qint64, QString> names_;
+    std::map<qint64, QByteArray> names_; // in Windows-1252
 };
 
-// "Prim Dent Ins. Last, First ( Carrier )" as one field.
-void appendClaimText(QByteArray& line, const TextRecord& row, const QString& carrier)
+// A line of the list but for its carrier's name, which comes between
+// `head` and `tail`: "date<TAB>Prim Dent Ins. Last, First ( " and
+// " )<TAB>status<TAB>Submit ID".
+struct ListLine {
+    QByteArray head;
+    QByteArray tail;
+    std::optional<qint64> carrier;
+};
+
+ListLine lineOf(const RowReader& row)
 {
-    const qsizetype start = line.size();
-    line += row["Submission type"] == QLatin1String("2") ? "Pre-estimate   " : "Prim Dent Ins. ";
-    platform::appendAnsi(line, row["PatientLName"]);
-    line += ", ";
-    platform::appendAnsi(line, row["PatientFName"]);
-    line += " ( ";
-    platform::appendAnsi(line, carrier);
-    line += " )";
-    blankSeparatorsFrom(line, start);
+    ListLine line;
+    appendField(line.head, row, SubmittedDate);
+    line.head += '\t';
+    const qsizetype claimText = line.head.size();
+    line.head += row.text(SubmissionType) == QLatin1String("2") ? "Pre-estimate   " : "Prim Dent Ins. ";
+    row.appendAnsi(line.head, LastName);
+    line.head += ", ";
+    row.appendAnsi(line.head, FirstName);
+    line.head += " ( ";
+    blankSeparatorsFrom(line.head, claimText);
+    line.tail += " )\t";
+    appendField(line.tail, row, ClaimStatus);
+    line.tail += '\t';
+    appendField(line.tail, row, SubmitId);
+    line.tail += "\r\n";
+    line.carrier = row.wholeNumber(CarrierId);
+    return line;
+}
+
+// Writes these lines, their carriers' names read first.
+void writeLines(CarrierNames& carriers, QIODevice& out, const std::vector<ListLine>& lines)
+{
+    std::set<qint64> keys;
+    for (const ListLine& line : lines)
+        if (line.carrier) keys.insert(*line.carrier);
+    carriers.learn(keys);
+    QByteArray whole;
+    for (const ListLine& line : lines) {
+        whole = line.head;
+        const qsizetype name = whole.size();
+        whole += carriers.of(line.carrier);
+        blankSeparatorsFrom(whole, name);
+        whole += line.tail;
+        out.write(whole);
+    }
 }
 
 } // namespace
@@ -117,45 +152,20 @@ bool listsPreEstimates(char action)
     return action == 'p' || action == 'P';
 }
 
-namespace {
-
-// Writes the lines of these claims.
-void writeLines(CarrierNames& carriers, QIODevice& out, const std::vector<TextRecord>& claims)
-{
-    carriers.learn(claims);
-    QByteArray line;
-    for (const TextRecord& claim : claims) {
-        line.clear();
-        appendField(line, claim["Submitted date"]);
-        line += '\t';
-        appendClaimText(line, claim, carriers.of(claim));
-        line += '\t';
-        appendField(line, claim["Claim status"]);
-        line += '\t';
-        appendField(line, claim["Submit ID"]);
-        line += "\r\n";
-        out.write(line);
-    }
-}
-
-} // namespace
-
 void writeClaimList(PracticeDatabase& db, QIODevice& out, char action)
 {
-    TextRecord claim(kListColumns);
-    std::vector<TextRecord> claims;
+    std::vector<ListLine> lines;
     CarrierNames carriers(db);
     RowReader& rows = db.read(listSql(db, listsPreEstimates(action)));
     while (rows.next()) {
-        claim.fillFrom(rows);
-        if (claim["Claim status"] != QLatin1String("1")) continue;
-        claims.push_back(claim);
-        if (claims.size() < std::size_t(kClaimsPerNameRead)) continue;
-        writeLines(carriers, out, claims);
-        claims.clear();
+        if (rows.text(ClaimStatus) != QLatin1String("1")) continue;
+        lines.push_back(lineOf(rows));
+        if (lines.size() < std::size_t(kClaimsPerNameRead)) continue;
+        writeLines(carriers, out, lines);
+        lines.clear();
     }
     rows.finish();
-    writeLines(carriers, out, claims);
+    writeLines(carriers, out, lines);
 }
 
 } // namespace qddata

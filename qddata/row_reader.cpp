@@ -1,5 +1,6 @@
 #include "row_reader.h"
 
+#include "platform/ansi_text.h"
 #include "qddata/database_error.h"
 #include "qddata/text_record.h"
 
@@ -245,6 +246,24 @@ std::optional<qint64> RowReader::wholeNumber(int index) const
     if (column.kind != Kind::Narrow || length == SQL_NULL_DATA) return qddata::wholeNumber(text(index));
     const char* value = column.values.data() + std::size_t(row_) * std::size_t(column.width);
     return qddata::wholeNumber(narrowBytes(column.width, value, length));
+}
+
+void RowReader::appendAnsi(QByteArray& into, int index) const
+{
+    const Columns::Column& column = columns_->columns.at(std::size_t(index));
+    const SQLLEN length = column.lengths[std::size_t(row_)];
+    if (length == SQL_NULL_DATA) return;
+    if (column.kind == Kind::Narrow) {
+        const char* value = column.values.data() + std::size_t(row_) * std::size_t(column.width);
+        const QByteArrayView bytes = narrowBytes(column.width, value, length);
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+        // A byte is a character: no longer than text() keeps it.
+        if (ascii && bytes.size() <= kValueCapacity) {
+            into.append(bytes);
+            return;
+        }
+    }
+    platform::appendAnsi(into, text(index));
 }
 
 QString RowReader::text(int index) const

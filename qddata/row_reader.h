@@ -35,6 +35,9 @@ public:
     // The same value as a key: what wholeNumber() makes of its text, read
     // without making the text.
     std::optional<qint64> wholeNumber(int column) const;
+    // The same value's text appended in Windows-1252; text in plain ASCII
+    // is copied as the driver gave it, without making the text.
+    void appendAnsi(QByteArray& into, int column) const;
     // Closes the rows of the last run.
     void finish();
 

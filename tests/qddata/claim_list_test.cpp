@@ -54,6 +54,25 @@ TEST_F(ClaimList, MissingCarrierRowAndSeparatorsInValues)
     EXPECT_EQ(folder.read("batch.txt"), "03/01/2009\tPrim Dent Ins. Doe X,  (  )\t1\t3\r\n");
 }
 
+// The list is in Windows-1252: a letter beyond ASCII keeps its byte, a tab or
+// line break in any value becomes a blank, a value keeps its first 255
+// characters (only SQLite holds more than the column's width).
+TEST_F(ClaimList, ValuesReachTheListInWindows1252)
+{
+    addCarrier(10, QStringLiteral("Mutual\tCarrier R\u00e9"));
+    addClaim(3, "2009-03-01", 1, 1, QStringLiteral("M\u00fcller-Cr\u00e8me"), QStringLiteral("Zo\u00eb\r\n"));
+    run("r");
+    EXPECT_EQ(folder.read("batch.txt"),
+              QByteArray("03/01/2009\tPrim Dent Ins. M\xfcller-Cr\xe8me, Zo\xeb   ( Mutual Carrier R\xe9 )\t1\t3\r\n"));
+    if (!db().isSqlite()) return;
+    db().reset();
+    addCarrier(10, "Delta Mutual");
+    addClaim(4, "2009-03-01", 1, 1, QString(300, QLatin1Char('L')), QStringLiteral("\u00e9") + QString(299, QLatin1Char('e')));
+    run("r");
+    EXPECT_EQ(folder.read("batch.txt"), "03/01/2009\tPrim Dent Ins. " + QByteArray(255, 'L') + ", \xe9" + QByteArray(254, 'e')
+                                            + " ( Delta Mutual )\t1\t4\r\n");
+}
+
 TEST_F(ClaimList, NoClaimsGiveAnEmptyList)
 {
     folder.write("batch.txt", "old list");
