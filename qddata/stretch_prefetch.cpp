@@ -2,10 +2,9 @@
 
 namespace qddata {
 
-StretchPrefetch::StretchPrefetch(const QString& dataSource) : thread_([this, dataSource] { work(dataSource); }) {}
-
 StretchPrefetch::~StretchPrefetch()
 {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -20,6 +19,7 @@ void StretchPrefetch::start(const QList<qint64>& submitIds)
         std::lock_guard lock(mutex_);
         asked_.push_back(submitIds);
     }
+    if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
     changed_.notify_all();
 }
 
@@ -45,12 +45,12 @@ void StretchPrefetch::dispose(ClaimStretch spent)
 
 // The connection and its statements live and die on this thread, as Qt's
 // database connections must.
-void StretchPrefetch::work(const QString& dataSource)
+void StretchPrefetch::work()
 {
     PracticeDatabase db;
     std::optional<ClaimReader> reader;
     try {
-        db.open(dataSource);
+        db.open(dataSource_);
         reader.emplace(db);
     } catch (...) {
         // A server may allow a user one connection: the request then

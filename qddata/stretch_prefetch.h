@@ -21,8 +21,9 @@ namespace qddata {
 
 class StretchPrefetch {
 public:
-    // Opens its connection to `dataSource` on its thread.
-    explicit StretchPrefetch(const QString& dataSource);
+    // Opens its connection to `dataSource` on its thread, once a stretch is
+    // started: a request of one stretch opens none.
+    explicit StretchPrefetch(const QString& dataSource) : dataSource_(dataSource) {}
     // Waits for a read under way and closes the connection.
     ~StretchPrefetch();
     StretchPrefetch(const StretchPrefetch&) = delete;
@@ -43,7 +44,7 @@ private:
         std::optional<ClaimStretch> stretch;
         std::exception_ptr failure;
     };
-    void work(const QString& dataSource);
+    void work();
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -51,6 +52,7 @@ private:
     std::deque<Read> read_;
     std::vector<ClaimStretch> spent_;
     bool stopping_ = false;
+    const QString dataSource_;
     std::thread thread_;
 };
 
